@@ -1,0 +1,224 @@
+/*
+ * quorvik: class-separation indices and projection-pursuit optimizers.
+ *
+ * Public C interface of the shared library. The functions R calls through
+ * .C take every argument by address; the helpers that only the library itself
+ * calls take their counts, positions and scalars by value. Matrices are
+ * column-major doubles, labels and counts 32-bit ints.
+ *
+ * Arguments are marked [in], [out] or [in,out]. Nothing is validated: counts,
+ * tables and labels are trusted as each comment states. The only report the
+ * library ever makes is the line "ZERO VARIANCE" on standard output, written
+ * by the four indices with a determinant or Lr denominator when that
+ * denominator falls strictly below 1e-8 (the index value is then 0).
+ */
+#ifndef QUORVIK_H
+#define QUORVIK_H
+
+#if defined(__GNUC__) || defined(__clang__)
+#define QUORVIK_API __attribute__((visibility("default")))
+#else
+#define QUORVIK_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Method codes: the index an optimizer maximises (argument 8). Any other
+ * value selects no index and leaves every value of the search at 0. */
+enum quorvik_method {
+    QUORVIK_LDA = 1,         /* discriminant1 */
+    QUORVIK_LDA_SCALED = 2,  /* discriminant2 */
+    QUORVIK_LR = 3,          /* discriminant3 */
+    QUORVIK_GINI = 4,        /* cartgini */
+    QUORVIK_ENTROPY = 5,     /* cartentropy */
+    QUORVIK_PDA = 6          /* pda */
+};
+
+/* ------------------------------------------------------------------------
+ * Class-separation indices
+ *
+ * Common arguments of discriminant1, discriminant2, discriminant3 and pda:
+ *   n       [in]  number of observations
+ *   p       [in]  number of columns of x
+ *   g       [in]  number of groups
+ *   x       [in]  n x p data, column-major
+ *   labels  [in]  n group labels, compared only for equality
+ *   ids     [in]  g labels, the group-id table. When ids[g-1] == g the
+ *                 labels are taken to be group codes 1..g already;
+ *                 otherwise each label is looked up and the last matching
+ *                 position wins.
+ *   sizes   [in]  g group sizes, in the order of ids; trusted, never counted
+ *   result  [out] the index value
+ * Contract: n >= 1, p >= 1, g >= 1 (discriminant3 also accepts n or p of 0),
+ * every label present in ids (or within 1..g when copied).
+ * ---------------------------------------------------------------------- */
+
+/* LDA index: 1 - det(W) / det(W + B), Wilks' lambda subtracted from 1. */
+QUORVIK_API void discriminant1(int *n, int *p, int *g, double *x, int *labels,
+                               int *ids, int *sizes, double *result);
+
+/* Scaled LDA index: each group's within scatter divided by its size, its
+ * between term unweighted. */
+QUORVIK_API void discriminant2(int *n, int *p, int *g, double *x, int *labels,
+                               int *ids, int *sizes, double *result);
+
+/* Lr index: (sum_c n_c sum_j |m_cj - o_j|^r)^(1/r) divided by
+ * (sum_i sum_j |x_ij - m_c(i)j|^r)^(1/r).
+ *   r [in] the power; not validated */
+QUORVIK_API void discriminant3(int *n, int *p, int *g, double *x, int *labels,
+                               int *ids, int *sizes, double *result, int *r);
+
+/* PDA index: the LDA index on (1-lambda) W + n lambda I and
+ * (1-lambda)(W + B) + n lambda I.
+ *   lambda [in] the penalty; not validated */
+QUORVIK_API void pda(int *n, int *p, int *g, double *x, int *labels, int *ids,
+                     int *sizes, double *result, double *lambda);
+
+/* Split-impurity indices: for every column the best single cut, rated by the
+ * worst column. cartgini writes 1 - best Gini impurity, cartentropy
+ * 1 - best entropy / ln g. Never report "ZERO VARIANCE".
+ *   n      [in]  number of observations (>= 1)
+ *   q      [in]  number of columns of x; q <= 0 gives best impurity 0
+ *   g      [in]  number of groups (>= 1)
+ *   x      [in]  n x q data, column-major
+ *   codes  [in]  n group codes, each within 1..g
+ *   sizes  [in]  g group sizes agreeing with the codes
+ *   result [out] the index value */
+QUORVIK_API void cartgini(int *n, int *q, int *g, double *x, int *codes,
+                          int *sizes, double *result);
+QUORVIK_API void cartentropy(int *n, int *q, int *g, double *x, int *codes,
+                             int *sizes, double *result);
+
+/* ------------------------------------------------------------------------
+ * Projection optimizers
+ *
+ * Arguments, all by address:
+ *   1 n, 2 p, 3 g            [in]  counts (int)
+ *   4 x                      [in]  n x p data (double)
+ *   5 labels, 6 ids, 7 sizes [in]  as for the indices (int)
+ *   8 method                 [in]  method code (int), read at every rating
+ *   9 cooling               [in]  cooling factor (double); optimize3: not read
+ *  10 temperature           [in]  initial temperature (double); optimize3:
+ *                                  not read
+ *  11 q                      [in]  number of projection columns (int)
+ *  12 index                  [out] index value of the returned projection
+ *  13 projection             [out] p x q projection with orthonormal columns
+ *  optimize1, optimize3:
+ *  14 r                      [in]  Lr power (int), read only by method 3
+ *  15 lambda                 [in]  PDA lambda (double), read only by method 6
+ *  optimize2:
+ *  14 energy                 [in]  energy (double)
+ *  15 r, 16 lambda           [in]  as above
+ * Each call brackets its draws from R's generator with GetRNGstate and
+ * PutRNGstate; optimize2 also advances the library's own generator by one
+ * step per pass.
+ * ---------------------------------------------------------------------- */
+
+/* Cooling search: candidates around the best projection so far, with a scale
+ * shrinking geometrically; a candidate is taken when strictly better. */
+QUORVIK_API void optimize1(int *n, int *p, int *g, double *x, int *labels,
+                           int *ids, int *sizes, int *method, double *cooling,
+                           double *temperature, int *q, double *index,
+                           double *projection, int *r, double *lambda);
+
+/* Annealing: a worse candidate may be taken, with a probability set by the
+ * energy and the pass number; the result is the projection taken last. */
+QUORVIK_API void optimize2(int *n, int *p, int *g, double *x, int *labels,
+                           int *ids, int *sizes, int *method, double *cooling,
+                           double *temperature, int *q, double *index,
+                           double *projection, double *energy, int *r,
+                           double *lambda);
+
+/* Two-scale search: passes of four candidates around the current projection,
+ * the second step halved eight times as failures accumulate. */
+QUORVIK_API void optimize3(int *n, int *p, int *g, double *x, int *labels,
+                           int *ids, int *sizes, int *method, double *cooling,
+                           double *temperature, int *q, double *index,
+                           double *projection, int *r, double *lambda);
+
+/* ------------------------------------------------------------------------
+ * Numerical helpers
+ * ---------------------------------------------------------------------- */
+
+/* Determinant by Gaussian elimination with scaled partial pivoting, in place.
+ *   a     [in,out] n x n matrix, element (r, c) at r*n + c; overwritten by
+ *                  the eliminated upper triangle and the multipliers
+ *   n     [in]     order, >= 1
+ *   pivot [out]    entries 0..n-2: the pivot row of every step
+ *   det   [out]    the determinant
+ * The row scale is the largest element by value, not by magnitude, so a
+ * regular matrix can give a NaN determinant. */
+QUORVIK_API void ludcomp(double *a, int n, int *pivot, double *det);
+
+/* Classical Gram-Schmidt with single-precision sums, norms and coefficients.
+ *   a [in,out] p x q matrix, column-major; columns made orthonormal
+ *   p [in]     rows; q [in] columns
+ * A zero or dependent column becomes NaN, and so does every later column. */
+QUORVIK_API void orthonormal(double *a, int *p, int *q);
+
+/* Magnitude sum: result = sum of |x| over the n x p matrix, row by row. */
+QUORVIK_API void iszero(int *n, int *p, double *x, double *result);
+
+/* Clear count entries; nothing when count <= 0. */
+QUORVIK_API void zero(double *a, int count);
+QUORVIK_API void zero_int(int *a, int count);
+
+/* Exchange values i and j together with labels i and j. */
+QUORVIK_API void swap_data(double *x, int *labels, int i, int j);
+
+/* Exchange labels i and j and rows i and j of a matrix with *ncol columns
+ * *stride elements apart; with *ncol <= 0 only the labels. */
+QUORVIK_API void swap_group(double *x, int *labels, int *ncol, int *stride,
+                            int i, int j);
+
+/* Quicksorts over the inclusive range left..right: the middle entry is
+ * swapped to the left as pivot, a strict less-than partition follows, the
+ * left part is sorted recursively and the right part by a loop. Not stable;
+ * the arrangement of equal keys is part of the behaviour.
+ * sort_data: values ascending, each label moving with its value.
+ * sort_group: labels ascending, each matrix row moving with its label. */
+QUORVIK_API void sort_data(double *x, int *labels, int left, int right);
+QUORVIK_API void sort_group(double *x, int *labels, int *ncol, int *stride,
+                            int left, int right);
+
+/* Runs of equal neighbouring labels among the first n labels.
+ * countgroup: *result = number of runs (1 when n <= 1).
+ * countngroup: sizes[0] = 1, then each run's length added into its entry;
+ *              entries 1 onward must come in as 0. unused is not read. */
+QUORVIK_API void countgroup(int *labels, int *result, int n);
+QUORVIK_API void countngroup(int *labels, int *unused, int *sizes, int n);
+
+/* ------------------------------------------------------------------------
+ * The library's own generator: x <- (27132 x + 7) mod 62748517
+ * ---------------------------------------------------------------------- */
+
+QUORVIK_API extern int randomval; /* state, 0..62748516; 0 at load */
+QUORVIK_API extern int nset;      /* 1 while a normal deviate is held back */
+QUORVIK_API extern double nrand;  /* the held-back normal deviate */
+
+/* State := floor(fmod(|seed|, 62748517)); drops a held-back deviate. */
+QUORVIK_API void initrandom(float seed);
+
+/* One generator step; the new state / 62748517, rounded to float. */
+QUORVIK_API float uniformrandom(void);
+
+/* Standard normal deviate by the polar method; one of each pair is held
+ * back and returned by the next call. */
+QUORVIK_API double normalrandom(void);
+
+/* out[i + j*n] = z * sd + mean[i + j*n] for i outer, j inner, with z from
+ * normalrandom (normal_fill) or R's norm_rand (normal_fill1). out may be
+ * mean itself. normal_fill1 does not load or save R's generator state.
+ *   n, p [in] dimensions; nothing is drawn when either is <= 0 */
+QUORVIK_API void normal_fill(int *n, int *p, double *out, double sd,
+                             double *mean);
+QUORVIK_API void normal_fill1(int *n, int *p, double *out, double sd,
+                              double *mean);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORVIK_H */

@@ -1,0 +1,34 @@
+// Services the library takes from its host: zero-filled scratch memory and
+// R's normal generator with its state bracket. Inside R they come from R
+// itself; the C++ tests link a stand-in host with the same C signatures.
+#ifndef QUORVIK_HOST_H
+#define QUORVIK_HOST_H
+
+#include <cstddef>
+
+#ifdef QUORVIK_R_HOST
+#include <R_ext/RS.h>
+#include <R_ext/Random.h>
+#else
+extern "C" {
+void *R_chk_calloc(std::size_t count, std::size_t size);
+void R_chk_free(void *ptr);
+void GetRNGstate(void);
+void PutRNGstate(void);
+double norm_rand(void);
+}
+#endif
+
+namespace quorvik {
+
+// Zero-filled scratch of count elements of T from the host allocator.
+template <class T>
+inline T *take(int count) {
+    return static_cast<T *>(R_chk_calloc(static_cast<std::size_t>(count), sizeof(T)));
+}
+
+inline void give_back(void *ptr) { R_chk_free(ptr); }
+
+}  // namespace quorvik
+
+#endif

@@ -1,0 +1,122 @@
+// The three determinant indices, LDA (discriminant1), scaled LDA
+// (discriminant2) and PDA (pda): 1 - det(W') / det(W' + B') for scatter
+// matrices built alike and weighted differently. W' sums the lower triangle
+// observation by observation and mirrors every sum; B' is added in place
+// element by element, group after group, with nothing mirrored.
+#include <cstring>
+
+#include "quorvik.h"
+#include "groups.h"
+#include "zero_variance.h"
+#include "../host.h"
+
+namespace quorvik {
+namespace {
+
+// How each term enters the matrices. dj, dk are deviations from the group
+// mean (outer column first), da, db deviations of a group mean from the
+// overall mean, nc the group's table size; products run left to right.
+struct LdaTerms {
+    double within(double dj, double dk, double) const { return dj * dk; }
+    double between(double nc, double da, double db) const { return nc * da * db; }
+    double diagonal(int) const { return 0.0; }
+    static constexpr bool penalised = false;
+};
+
+// Every group weighs the same: its scatter divided by its size after the
+// product, its mean's deviation taken without the size.
+struct ScaledTerms {
+    double within(double dj, double dk, double nc) const { return dj * dk / nc; }
+    double between(double, double da, double db) const { return da * db; }
+    double diagonal(int) const { return 0.0; }
+    static constexpr bool penalised = false;
+};
+
+// Every term shrunk by (1 - lambda) before it is added, and n * lambda added
+// to the diagonal of W' once all observations are in.
+struct PdaTerms {
+    double lambda;
+    double within(double dj, double dk, double) const { return (1.0 - lambda) * dj * dk; }
+    double between(double nc, double da, double db) const {
+        return (1.0 - lambda) * nc * da * db;
+    }
+    double diagonal(int n) const { return lambda * static_cast<double>(n); }
+    static constexpr bool penalised = true;
+};
+
+template <class Terms>
+void determinant_index(int n, int p, int g, const double *x, const int *labels,
+                       const int *ids, const int *sizes, double *result,
+                       const Terms &terms) {
+    ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes);
+    double *det = take<double>(1);
+    double *s = take<double>(p * p);
+    double *lu = take<double>(p * p);
+
+    for (int i = 0; i < n; ++i) {
+        const int c = cm.codes[i] - 1;
+        const double *m = cm.means + static_cast<long>(c) * p;
+        const double nc = static_cast<double>(sizes[c]);
+        for (int j = 0; j < p; ++j) {
+            const double dj = x[i + static_cast<long>(j) * n] - m[j];
+            for (int k = 0; k <= j; ++k) {
+                const double dk = x[i + static_cast<long>(k) * n] - m[k];
+                double &lower = s[j + k * p];
+                lower = lower + terms.within(dj, dk, nc);
+                s[k + j * p] = lower;
+            }
+        }
+    }
+    if (Terms::penalised)
+        for (int d = 0; d < p; ++d) s[d + d * p] = s[d + d * p] + terms.diagonal(n);
+
+    int *pivot = take<int>(p);
+    std::memcpy(lu, s, sizeof(double) * static_cast<std::size_t>(p) * p);
+    ludcomp(lu, p, pivot, det);
+    const double det_within = *det;
+
+    for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b)
+            for (int c = 0; c < g; ++c) {
+                const double da = cm.means[a + c * p] - cm.overall[a];
+                const double db = cm.means[b + c * p] - cm.overall[b];
+                s[b + a * p] = s[b + a * p] + terms.between(static_cast<double>(sizes[c]), da, db);
+            }
+
+    std::memcpy(lu, s, sizeof(double) * static_cast<std::size_t>(p) * p);
+    ludcomp(lu, p, pivot, det);
+    const double det_total = *det;
+
+    if (!zero_variance(det_total, result)) *result = 1.0 - det_within / det_total;
+
+    give_back(pivot);
+    give_back(lu);
+    give_back(s);
+    give_back(det);
+    give_back(cm);
+}
+
+}  // namespace
+}  // namespace quorvik
+
+extern "C" {
+
+void discriminant1(int *n, int *p, int *g, double *x, int *labels, int *ids,
+                   int *sizes, double *result) {
+    quorvik::determinant_index(*n, *p, *g, x, labels, ids, sizes, result,
+                               quorvik::LdaTerms{});
+}
+
+void discriminant2(int *n, int *p, int *g, double *x, int *labels, int *ids,
+                   int *sizes, double *result) {
+    quorvik::determinant_index(*n, *p, *g, x, labels, ids, sizes, result,
+                               quorvik::ScaledTerms{});
+}
+
+void pda(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
+         double *result, double *lambda) {
+    quorvik::determinant_index(*n, *p, *g, x, labels, ids, sizes, result,
+                               quorvik::PdaTerms{*lambda});
+}
+
+}  // extern "C"

@@ -1,0 +1,54 @@
+// Group coding and class means: labels become 1-based positions in the
+// group-id table, and every column gets its mean within each group and over
+// all observations. Sizes come from the caller's table and are never counted,
+// so the means are sums of quotients x / n_c taken in observation order.
+#include "groups.h"
+
+#include "../host.h"
+
+namespace quorvik {
+
+void code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
+    if (ids[g - 1] == g) {
+        for (int i = 0; i < n; ++i) codes[i] = labels[i];
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 1; j <= g; ++j)
+            if (labels[i] == ids[j - 1]) codes[i] = j;  // no break: last match wins
+}
+
+void class_means(int n, int p, const double *x, const int *codes,
+                 const int *sizes, double *means, double *overall) {
+    const double dn = static_cast<double>(n);
+    for (int i = 0; i < n; ++i) {
+        const int c = codes[i] - 1;
+        const double nc = static_cast<double>(sizes[c]);
+        double *mc = means + static_cast<long>(c) * p;
+        for (int j = 0; j < p; ++j) {
+            const double v = x[i + static_cast<long>(j) * n];
+            mc[j] = mc[j] + v / nc;
+            overall[j] = overall[j] + v / dn;
+        }
+    }
+}
+
+ClassMeans take_class_means(int n, int p, int g, const double *x,
+                            const int *labels, const int *ids, const int *sizes) {
+    ClassMeans cm;
+    cm.codes = take<int>(n);
+    cm.means = take<double>(p * g);
+    cm.overall = take<double>(p);
+    code_groups(n, g, labels, ids, cm.codes);
+    class_means(n, p, x, cm.codes, sizes, cm.means, cm.overall);
+    return cm;
+}
+
+void give_back(ClassMeans &cm) {
+    quorvik::give_back(cm.codes);
+    quorvik::give_back(cm.means);
+    quorvik::give_back(cm.overall);
+    cm = ClassMeans{nullptr, nullptr, nullptr};
+}
+
+}  // namespace quorvik

@@ -1,0 +1,33 @@
+// Group coding and class means shared by the LDA, scaled LDA, Lr and PDA
+// indices and by the optimizers.
+#ifndef QUORVIK_GROUPS_H
+#define QUORVIK_GROUPS_H
+
+namespace quorvik {
+
+// codes[i] := 1-based position of labels[i] in ids. When ids[g-1] == g the
+// labels are copied as they are; otherwise every position is scanned and the
+// last match wins, a missing label keeping the code already in codes.
+void code_groups(int n, int g, const int *labels, const int *ids, int *codes);
+
+// means (p x g, one column per group) and overall (p) from one pass over the
+// observations: each value is divided first, by its table size or by n, and
+// the quotients are summed in observation order. Both arrays must come in 0.
+void class_means(int n, int p, const double *x, const int *codes,
+                 const int *sizes, double *means, double *overall);
+
+// The group codes and both mean tables of one index call, as scratch.
+struct ClassMeans {
+    int *codes;
+    double *means;
+    double *overall;
+};
+
+// Takes the three scratch arrays, codes the groups and fills the means.
+ClassMeans take_class_means(int n, int p, int g, const double *x,
+                            const int *labels, const int *ids, const int *sizes);
+void give_back(ClassMeans &cm);
+
+}  // namespace quorvik
+
+#endif

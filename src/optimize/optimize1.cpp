@@ -1,0 +1,38 @@
+// Cooling search: every pass perturbs the best projection so far with noise
+// of scale T, cools T by the cooling factor after the draws, and takes the
+// candidate only when its index is strictly higher. Passes run while
+// T > 0.001, at most 1000 of them, and none when T starts at 0.001 or less.
+#include "quorvik.h"
+#include "frame.h"
+
+namespace {
+constexpr double kFloor = 0.001;
+constexpr int kMaxPasses = 1000;
+}  // namespace
+
+extern "C" void optimize1(int *n, int *p, int *g, double *x, int *labels, int *ids,
+                          int *sizes, int *method, double *cooling, double *temperature,
+                          int *q, double *index, double *projection, int *r,
+                          double *lambda) {
+    using namespace quorvik;
+    const double c = *cooling;
+    double t = *temperature;
+    Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, false);
+
+    double best = 0.0, value = 0.0;
+    rate_current(s, &best);
+    if (t > kFloor) {
+        int passes = 0;
+        do {
+            const double scale = t;
+            t = t * c;  // cooled after the draws, before the rating
+            candidate_step(s, scale, &value);
+            if (value > best) {
+                copy_projection(s, s.current, s.candidate);
+                best = value;
+            }
+            ++passes;
+        } while (t > kFloor && passes < kMaxPasses);
+    }
+    close_search(s, best, index, projection);
+}

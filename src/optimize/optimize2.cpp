@@ -1,0 +1,48 @@
+// Annealing: every pass cools T first, perturbs the current projection with
+// noise of scale T and takes the candidate when exp(d / a) beats a uniform
+// deviate of the library's own generator, d being the change of index and
+// a = E / ln k / 10000 with k the pass number plus one. Passes run while
+// T > 0.001 or the last |d| exceeds E / 1e6, at most 500000 of them; the
+// result is the projection taken last.
+#include <cmath>
+
+#include "quorvik.h"
+#include "frame.h"
+#include "../random/generator.h"
+
+namespace {
+constexpr double kFloor = 0.001;
+constexpr int kLastPass = 500001;
+}  // namespace
+
+extern "C" void optimize2(int *n, int *p, int *g, double *x, int *labels, int *ids,
+                          int *sizes, int *method, double *cooling, double *temperature,
+                          int *q, double *index, double *projection, double *energy,
+                          int *r, double *lambda) {
+    using namespace quorvik;
+    const double c = *cooling;
+    double t = *temperature;
+    Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, false);
+
+    double current = 0.0, value = 0.0;
+    rate_current(s, &current);
+    int k = 1;
+    double last_change = 100.0;
+    // The energy is read for the test only once T has reached the floor.
+    while ((t > kFloor || std::fabs(last_change) > *energy / 1000000.0) && k != kLastPass) {
+        k = k + 1;
+        const double l = std::log(static_cast<double>(k));
+        t = t * c;
+        candidate_step(s, t, &value);
+        const float u = uniform_deviate();
+        const double d = value - current;
+        last_change = d;
+        double a = *energy / l;
+        a = a / 10000.0;
+        if (std::exp(d / a) > u) {
+            copy_projection(s, s.current, s.candidate);
+            current = value;
+        }
+    }
+    close_search(s, current, index, projection);
+}

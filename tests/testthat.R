@@ -1,0 +1,4 @@
+library(testthat)
+library(quorvik)
+
+test_check("quorvik")

@@ -1,0 +1,12 @@
+# Calls into the native library through .C, as R users of the package do.
+native <- function(name, ...) .C(name, ..., PACKAGE = "quorvik")
+
+# Runs R code in a fresh R process and returns what it wrote to standard
+# output: the library's "ZERO VARIANCE" line goes to the process's stdout,
+# which sink() and capture.output() do not see.
+stdout_of <- function(code) {
+  rscript <- file.path(R.home("bin"), "Rscript")
+  out <- system2(rscript, c("-e", shQuote(code)), stdout = TRUE, stderr = FALSE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  out
+}
