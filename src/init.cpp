@@ -10,6 +10,11 @@
 
 namespace {
 
+// Seeds the library's own generator from R; initrandom takes its seed by
+// value, which .C cannot pass.
+void quorvik_seed(double *seed) { initrandom(static_cast<float>(*seed)); }
+
+R_NativePrimitiveArgType seed_args[] = {REALSXP};
 R_NativePrimitiveArgType index_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
                                          INTSXP, INTSXP, REALSXP};
 R_NativePrimitiveArgType lr_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
@@ -47,6 +52,7 @@ const R_CMethodDef c_methods[] = {
     ENTRY(optimize3, optimize_args),
     ENTRY(orthonormal, orthonormal_args),
     ENTRY_AS(iszero, iszero_entry, iszero_args),
+    ENTRY(quorvik_seed, seed_args),
     {nullptr, nullptr, 0, nullptr}};
 
 #undef ENTRY

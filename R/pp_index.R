@@ -1,0 +1,23 @@
+# Rates data as it stands with one of the six class-separation indices.
+pp_index <- function(x, class,
+                     index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
+                     r = 1, lambda = 0.1) {
+  index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
+  d <- prepare(x, class)
+  r <- check_r(r)
+  lambda <- check_lambda(lambda)
+  rate_native(d$x, d$codes, d$sizes, index, r, lambda)
+}
+
+# The native call for one index on checked data. Codes are 1..g and the
+# group-id table is 1..g, so the library takes the codes as they are.
+rate_native <- function(x, codes, sizes, index, r, lambda) {
+  n <- nrow(x); p <- ncol(x); g <- length(sizes)
+  switch(index,
+    lda = .C(C_discriminant1, n, p, g, x, codes, seq_len(g), sizes, value = 0)$value,
+    lda_scaled = .C(C_discriminant2, n, p, g, x, codes, seq_len(g), sizes, value = 0)$value,
+    lr = .C(C_discriminant3, n, p, g, x, codes, seq_len(g), sizes, value = 0, r)$value,
+    pda = .C(C_pda, n, p, g, x, codes, seq_len(g), sizes, value = 0, lambda)$value,
+    gini = .C(C_cartgini, n, p, g, x, codes, sizes, value = 0)$value,
+    entropy = .C(C_cartentropy, n, p, g, x, codes, sizes, value = 0)$value)
+}

@@ -1,0 +1,43 @@
+\name{pp_projection}
+\alias{pp_projection}
+\alias{print.pp_projection}
+\alias{plot.pp_projection}
+\alias{predict.pp_projection}
+\alias{coef.pp_projection}
+\title{Methods for projections found by pp_optimize}
+\description{
+  Print, plot, apply to new data and extract the projection found by
+  \code{\link{pp_optimize}}.
+}
+\usage{
+\method{print}{pp_projection}(x, digits = 4L, ...)
+\method{plot}{pp_projection}(x, ...)
+\method{predict}{pp_projection}(object, newdata, ...)
+\method{coef}{pp_projection}(object, ...)
+}
+\arguments{
+  \item{x, object}{a \code{pp_projection} object.}
+  \item{digits}{digits of the projection shown.}
+  \item{newdata}{a numeric matrix or data frame with the variables of the
+    search; columns are matched by name when it has names, else taken in
+    order. Missing: the projected training data.}
+  \item{...}{passed on to the plotting function; ignored otherwise.}
+}
+\value{
+  \code{print} and \code{plot} return \code{x} invisibly; \code{predict} the
+  projected coordinates, one row per row of \code{newdata}; \code{coef} the
+  projection matrix.
+}
+\details{
+  \code{plot} shows the projected training data: for \code{q = 1} one density
+  per class, for \code{q = 2} a scatter plot coloured by class, for larger
+  \code{q} a pairs plot.
+}
+\examples{
+set.seed(3)
+fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
+coef(fit)
+plot(fit)
+predict(fit, iris[c(1, 51, 101), ])
+}
+\keyword{multivariate}

@@ -1,0 +1,34 @@
+\name{quorvik-package}
+\alias{quorvik-package}
+\alias{quorvik}
+\docType{package}
+\title{Supervised Projection Pursuit}
+\description{
+  quorvik rates how well known classes separate in a data matrix and searches
+  for the orthonormal projection that separates them best.
+
+  \code{\link{pp_index}} computes one of six class-separation indices on the
+  data as they stand: the LDA index (one minus Wilks' lambda), the scaled LDA
+  index (every class weighted equally), the Lr index (sums of r-th powers of
+  absolute deviations), the PDA index (the LDA index on penalised scatter
+  matrices, for many correlated variables) and the Gini and entropy indices
+  (the impurity of the best single cut on each projected axis).
+
+  \code{\link{pp_optimize}} searches for the \eqn{p \times q}{p x q}
+  projection with orthonormal columns that maximises an index, with one of
+  three stochastic searches, and returns an object with \code{print},
+  \code{plot}, \code{predict} and \code{coef} methods.
+
+  The numerical work is done by the package's native library. Its results are
+  reproducible bit for bit: \code{set.seed()} before a search reproduces it.
+  When the denominator of the LDA, scaled LDA, Lr or PDA index vanishes (below
+  1e-8), the library writes the line \samp{ZERO VARIANCE} to standard output
+  and the index is 0.
+}
+\seealso{\code{\link{pp_index}}, \code{\link{pp_optimize}}}
+\examples{
+fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
+fit
+}
+\keyword{package}
+\keyword{multivariate}
