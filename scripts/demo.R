@@ -1,23 +1,28 @@
-# Projection pursuit on Fisher's iris data: the LDA index of the raw data,
-# then the two-dimensional projection the cooling search finds.
+# Projection pursuit on two real data sets: Fisher's iris measurements with
+# their three species, and the crab morphology of MASS with four classes
+# (two species by two sexes). Prints each projection found with its index and
+# writes a plot of each to a PNG file.
 library(quorvik)
 
-x <- as.matrix(iris[, 1:4])
-species <- iris$Species
-labels <- as.integer(species)
-sizes <- as.integer(table(species))
-n <- nrow(x); p <- ncol(x); g <- nlevels(species); q <- 2L
+out_dir <- file.path(getwd(), "build")
+dir.create(out_dir, showWarnings = FALSE)
 
-lda <- .C("discriminant1", n, p, g, x, labels, seq_len(g), sizes,
-          index = 0, PACKAGE = "quorvik")$index
-cat(sprintf("LDA index of the iris measurements: %.6f\n", lda))
+show <- function(fit, name) {
+  cat(sprintf("\n== %s\n", name))
+  print(fit)
+  file <- file.path(out_dir, sprintf("quorvik-%s.png", tolower(name)))
+  grDevices::png(file, width = 720, height = 600, res = 110)
+  plot(fit)
+  grDevices::dev.off()
+  cat("plot written to", file, "\n")
+}
 
 set.seed(2026)
-fit <- .C("optimize1", n, p, g, x, labels, seq_len(g), sizes,
-          method = 1L, cooling = 0.99, temperature = 1, q = q,
-          index = 0, projection = double(p * q), r = 1L, lambda = 0,
-          PACKAGE = "quorvik")
-projection <- matrix(fit$projection, p, q,
-                     dimnames = list(colnames(x), paste0("PP", seq_len(q))))
-cat(sprintf("\nCooling search, LDA index, q = %d: index %.6f\n", q, fit$index))
-print(round(projection, 4))
+cat(sprintf("LDA index of the iris measurements as they stand: %.6f\n",
+            pp_index(iris[, 1:4], iris$Species)))
+show(pp_optimize(iris[, 1:4], iris$Species, index = "lda", q = 2), "iris")
+
+crabs <- MASS::crabs
+group <- interaction(crabs$sp, crabs$sex, sep = "/")
+show(pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")], group,
+                 index = "lda", q = 2, search = "halving"), "crabs")
