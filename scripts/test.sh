@@ -13,3 +13,6 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 echo "== R integration tests"
 bash scripts/install.sh build/rlib
 R_LIBS="$PWD/build/rlib" Rscript -e 'testthat::test_dir("tests/testthat", package = "quorvik", load_package = "installed", stop_on_failure = TRUE)'
+
+echo "== R CMD check"
+bash scripts/check.sh
