@@ -57,6 +57,8 @@ Search open_search(int *n, int *p, int *g, double *x, int *labels, int *ids,
     zero(s.candidate, pq);
     s.projected = take<double>(s.n * s.q);
     zero(s.projected, s.n * s.q);
+    s.cells = with_best ? 3 : 2;
+    for (int c = 0; c < s.cells; ++c) s.cell[c] = take<double>(1);
 
     GetRNGstate();
     for (int i = 0; i < s.p; ++i)
@@ -132,6 +134,7 @@ void close_search(Search &s, double value, double *index, double *projection) {
     if (s.best) give_back(s.best);
     give_back(s.candidate);
     give_back(s.projected);
+    for (int c = 0; c < s.cells; ++c) give_back(s.cell[c]);
     s = Search{};
 }
 

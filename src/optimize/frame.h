@@ -21,10 +21,15 @@ struct Search {
     double *best;  // best of pass: the two-scale search only
     double *candidate;
     double *projected;
+    // Value cells, one double each, 0 at the start: two for the cooling
+    // search and the annealing, three for the two-scale search.
+    double *cell[3];
+    int cells;
 };
 
 // Steps before the loop: group coding, the work arrays (with a best-of-pass
-// projection when with_best), GetRNGstate, the random start orthonormalised.
+// projection and a third value cell when with_best), GetRNGstate, the random
+// start orthonormalised.
 Search open_search(int *n, int *p, int *g, double *x, int *labels, int *ids,
                    int *sizes, int *method, int *q, int *r, double *lambda,
                    bool with_best);

@@ -19,7 +19,7 @@ extern "C" void optimize1(int *n, int *p, int *g, double *x, int *labels, int *i
     double t = *temperature;
     Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, false);
 
-    double best = 0.0, value = 0.0;
+    double &best = *s.cell[0], &value = *s.cell[1];
     rate_current(s, &best);
     if (t > kFloor) {
         int passes = 0;

@@ -24,7 +24,7 @@ extern "C" void optimize2(int *n, int *p, int *g, double *x, int *labels, int *i
     double t = *temperature;
     Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, false);
 
-    double current = 0.0, value = 0.0;
+    double &current = *s.cell[0], &value = *s.cell[1];
     rate_current(s, &current);
     int k = 1;
     double last_change = 100.0;

@@ -27,7 +27,7 @@ extern "C" void optimize3(int *n, int *p, int *g, double *x, int *labels, int *i
     Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, true);
     const int failure_limit = 8 * s.p;
 
-    double current = 0.0, pass_best = 0.0, value = 0.0;
+    double &current = *s.cell[0], &pass_best = *s.cell[1], &value = *s.cell[2];
     rate_current(s, &current);
     copy_projection(s, s.best, s.current);
     pass_best = current;

@@ -1,0 +1,226 @@
+// Helpers for the optimizer tests: one call of any of the three searches with
+// the host's bracket checked, the random start a search builds from a given
+// stream of deviates, and a direct rating of a projection by the index a
+// method code names.
+#ifndef QUORVIK_TEST_SEARCH_FIXTURE_H
+#define QUORVIK_TEST_SEARCH_FIXTURE_H
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "test_host.h"
+#include "quorvik.h"
+
+namespace search {
+
+struct Data {
+    int n, p, g;
+    std::vector<double> x;  // n x p, column-major
+    std::vector<int> labels, ids, sizes;
+    std::vector<int> codes;  // the group codes of the labels, worked out by hand
+};
+
+enum Which { kCooling, kAnnealing, kTwoScale };
+
+inline const char *name_of(Which w) {
+    return w == kCooling ? "optimize1" : w == kAnnealing ? "optimize2" : "optimize3";
+}
+
+// Arguments besides the data. r and lambda stay nullptr unless the method
+// that reads them is in use; optimize3 always gets nullptr for the cooling
+// factor and the temperature, so a read of any of them would crash.
+struct Knobs {
+    int method = 1;
+    int q = 1;
+    double cooling = 0.9;
+    double temperature = 1.0;
+    double energy = 1.0;
+    int *r = nullptr;
+    double *lambda = nullptr;
+};
+
+struct Outcome {
+    double index;
+    std::vector<double> projection;
+    long normals;  // deviates the call drew from the host generator
+};
+
+// One call; checks that the host generator was loaded and saved once each
+// and that every deviate was drawn in between. The projection result starts
+// as NaN: the searches must never read it.
+inline Outcome run(Which w, Data &d, Knobs k) {
+    const host::Counters before = host::counters();
+    Outcome out{-1.0, std::vector<double>(static_cast<size_t>(d.p) * k.q,
+                                          std::numeric_limits<double>::quiet_NaN()),
+                0};
+    switch (w) {
+        case kCooling:
+            optimize1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), &k.method, &k.cooling, &k.temperature, &k.q, &out.index,
+                      out.projection.data(), k.r, k.lambda);
+            break;
+        case kAnnealing:
+            optimize2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), &k.method, &k.cooling, &k.temperature, &k.q, &out.index,
+                      out.projection.data(), &k.energy, k.r, k.lambda);
+            break;
+        case kTwoScale:
+            optimize3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), &k.method, nullptr, nullptr, &k.q, &out.index,
+                      out.projection.data(), k.r, k.lambda);
+            break;
+    }
+    const host::Counters &after = host::counters();
+    EXPECT_EQ(after.get_rng - before.get_rng, 1) << name_of(w);
+    EXPECT_EQ(after.put_rng - before.put_rng, 1) << name_of(w);
+    EXPECT_EQ(after.normals_outside - before.normals_outside, 0) << name_of(w);
+    out.normals = after.normals - before.normals;
+    return out;
+}
+
+// The p x q matrix a search fills from these deviates: row by row, the
+// column index fastest.
+inline std::vector<double> by_rows(const std::vector<double> &deviates, int p, int q) {
+    std::vector<double> a(static_cast<size_t>(p) * q);
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j < q; ++j) a[i + j * p] = deviates[i * q + j];
+    return a;
+}
+
+// The start a search builds from these deviates.
+inline std::vector<double> orthonormal_rows(const std::vector<double> &deviates, int p, int q) {
+    std::vector<double> a = by_rows(deviates, p, q);
+    orthonormal(a.data(), &p, &q);
+    return a;
+}
+
+// The start of a call made right after host::reset(seed) with nothing
+// scripted.
+inline std::vector<double> fallback_start(int p, int q, unsigned long long seed = 1) {
+    return orthonormal_rows(host::fallback_normals(seed, static_cast<size_t>(p) * q), p, q);
+}
+
+// cand := centre + scale * z, element by element, orthonormalised: the
+// candidate a search builds around centre from the deviates z, which are
+// given here in storage order.
+inline std::vector<double> step(const std::vector<double> &centre, double scale,
+                                const std::vector<double> &z, int p, int q) {
+    std::vector<double> a(centre.size());
+    for (size_t e = 0; e < a.size(); ++e) a[e] = centre[e] + scale * z[e];
+    orthonormal(a.data(), &p, &q);
+    return a;
+}
+
+// data x projection, every element summed from 0 in increasing k.
+inline std::vector<double> project(const Data &d, const std::vector<double> &a, int q) {
+    std::vector<double> y(static_cast<size_t>(d.n) * q);
+    for (int c = 0; c < q; ++c)
+        for (int i = 0; i < d.n; ++i) {
+            double s = 0.0;
+            for (int k = 0; k < d.p; ++k) s = s + a[k + c * d.p] * d.x[i + k * d.n];
+            y[i + c * d.n] = s;
+        }
+    return y;
+}
+
+// The index of a projection, by a direct call of the index the method code
+// names, with the caller's labels and tables (the hand-made codes for the
+// split indices).
+inline double rate(Data &d, int method, const std::vector<double> &a, int q, int r = 2,
+                   double lambda = 0.0) {
+    std::vector<double> y = project(d, a, q);
+    double v = -1.0;
+    switch (method) {
+        case QUORVIK_LDA:
+            discriminant1(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(),
+                          d.sizes.data(), &v);
+            break;
+        case QUORVIK_LDA_SCALED:
+            discriminant2(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(),
+                          d.sizes.data(), &v);
+            break;
+        case QUORVIK_LR:
+            discriminant3(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(),
+                          d.sizes.data(), &v, &r);
+            break;
+        case QUORVIK_GINI:
+            cartgini(&d.n, &q, &d.g, y.data(), d.codes.data(), d.sizes.data(), &v);
+            break;
+        case QUORVIK_ENTROPY:
+            cartentropy(&d.n, &q, &d.g, y.data(), d.codes.data(), d.sizes.data(), &v);
+            break;
+        case QUORVIK_PDA:
+            pda(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(), d.sizes.data(), &v,
+                &lambda);
+            break;
+        default:
+            break;
+    }
+    return v;
+}
+
+// Largest |A'A - I| over all elements.
+inline double orthonormality_error(const std::vector<double> &a, int p, int q) {
+    double worst = 0.0;
+    for (int i = 0; i < q; ++i)
+        for (int j = 0; j < q; ++j) {
+            double s = 0.0;
+            for (int k = 0; k < p; ++k) s += a[k + i * p] * a[k + j * p];
+            worst = std::fmax(worst, std::fabs(s - (i == j ? 1.0 : 0.0)));
+        }
+    return worst;
+}
+
+// Exact equality, NaN equal to NaN.
+inline bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Ten observations on three variables in two groups whose labels are 20 and
+// 10, with the group-id table (20, 10): the last entry is not g, so the table
+// is searched, label 20 is group 1 (six observations) and label 10 group 2
+// (four). Group 2 lies high in the first variable and low in the second.
+inline Data labelled_twenty_ten() {
+    return Data{10,
+                3,
+                2,
+                {0.3, 2.1, -0.4, 0.8, 1.7, 0.1, 2.6, -0.2, 0.5, 1.9,
+                 1.2, 0.4, 0.9, 1.5, -0.3, 1.1, 0.2, 0.7, 1.4, 0.1,
+                 0.5, -0.7, 1.3, -1.1, 0.9, 0.2, -0.4, 0.8, -0.6, 1.0},
+                {20, 10, 20, 20, 10, 20, 10, 20, 20, 10},
+                {20, 10},
+                {6, 4},
+                {1, 2, 1, 1, 2, 1, 2, 1, 1, 2}};
+}
+
+// Two variables, two groups of four: unit squares, the second shifted by
+// m = (5, 1). The within-group scatter is 2 I, so the LDA index of a unit
+// direction a rises with (m . a)^2: the best direction is m itself, and a
+// direction and its negative rate exactly alike.
+inline Data shifted_squares() {
+    return Data{8,
+                2,
+                2,
+                {0, 1, 0, 1, 5, 6, 5, 6, 0, 0, 1, 1, 1, 1, 2, 2},
+                {1, 1, 1, 1, 2, 2, 2, 2},
+                {1, 2},
+                {4, 4},
+                {1, 1, 1, 1, 2, 2, 2, 2}};
+}
+
+// The unit vector at angle deg (degrees) from the direction (5, 1).
+inline std::vector<double> at_angle(double deg) {
+    const double t = std::atan2(1.0, 5.0) + deg * 3.14159265358979323846 / 180.0;
+    return {std::cos(t), std::sin(t)};
+}
+
+// Deviates that take a candidate from centre to target with this scale.
+inline std::vector<double> towards(const std::vector<double> &centre,
+                                   const std::vector<double> &target, double scale) {
+    std::vector<double> z(centre.size());
+    for (size_t e = 0; e < z.size(); ++e) z[e] = (target[e] - centre[e]) / scale;
+    return z;
+}
+
+}  // namespace search
+
+#endif

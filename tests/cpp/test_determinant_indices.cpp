@@ -1,0 +1,321 @@
+// Scaled LDA (discriminant2) and PDA (pda) indices: worked values, the
+// zero-variance report, PDA's two ends in lambda, and both indices against
+// scatter matrices built in this file one element at a time.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_host.h"
+#include "quorvik.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const std::string kZeroVariance = "ZERO VARIANCE\n";
+
+// The arguments of one index call.
+struct Data {
+    int n, p, g;
+    std::vector<double> x;  // n x p, column-major
+    std::vector<int> labels, ids, sizes;
+};
+
+struct Outcome {
+    double value;
+    std::string out;  // what the call wrote to standard output
+};
+
+Outcome run_lda(Data d) {
+    Outcome o{-1.0, ""};
+    o.out = host::capture_stdout([&] {
+        discriminant1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), &o.value);
+    });
+    return o;
+}
+
+Outcome run_scaled(Data d) {
+    Outcome o{-1.0, ""};
+    o.out = host::capture_stdout([&] {
+        discriminant2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), &o.value);
+    });
+    return o;
+}
+
+Outcome run_pda(Data d, double lambda) {
+    Outcome o{-1.0, ""};
+    o.out = host::capture_stdout([&] {
+        pda(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
+            &o.value, &lambda);
+    });
+    return o;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Random data with labels 10, 20, ... looked up in the id table, sizes
+// counted, every group non-empty; an offset of 96 makes every rounding of the
+// sums show. Group c (from 1) moves by shift * c * (j + 1) in column j: with
+// little separation the index is 1 minus a ratio near 1 and keeps the last
+// bits of both determinants.
+Data random_data(std::mt19937_64 &rng, int n, int p, int g, double shift = 0.5) {
+    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p),
+           std::vector<int>(n), std::vector<int>(g), std::vector<int>(g, 0)};
+    for (int c = 0; c < g; ++c) d.ids[c] = 10 * (c + 1);
+    for (int i = 0; i < n; ++i) {
+        const int c = i < g ? i : static_cast<int>(rng() % static_cast<unsigned>(g));
+        d.labels[i] = d.ids[c];
+        ++d.sizes[c];
+    }
+    for (double &v : d.x) v = 96.0 + static_cast<double>(rng() >> 11) * 0x1p-50;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < p; ++j)
+            d.x[i + static_cast<std::size_t>(j) * n] += shift * (d.labels[i] / 10) * (j + 1);
+    return d;
+}
+
+// The degenerate inputs of the LDA index: a constant column alone, first and
+// second, and one observation per group in one and in two columns.
+std::vector<Data> degenerate_data() {
+    return {
+        {4, 1, 2, {3, 3, 3, 3}, {1, 1, 2, 2}, {1, 2}, {2, 2}},
+        {4, 2, 2, {3, 3, 3, 3, 1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}},
+        {4, 2, 2, {1, 2, 4, 5, 3, 3, 3, 3}, {1, 1, 2, 2}, {1, 2}, {2, 2}},
+        {3, 1, 3, {0, 1, 3}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}},
+        {3, 2, 3, {0, 1, 0, 0, 0, 1}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}},
+    };
+}
+
+// --- Reference: the definitions written out directly -----------------------
+
+struct Means {
+    std::vector<int> code;    // 0-based group of each observation
+    std::vector<double> m;    // m[c * p + j]
+    std::vector<double> o;    // o[j]
+};
+
+// Distinct ids only: the first match is the only match.
+Means means_of(const Data &d) {
+    Means r{std::vector<int>(d.n), std::vector<double>(static_cast<std::size_t>(d.g) * d.p, 0.0),
+            std::vector<double>(d.p, 0.0)};
+    for (int i = 0; i < d.n; ++i)
+        for (int c = 0; c < d.g; ++c)
+            if (d.labels[i] == d.ids[c]) r.code[i] = c;
+    for (int i = 0; i < d.n; ++i)
+        for (int j = 0; j < d.p; ++j) {
+            const double v = d.x[i + static_cast<std::size_t>(j) * d.n];
+            r.m[r.code[i] * d.p + j] += v / d.sizes[r.code[i]];
+            r.o[j] += v / d.n;
+        }
+    return r;
+}
+
+double deviation(const Data &d, const Means &mm, int i, int j) {
+    return d.x[i + static_cast<std::size_t>(j) * d.n] - mm.m[mm.code[i] * d.p + j];
+}
+
+double determinant(std::vector<double> a, int p) {
+    std::vector<int> pivot(p);
+    double det = 0.0;
+    ludcomp(a.data(), p, pivot.data(), &det);
+    return det;
+}
+
+// 1 - det(within) / det(total), the matrices column-major as the library
+// hands them to ludcomp.
+double ratio_index(const std::vector<double> &within, const std::vector<double> &total, int p) {
+    const double det1 = determinant(within, p);
+    const double det2 = determinant(total, p);
+    return det2 < 1e-8 ? 0.0 : 1.0 - det1 / det2;
+}
+
+// W2(j, k) = sum_i d_ij d_ik / n_c(i), B2(b, a) = sum_c e_ca e_cb.
+double reference_scaled(const Data &d) {
+    const Means mm = means_of(d);
+    const int p = d.p;
+    std::vector<double> w(static_cast<std::size_t>(p) * p, 0.0);
+    for (int j = 0; j < p; ++j)
+        for (int k = 0; k <= j; ++k) {
+            double s = 0.0;
+            for (int i = 0; i < d.n; ++i)
+                s = s + deviation(d, mm, i, j) * deviation(d, mm, i, k) / d.sizes[mm.code[i]];
+            w[j + k * p] = w[k + j * p] = s;
+        }
+    std::vector<double> t = w;
+    for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b)
+            for (int c = 0; c < d.g; ++c)
+                t[b + a * p] = t[b + a * p] + (mm.m[c * p + a] - mm.o[a]) * (mm.m[c * p + b] - mm.o[b]);
+    return ratio_index(w, t, p);
+}
+
+// (1 - l) W + n l I and (1 - l)(W + B) + n l I, every term shrunk on its own.
+double reference_pda(const Data &d, double lambda) {
+    const Means mm = means_of(d);
+    const int p = d.p;
+    std::vector<double> w(static_cast<std::size_t>(p) * p, 0.0);
+    for (int j = 0; j < p; ++j)
+        for (int k = 0; k <= j; ++k) {
+            double s = 0.0;
+            for (int i = 0; i < d.n; ++i)
+                s = s + (1.0 - lambda) * deviation(d, mm, i, j) * deviation(d, mm, i, k);
+            w[j + k * p] = w[k + j * p] = s;
+        }
+    for (int j = 0; j < p; ++j) w[j + j * p] = w[j + j * p] + lambda * d.n;
+    std::vector<double> t = w;
+    for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b)
+            for (int c = 0; c < d.g; ++c)
+                t[b + a * p] = t[b + a * p] + (1.0 - lambda) * d.sizes[c] *
+                                                  (mm.m[c * p + a] - mm.o[a]) *
+                                                  (mm.m[c * p + b] - mm.o[b]);
+    return ratio_index(w, t, p);
+}
+
+// --- Scaled LDA --------------------------------------------------------------
+
+using ScaledLdaTest = host::HostTest;
+
+TEST_F(ScaledLdaTest, WorkedValues) {
+    struct Case {
+        const char *what;
+        Data data;
+        double expected;
+        double tolerance;  // 0 where every step is exact
+    } cases[] = {
+        // W2 = 0.5, B2 = 4.5, as the LDA index with equal sizes
+        {"equal sizes", {4, 1, 2, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 0.9, 0.0},
+        // W2 = 1/3 + 1/3, B2 = 1.5625 + 14.0625; the thirds round
+        {"sizes 3 and 1", {4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}},
+         1.0 - (2.0 / 3.0) / (2.0 / 3.0 + 15.625), 4e-16},
+        // an empty group keeps mean 0 and adds o^2 = 9 to B2
+        {"empty third group", {4, 1, 3, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2, 3}, {2, 2, 0}},
+         1.0 - 0.5 / 14.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = run_scaled(c.data);
+        EXPECT_NEAR(o.value, c.expected, c.tolerance);
+        EXPECT_EQ(o.out, "");
+    }
+    // The LDA index weighs the empty group by its size 0.
+    EXPECT_EQ(run_lda(cases[2].data).value, 0.9);
+}
+
+TEST_F(ScaledLdaTest, DegenerateInputsReportOrPropagate) {
+    const std::vector<Data> data = degenerate_data();
+    struct Expect {
+        double value;
+        std::string out;
+    } expected[] = {
+        {0.0, kZeroVariance},  // constant column: det = 0
+        {kNaN, ""},            // constant first column: 0/0 in the elimination
+        {0.0, kZeroVariance},  // constant second column: det = 0
+        {1.0, ""},             // W2 = 0 in one column: det(W2) = 0
+        {kNaN, ""},            // W2 = 0 in two columns: row scales 0
+    };
+    for (std::size_t k = 0; k < data.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Outcome o = run_scaled(data[k]);
+        if (std::isnan(expected[k].value))
+            EXPECT_TRUE(std::isnan(o.value)) << o.value;
+        else
+            EXPECT_EQ(o.value, expected[k].value);
+        EXPECT_EQ(o.out, expected[k].out);
+    }
+}
+
+// --- PDA ---------------------------------------------------------------------
+
+using PdaTest = host::HostTest;
+
+TEST_F(PdaTest, LambdaZeroIsTheLdaIndexBitForBit) {
+    std::mt19937_64 rng(7);
+    std::vector<Data> data = degenerate_data();
+    const int shapes[][3] = {{6, 1, 2}, {10, 2, 3}, {15, 3, 2}, {25, 4, 4}, {9, 2, 4}};
+    for (const auto &s : shapes) data.push_back(random_data(rng, s[0], s[1], s[2]));
+    for (std::size_t k = 0; k < data.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Outcome lda = run_lda(data[k]);
+        const Outcome pen = run_pda(data[k], 0.0);
+        EXPECT_TRUE(same_bits(pen.value, lda.value)) << pen.value << " vs " << lda.value;
+        EXPECT_EQ(pen.out, lda.out);
+    }
+}
+
+TEST_F(PdaTest, LambdaOneGivesZero) {
+    // Every scatter term is multiplied by 0: both matrices are n I.
+    std::mt19937_64 rng(11);
+    const int shapes[][3] = {{5, 1, 2}, {12, 3, 3}, {20, 4, 2}};
+    for (const auto &s : shapes) {
+        SCOPED_TRACE(s[1]);
+        const Outcome o = run_pda(random_data(rng, s[0], s[1], s[2]), 1.0);
+        EXPECT_EQ(o.value, 0.0);
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST_F(PdaTest, DenominatorOfExactly1e8IsUsed) {
+    // One observation: W = B = 0, so both matrices are n lambda = lambda.
+    const Data one{1, 1, 1, {5}, {1}, {1}, {1}};
+    const Outcome at = run_pda(one, 1e-8);
+    EXPECT_EQ(at.out, "");
+    EXPECT_EQ(at.value, 0.0);  // 1 - det / det
+    const Outcome below = run_pda(one, std::nextafter(1e-8, 0.0));
+    EXPECT_EQ(below.out, kZeroVariance);
+    EXPECT_EQ(below.value, 0.0);
+}
+
+// --- Both indices ----------------------------------------------------------
+
+using DeterminantIndicesTest = host::HostTest;
+
+TEST_F(DeterminantIndicesTest, EqualGroupMeansGiveZeroWithoutMessage) {
+    // Both groups have means (2, 6), exactly, and W = [10 6; 6 10].
+    const Data same{4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}};
+    const Outcome scaled = run_scaled(same);
+    EXPECT_EQ(scaled.value, 0.0);
+    EXPECT_EQ(scaled.out, "");
+    for (double lambda : {0.0, 0.25, 0.5, 0.9}) {
+        SCOPED_TRACE(lambda);
+        const Outcome o = run_pda(same, lambda);
+        EXPECT_EQ(o.value, 0.0);
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST_F(DeterminantIndicesTest, MatchDefinitionsExactly) {
+    // Many small problems: a wrong order of the factors or a transposed
+    // between-group matrix changes the last bit of the index only now and then.
+    std::mt19937_64 rng(2024);
+    const double shifts[] = {0.0, 0.05, 0.5, 3.0};
+    for (int rep = 0; rep < 400; ++rep) {
+        const int p = 1 + static_cast<int>(rng() % 6);
+        const int g = 2 + static_cast<int>(rng() % 3);
+        const int n = p + g + 2 + static_cast<int>(rng() % 30);
+        const Data d = random_data(rng, n, p, g, shifts[rep % 4]);
+        SCOPED_TRACE(testing::Message() << "rep " << rep << ": n=" << n << " p=" << p
+                                        << " g=" << g);
+        Data arg = d;
+        double value = -1.0;
+        discriminant2(&arg.n, &arg.p, &arg.g, arg.x.data(), arg.labels.data(), arg.ids.data(),
+                      arg.sizes.data(), &value);
+        EXPECT_TRUE(same_bits(value, reference_scaled(d))) << value;
+        for (double lambda : {0.1, 0.5, 0.93, -0.25}) {
+            double lam = lambda;
+            pda(&arg.n, &arg.p, &arg.g, arg.x.data(), arg.labels.data(), arg.ids.data(),
+                arg.sizes.data(), &value, &lam);
+            EXPECT_TRUE(same_bits(value, reference_pda(d, lambda))) << "lambda " << lambda;
+        }
+        EXPECT_EQ(arg.x, d.x);  // the caller's arrays are only read
+        EXPECT_EQ(arg.labels, d.labels);
+        EXPECT_EQ(arg.ids, d.ids);
+        EXPECT_EQ(arg.sizes, d.sizes);
+    }
+}
+
+}  // namespace

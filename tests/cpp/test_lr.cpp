@@ -1,0 +1,184 @@
+// Lr index (discriminant3): worked values, the zero-variance test on the
+// within part, and the index against its two sums written out in this file.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_host.h"
+#include "quorvik.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const std::string kZeroVariance = "ZERO VARIANCE\n";
+
+struct Data {
+    int n, p, g;
+    std::vector<double> x;  // n x p, column-major
+    std::vector<int> labels, ids, sizes;
+};
+
+struct Outcome {
+    double value;
+    std::string out;
+};
+
+Outcome run_lr(Data d, int r) {
+    Outcome o{-1.0, ""};
+    // An empty vector may have no storage; the library must not read it.
+    double dummy_x = kNaN;
+    int dummy_label = 1;
+    double *x = d.x.empty() ? &dummy_x : d.x.data();
+    int *labels = d.labels.empty() ? &dummy_label : d.labels.data();
+    o.out = host::capture_stdout([&] {
+        discriminant3(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), &o.value, &r);
+    });
+    return o;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Groups (1, 2, 3) and (7): means 2 and 7, overall mean 3.25, deviations
+// 1, 0, 1, 0 and of the means 1.25 and 3.75.
+const Data kWorked{4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}};
+
+using LrTest = host::HostTest;
+
+TEST_F(LrTest, WorkedValues) {
+    struct Case {
+        int r;
+        double expected;
+    } cases[] = {
+        {1, 3.75},                                           // 7.5 / 2
+        {2, std::pow(18.75, 0.5) / std::pow(2.0, 0.5)},      // sqrt(18.75) / sqrt(2)
+        {3, std::pow(58.59375, 1.0 / 3) / std::pow(2.0, 1.0 / 3)},  // roots apart
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.r);
+        const Outcome o = run_lr(kWorked, c.r);
+        EXPECT_EQ(o.value, c.expected);
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_NEAR(run_lr(kWorked, 2).value, std::sqrt(18.75) / std::sqrt(2.0), 1e-15);
+    // The root of the quotient differs in the last bit for r = 3.
+    EXPECT_NE(run_lr(kWorked, 3).value, std::pow(58.59375 / 2.0, 1.0 / 3));
+}
+
+TEST_F(LrTest, DegenerateInputs) {
+    struct Case {
+        const char *what;
+        Data data;
+        int r;
+        double expected;  // NaN: not a number expected
+        std::string out;
+    } cases[] = {
+        {"n = 0", {0, 1, 1, {}, {}, {1}, {0}}, 1, 0.0, kZeroVariance},
+        {"n = 0, r = 2", {0, 2, 2, {}, {}, {1, 2}, {0, 0}}, 2, 0.0, kZeroVariance},
+        {"p = 0", {3, 0, 2, {}, {1, 2, 2}, {1, 2}, {1, 2}}, 1, 0.0, kZeroVariance},
+        {"p = 0, r = 3", {3, 0, 2, {}, {1, 2, 2}, {1, 2}, {1, 2}}, 3, 0.0, kZeroVariance},
+        {"all zeros", {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}}, 1, 0.0,
+         kZeroVariance},
+        {"all zeros, r = 2", {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}}, 2,
+         0.0, kZeroVariance},
+        {"all zeros, r = 3", {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}}, 3,
+         0.0, kZeroVariance},
+        // One observation per group: the within part is 0 though the between is not.
+        {"singletons", {3, 1, 3, {0, 1, 3}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}}, 2, 0.0,
+         kZeroVariance},
+        // Within part 5e-11; its square root would pass the threshold.
+        {"tiny spread, r = 2", {3, 1, 2, {0, 1e-5, 1}, {1, 1, 2}, {1, 2}, {2, 1}}, 2, 0.0,
+         kZeroVariance},
+        // Means (2, 6) in both groups, exactly: the between part is 0.
+        {"equal means, r = 1", {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 1,
+         0.0, ""},
+        {"equal means, r = 2", {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 2,
+         0.0, ""},
+        {"equal means, r = 3", {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 3,
+         0.0, ""},
+        // A NaN within part is not below the threshold.
+        {"NaN datum", {4, 1, 2, {1, kNaN, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 1, kNaN, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = run_lr(c.data, c.r);
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(o.value)) << o.value;
+        else
+            EXPECT_EQ(o.value, c.expected);
+        EXPECT_EQ(o.out, c.out);
+    }
+}
+
+TEST_F(LrTest, WithinPartOfExactly1e8IsUsed) {
+    // Group (0, d) has mean d/2 and absolute deviations d/2, d/2; group (1)
+    // none. With r = 1 the within part is d and the index between / d.
+    for (double d : {1e-8, std::nextafter(1e-8, 0.0)}) {
+        SCOPED_TRACE(d);
+        const Data data{3, 1, 2, {0, d, 1}, {1, 1, 2}, {1, 2}, {2, 1}};
+        const double o = (0.0 / 3 + d / 3) + 1.0 / 3;
+        const double between = std::fabs(d / 2 - o) * 2 + std::fabs(1 - o) * 1;
+        const Outcome out = run_lr(data, 1);
+        if (d == 1e-8) {
+            EXPECT_EQ(out.value, between / d);
+            EXPECT_EQ(out.out, "");
+        } else {
+            EXPECT_EQ(out.value, 0.0);
+            EXPECT_EQ(out.out, kZeroVariance);
+        }
+    }
+}
+
+// The two sums from the formula, summed in the library's order: groups then
+// columns for the between part, observations then columns for the within.
+double reference_lr(const Data &d, int r) {
+    const int n = d.n, p = d.p, g = d.g;
+    std::vector<int> code(n);
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < g; ++c)
+            if (d.labels[i] == d.ids[c]) code[i] = c;
+    std::vector<double> m(static_cast<std::size_t>(g) * p, 0.0), o(p, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < p; ++j) {
+            m[code[i] * p + j] += d.x[i + j * n] / d.sizes[code[i]];
+            o[j] += d.x[i + j * n] / n;
+        }
+    const double R = r;
+    double between = 0.0, within = 0.0;
+    for (int c = 0; c < g; ++c)
+        for (int j = 0; j < p; ++j)
+            between += std::pow(std::fabs(m[c * p + j] - o[j]), R) * d.sizes[c];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < p; ++j)
+            within += std::pow(std::fabs(d.x[i + j * n] - m[code[i] * p + j]), R);
+    if (within < 1e-8) return 0.0;
+    return std::pow(between, 1.0 / R) / std::pow(within, 1.0 / R);
+}
+
+TEST_F(LrTest, MatchesItsSumsExactly) {
+    std::mt19937_64 rng(99);
+    const int shapes[][3] = {{7, 1, 2}, {15, 2, 3}, {30, 4, 4}, {50, 3, 5}};
+    for (const auto &s : shapes) {
+        Data d{s[0], s[1], s[2], std::vector<double>(static_cast<std::size_t>(s[0]) * s[1]),
+               std::vector<int>(s[0]), std::vector<int>(s[2]), std::vector<int>(s[2], 0)};
+        for (int c = 0; c < d.g; ++c) d.ids[c] = 7 * c + 3;  // looked up, not copied
+        for (int i = 0; i < d.n; ++i) {
+            const int c = static_cast<int>(rng() % static_cast<unsigned>(d.g));
+            d.labels[i] = d.ids[c];
+            ++d.sizes[c];
+        }
+        for (std::size_t e = 0; e < d.x.size(); ++e)
+            d.x[e] = 50.0 + static_cast<double>(rng() >> 11) * 0x1p-50 +
+                     d.labels[e % d.n] * 0.1;
+        for (int r : {1, 2, 3, 4}) {
+            SCOPED_TRACE(testing::Message() << "n=" << d.n << " p=" << d.p << " r=" << r);
+            const Outcome o = run_lr(d, r);
+            EXPECT_TRUE(same_bits(o.value, reference_lr(d, r))) << o.value;
+            EXPECT_EQ(o.out, "");
+        }
+    }
+}
+
+}  // namespace

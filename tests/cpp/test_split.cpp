@@ -1,0 +1,246 @@
+// Split-impurity indices (cartgini, cartentropy): worked values, the limit
+// cases in n, q and g, ties across groups, and both indices against a
+// brute-force scan over this file's own copy of the sorting scheme.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_host.h"
+#include "quorvik.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Data {
+    int n, q, g;
+    std::vector<double> x;  // n x q, column-major
+    std::vector<int> codes, sizes;
+};
+
+struct Both {
+    double gini, entropy;
+};
+
+// Runs both indices on copies of the arguments, checks that the caller's
+// arrays come back unchanged and that nothing was written to stdout.
+Both run_split(const Data &d) {
+    Data a = d, b = d;
+    double dummy = kNaN;
+    Both r{-1.0, -1.0};
+    const std::string out = host::capture_stdout([&] {
+        cartgini(&a.n, &a.q, &a.g, a.x.empty() ? &dummy : a.x.data(), a.codes.data(),
+                 a.sizes.data(), &r.gini);
+        cartentropy(&b.n, &b.q, &b.g, b.x.empty() ? &dummy : b.x.data(), b.codes.data(),
+                    b.sizes.data(), &r.entropy);
+    });
+    EXPECT_EQ(out, "");
+    for (const Data *c : {&a, &b}) {
+        EXPECT_TRUE(d.x.empty() ||
+                    std::memcmp(c->x.data(), d.x.data(), sizeof(double) * d.x.size()) == 0);
+        EXPECT_EQ(c->codes, d.codes);
+        EXPECT_EQ(c->sizes, d.sizes);
+    }
+    return r;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expect_value(double value, double expected, double tolerance) {
+    if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(value)) << value;
+    else
+        EXPECT_NEAR(value, expected, tolerance);
+}
+
+// Best entropy split of codes 1, 2, 1, 2: one observation against
+// (1/3, 2/3) on the other side.
+const double kAlternatingEntropy =
+    1.0 - (0.75 * std::log(3.0) - 0.5 * std::log(2.0)) / std::log(2.0);
+
+using SplitTest = host::HostTest;
+
+TEST_F(SplitTest, WorkedAndLimitCases) {
+    struct Case {
+        const char *what;
+        Data data;
+        double gini, entropy;  // NaN: not a number expected
+        double tolerance;      // 0 where every step is exact, else a few
+                               // roundings of a handful of double operations
+    } cases[] = {
+        {"pure split after two", {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 1, 2, 2}, {2, 2}}, 1.0, 1.0,
+         0.0},
+        {"alternating codes", {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 2, 1, 2}, {2, 2}}, 2.0 / 3.0,
+         kAlternatingEntropy, 1e-15},
+        // Column 1 cuts group 2 off below its smallest value, column 2 above
+        // its third smallest.
+        {"two columns", {4, 2, 2, {2, 3, 4, 1, 1, 2, 3, 4}, {1, 1, 1, 2}, {3, 1}}, 1.0, 1.0, 0.0},
+        // No split: the whole set, one group, has impurity 0.
+        {"n = 1", {1, 1, 2, {0.5}, {2}, {0, 1}}, 1.0, 1.0, 0.0},
+        {"n = 1, two columns", {1, 2, 3, {0.5, -1}, {3}, {0, 0, 1}}, 1.0, 1.0, 0.0},
+        // No column: best stays 0.
+        {"q = 0", {3, 0, 3, {}, {1, 2, 3}, {1, 1, 1}}, 1.0, 1.0, 0.0},
+        {"q = -1", {2, -1, 2, {}, {1, 2}, {1, 1}}, 1.0, 1.0, 0.0},
+        {"q = 0, g = 1", {2, 0, 1, {}, {1, 1}, {2}}, 1.0, kNaN, 0.0},
+        // One group: every impurity 0, and the entropy is scaled by ln 1 = 0.
+        {"g = 1", {4, 1, 1, {0.3, 0.1, 0.4, 0.2}, {1, 1, 1, 1}, {4}}, 1.0, kNaN, 0.0},
+        // Three groups in a row: the best cut takes one group off pure and
+        // leaves two halves on the other side, weighted 4/6.
+        {"three groups in a row", {6, 1, 3, {1, 2, 3, 4, 5, 6}, {1, 1, 2, 2, 3, 3}, {2, 2, 2}},
+         1.0 - 1.0 / 3.0, 1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0), 1e-15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Both r = run_split(c.data);
+        expect_value(r.gini, c.gini, c.tolerance);
+        expect_value(r.entropy, c.entropy, c.tolerance);
+    }
+}
+
+TEST_F(SplitTest, TiesFollowTheSortArrangement) {
+    // Constant column, codes 1, 1, 2, 2. The group sort leaves the codes as
+    // they are; sort_data on four equal keys a, b, c, d leaves b, c, a, d
+    // (mid 1 is swapped to the front, nothing is less than it, the rest
+    // repeats on b.. from the pivot at 1 = c), so the codes below the cuts run
+    // 1, 2, 1, 2: the alternating case, not the pure cut after two.
+    const Both constant = run_split({4, 1, 2, {5, 5, 5, 5}, {1, 1, 2, 2}, {2, 2}});
+    EXPECT_NEAR(constant.gini, 2.0 / 3.0, 1e-15);
+    EXPECT_NEAR(constant.entropy, kAlternatingEntropy, 1e-15);
+
+    // Values 0, 2, 1, 0 with codes 1, 1, 1, 2.
+    // Group sort on keys 1, 1, 1, 2: rows r0..r3 become r1, r0, r2, r3
+    // (swap 0 and mid 1), then r1, r2, r0, r3 (swap 1 and mid 2); the column
+    // is 2, 1, 0, 0 with codes 1, 1, 1, 2.
+    // sort_data: swap 0 and mid 1 -> 1, 2, 0, 0; pivot 1; 0 at i = 2 goes to
+    // 1 -> 1, 0, 2, 0; 0 at i = 3 goes to 2 -> 1, 0, 0, 2 with codes
+    // 1, 1, 2, 1; pivot to 2 -> 0, 0, 1, 2 with codes 2, 1, 1, 1. The left
+    // part (0, 0) keeps its order. Group 2 ends first, so the cut after one
+    // is pure and both indices write 1. Had the two zeros kept their input
+    // order (codes 1, 2, 1, 1), the best cut would leave Gini 1/4 and entropy
+    // ln 2 / 2, giving 0.75 and 0.5.
+    const Both tied = run_split({4, 1, 2, {0, 2, 1, 0}, {1, 1, 1, 2}, {3, 1}});
+    EXPECT_EQ(tied.gini, 1.0);
+    EXPECT_EQ(tied.entropy, 1.0);
+}
+
+// --- Brute force ----------------------------------------------------------
+
+// The quicksort scheme on a permutation: the middle entry to the front as
+// pivot, a strict less-than pass behind it, the pivot to its place, then both
+// parts by recursion.
+template <class Key>
+void scheme_sort(std::vector<int> &order, const Key &key, int left, int right) {
+    if (right <= left) return;
+    const int mid = (left + right) / 2;
+    std::swap(order[left], order[mid]);
+    int last = left;
+    for (int i = left + 1; i <= right; ++i)
+        if (key(order[i]) < key(order[left])) std::swap(order[++last], order[i]);
+    std::swap(order[left], order[last]);
+    scheme_sort(order, key, left, last - 1);
+    scheme_sort(order, key, last + 1, right);
+}
+
+double whole_gini(int n, const std::vector<int> &sizes) {
+    double v = 1.0;
+    for (int s : sizes) {
+        const double pj = static_cast<double>(s) / n;
+        if (pj > 0.0) v -= pj * pj;
+    }
+    return v;
+}
+
+double whole_entropy(int n, const std::vector<int> &sizes) {
+    double v = 0.0;
+    for (int s : sizes) {
+        const double pj = static_cast<double>(s) / n;
+        if (pj > 0.0) v -= std::log(pj) * pj;
+    }
+    return v;
+}
+
+double split_gini(int n, int k, const std::vector<int> &sizes, const std::vector<int> &left) {
+    double v = 1.0;
+    for (std::size_t j = 0; j < sizes.size(); ++j) {
+        const double a = static_cast<double>(left[j]) / k;
+        const double b = static_cast<double>(sizes[j] - left[j]) / (n - k);
+        v -= ((a * a) * k) / n;
+        v -= ((b * b) * (n - k)) / n;
+    }
+    return v;
+}
+
+double split_entropy(int n, int k, const std::vector<int> &sizes, const std::vector<int> &left) {
+    double v = 0.0;
+    for (std::size_t j = 0; j < sizes.size(); ++j) {
+        const double a = static_cast<double>(left[j]) / k;
+        const double b = static_cast<double>(sizes[j] - left[j]) / (n - k);
+        if (a > 0.0) v -= (std::log(a) * (a * k)) / n;
+        if (b > 0.0) v -= (std::log(b) * (b * (n - k))) / n;
+    }
+    return v;
+}
+
+// Every column sorted by the scheme after the rows were sorted by code;
+// every cut counted afresh.
+Both brute_force(const Data &d) {
+    const int n = d.n, g = d.g;
+    std::vector<int> rows(n);
+    for (int i = 0; i < n; ++i) rows[i] = i;
+    scheme_sort(rows, [&](int r) { return d.codes[r]; }, 0, n - 1);
+
+    double best_gini = 0.0, best_entropy = 0.0;
+    for (int c = 0; c < d.q; ++c) {
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        scheme_sort(order, [&](int i) { return d.x[rows[i] + static_cast<std::size_t>(c) * n]; },
+                    0, n - 1);
+        double low_gini = whole_gini(n, d.sizes), low_entropy = whole_entropy(n, d.sizes);
+        for (int k = 1; k < n; ++k) {
+            std::vector<int> left(g, 0);
+            for (int i = 0; i < k; ++i) ++left[d.codes[rows[order[i]]] - 1];
+            const double vg = split_gini(n, k, d.sizes, left);
+            const double ve = split_entropy(n, k, d.sizes, left);
+            if (vg < low_gini) low_gini = vg;
+            if (ve < low_entropy) low_entropy = ve;
+        }
+        if (c == 0 || low_gini > best_gini) best_gini = low_gini;
+        if (c == 0 || low_entropy > best_entropy) best_entropy = low_entropy;
+    }
+    return {1.0 - best_gini, 1.0 - best_entropy / std::log(static_cast<double>(g))};
+}
+
+TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
+    std::mt19937_64 rng(31);
+    for (int rep = 0; rep < 400; ++rep) {
+        Data d;
+        d.n = 1 + static_cast<int>(rng() % 14);
+        d.q = static_cast<int>(rng() % 4);
+        d.g = 1 + static_cast<int>(rng() % 4);
+        d.codes.resize(d.n);
+        d.sizes.assign(d.g, 0);
+        for (int &c : d.codes) {
+            c = 1 + static_cast<int>(rng() % static_cast<unsigned>(d.g));
+            ++d.sizes[c - 1];
+        }
+        // Few distinct values, so that most columns hold ties across groups;
+        // now and then a NaN, which is never less than anything.
+        d.x.resize(static_cast<std::size_t>(d.n) * d.q);
+        for (double &v : d.x) {
+            const unsigned k = static_cast<unsigned>(rng() % 41);
+            v = k == 40 ? kNaN : 0.5 * (k % 4);
+        }
+        SCOPED_TRACE(testing::Message() << "rep " << rep << ": n=" << d.n << " q=" << d.q
+                                        << " g=" << d.g);
+        const Both lib = run_split(d);
+        const Both ref = brute_force(d);
+        EXPECT_TRUE(same_bits(lib.gini, ref.gini)) << lib.gini << " vs " << ref.gini;
+        EXPECT_TRUE(same_bits(lib.entropy, ref.entropy)) << lib.entropy << " vs " << ref.entropy;
+    }
+}
+
+}  // namespace
