@@ -6,11 +6,31 @@
  * calls take their counts, positions and scalars by value. Matrices are
  * column-major doubles, labels and counts 32-bit ints.
  *
- * Arguments are marked [in], [out] or [in,out]. Nothing is validated: counts,
- * tables and labels are trusted as each comment states. The only report the
- * library ever makes is the line "ZERO VARIANCE" on standard output, written
- * by the four indices with a determinant or Lr denominator when that
- * denominator falls strictly below 1e-8 (the index value is then 0).
+ * Arguments are marked [in], [out] or [in,out]. Counts, tables and labels
+ * are trusted as each comment states: group sizes are never counted and array
+ * lengths never checked. The only report the library ever makes is the line
+ * "ZERO VARIANCE" on standard output, written by the four indices with a
+ * determinant or Lr denominator when that denominator falls strictly below
+ * 1e-8 (the index value is then 0).
+ *
+ * Input outside the contract. Where a call's counts or labels leave no
+ * defined result, the call writes NaN as its result and does nothing else: it
+ * reads and writes nothing outside the caller's arrays, returns all scratch,
+ * and an optimizer then draws nothing and does not touch R's generator state.
+ * The cases are
+ *   - the four indices with a group-id table: g < 1; n < 1 or p < 1
+ *     (discriminant3: n < 0 or p < 0, since n or p of 0 is defined and gives
+ *     0 with "ZERO VARIANCE"); a label found nowhere in ids, or, when
+ *     ids[g-1] == g and the labels are copied, a label outside 1..g;
+ *   - cartgini, cartentropy: n < 1, g < 1, a group code outside 1..g
+ *     (q <= 0 is defined: best impurity 0);
+ *   - the optimizers: n, p, g or q below 1, q above p, or labels as above;
+ *     the index result is NaN and, when p and q are at least 1, every
+ *     element of the projection result too;
+ *   - ludcomp: n < 1 writes NaN to *det.
+ * Checking costs one pass over the labels, fused with the group coding.
+ * A group-size table that disagrees with the labels is not detected; it gives
+ * wrong (possibly infinite or NaN) values but stays within the arrays.
  */
 #ifndef QUORVIK_H
 #define QUORVIK_H

@@ -21,10 +21,13 @@ double norm_rand(void);
 
 namespace quorvik {
 
-// Zero-filled scratch of count elements of T from the host allocator.
+// Zero-filled scratch of count elements of T from the host allocator. A
+// negative count asks for nothing rather than for a huge block; the entry
+// points turn such counts away before they get here.
 template <class T>
 inline T *take(int count) {
-    return static_cast<T *>(R_chk_calloc(static_cast<std::size_t>(count), sizeof(T)));
+    const std::size_t elements = count > 0 ? static_cast<std::size_t>(count) : 0;
+    return static_cast<T *>(R_chk_calloc(elements, sizeof(T)));
 }
 
 inline void give_back(void *ptr) { R_chk_free(ptr); }

@@ -8,6 +8,7 @@
 #include "quorvik.h"
 #include "groups.h"
 #include "zero_variance.h"
+#include "../contract.h"
 #include "../host.h"
 
 namespace quorvik {
@@ -48,7 +49,16 @@ template <class Terms>
 void determinant_index(int n, int p, int g, const double *x, const int *labels,
                        const int *ids, const int *sizes, double *result,
                        const Terms &terms) {
+    if (n < 1 || p < 1 || g < 1) {
+        *result = kRejected;
+        return;
+    }
     ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes);
+    if (!cm.valid) {
+        give_back(cm);
+        *result = kRejected;
+        return;
+    }
     double *det = take<double>(1);
     double *s = take<double>(p * p);
     double *lu = take<double>(p * p);

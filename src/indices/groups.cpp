@@ -8,14 +8,23 @@
 
 namespace quorvik {
 
-void code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
+bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
+    bool valid = true;
     if (ids[g - 1] == g) {
-        for (int i = 0; i < n; ++i) codes[i] = labels[i];
-        return;
+        for (int i = 0; i < n; ++i) {
+            codes[i] = labels[i];
+            valid = valid && labels[i] >= 1 && labels[i] <= g;
+        }
+        return valid;
     }
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        int code = codes[i];
         for (int j = 1; j <= g; ++j)
-            if (labels[i] == ids[j - 1]) codes[i] = j;  // no break: last match wins
+            if (labels[i] == ids[j - 1]) code = j;  // no break: last match wins
+        codes[i] = code;
+        valid = valid && code >= 1 && code <= g;
+    }
+    return valid;
 }
 
 void class_means(int n, int p, const double *x, const int *codes,
@@ -39,8 +48,8 @@ ClassMeans take_class_means(int n, int p, int g, const double *x,
     cm.codes = take<int>(n);
     cm.means = take<double>(p * g);
     cm.overall = take<double>(p);
-    code_groups(n, g, labels, ids, cm.codes);
-    class_means(n, p, x, cm.codes, sizes, cm.means, cm.overall);
+    cm.valid = code_groups(n, g, labels, ids, cm.codes);
+    if (cm.valid) class_means(n, p, x, cm.codes, sizes, cm.means, cm.overall);
     return cm;
 }
 
@@ -48,7 +57,7 @@ void give_back(ClassMeans &cm) {
     quorvik::give_back(cm.codes);
     quorvik::give_back(cm.means);
     quorvik::give_back(cm.overall);
-    cm = ClassMeans{nullptr, nullptr, nullptr};
+    cm = ClassMeans{nullptr, nullptr, nullptr, false};
 }
 
 }  // namespace quorvik

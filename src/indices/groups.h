@@ -7,8 +7,10 @@ namespace quorvik {
 
 // codes[i] := 1-based position of labels[i] in ids. When ids[g-1] == g the
 // labels are copied as they are; otherwise every position is scanned and the
-// last match wins, a missing label keeping the code already in codes.
-void code_groups(int n, int g, const int *labels, const int *ids, int *codes);
+// last match wins, a missing label keeping the code already in codes (0 in
+// fresh scratch). Returns whether every code lies in 1..g, found in the same
+// pass; g must be at least 1.
+bool code_groups(int n, int g, const int *labels, const int *ids, int *codes);
 
 // means (p x g, one column per group) and overall (p) from one pass over the
 // observations: each value is divided first, by its table size or by n, and
@@ -21,9 +23,11 @@ struct ClassMeans {
     int *codes;
     double *means;
     double *overall;
+    bool valid;  // every code within 1..g; the means are only filled then
 };
 
-// Takes the three scratch arrays, codes the groups and fills the means.
+// Takes the three scratch arrays, codes the groups and, when every code is
+// valid, fills the means.
 ClassMeans take_class_means(int n, int p, int g, const double *x,
                             const int *labels, const int *ids, const int *sizes);
 void give_back(ClassMeans &cm);

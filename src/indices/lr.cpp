@@ -7,12 +7,23 @@
 #include "quorvik.h"
 #include "groups.h"
 #include "zero_variance.h"
+#include "../contract.h"
 
 extern "C" void discriminant3(int *pn, int *pp, int *pg, double *x, int *labels,
                               int *ids, int *sizes, double *result, int *pr) {
     using namespace quorvik;
     const int n = *pn, p = *pp, g = *pg;
+    // n or p of 0 is defined: the within part is 0 and the index reports it.
+    if (n < 0 || p < 0 || g < 1) {
+        *result = kRejected;
+        return;
+    }
     ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes);
+    if (!cm.valid) {
+        give_back(cm);
+        *result = kRejected;
+        return;
+    }
     const double r = static_cast<double>(*pr);
 
     double between = 0.0;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "quorvik.h"
+#include "../contract.h"
 #include "../host.h"
 
 namespace quorvik {
@@ -64,22 +65,12 @@ struct Entropy {
     }
 };
 
+// Best impurity over the columns of the row-sorted copy: per column the lowest
+// split impurity, the projection rated by its worst column.
 template <class Impurity>
-void split_index(int *pn, int *pq, int *pg, const double *x, const int *codes,
-                 const int *sizes, double *result) {
-    const int n = *pn, q = *pq, g = *pg;
-    const long nq = q > 0 ? static_cast<long>(n) * q : 0;
-    double *copy = take<double>(static_cast<int>(nq));
-    int *work = take<int>(n);
-    int *sorted_codes = take<int>(n);
-    double *column = take<double>(n);
-    int *left = take<int>(g);
-
-    for (long e = 0; e < nq; ++e) copy[e] = x[e];
-    for (int i = 0; i < n; ++i) work[i] = codes[i];
-    sort_group(copy, work, pq, pn, 0, n - 1);
-    for (int i = 0; i < n; ++i) sorted_codes[i] = work[i];
-
+double best_impurity(int n, int q, int g, double *copy, int *work,
+                     const int *sorted_codes, double *column, int *left,
+                     const int *sizes) {
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
         for (int i = 0; i < n; ++i) column[i] = copy[i + static_cast<long>(c) * n];
@@ -95,7 +86,39 @@ void split_index(int *pn, int *pq, int *pg, const double *x, const int *codes,
         }
         if (c == 0 || lowest > best) best = lowest;
     }
-    *result = Impurity::value(best, g);
+    return best;
+}
+
+template <class Impurity>
+void split_index(int *pn, int *pq, int *pg, const double *x, const int *codes,
+                 const int *sizes, double *result) {
+    const int n = *pn, q = *pq, g = *pg;
+    if (n < 1 || g < 1) {
+        *result = kRejected;
+        return;
+    }
+    const long nq = q > 0 ? static_cast<long>(n) * q : 0;
+    double *copy = take<double>(static_cast<int>(nq));
+    int *work = take<int>(n);
+    int *sorted_codes = take<int>(n);
+    double *column = take<double>(n);
+    int *left = take<int>(g);
+
+    bool valid = true;
+    for (int i = 0; i < n; ++i) {
+        work[i] = codes[i];
+        valid = valid && codes[i] >= 1 && codes[i] <= g;
+    }
+    if (valid) {
+        for (long e = 0; e < nq; ++e) copy[e] = x[e];
+        sort_group(copy, work, pq, pn, 0, n - 1);
+        for (int i = 0; i < n; ++i) sorted_codes[i] = work[i];
+        const double best =
+            best_impurity<Impurity>(n, q, g, copy, work, sorted_codes, column, left, sizes);
+        *result = Impurity::value(best, g);
+    } else {
+        *result = kRejected;
+    }
 
     give_back(left);
     give_back(column);

@@ -6,9 +6,14 @@
 #include <cmath>
 
 #include "quorvik.h"
+#include "../contract.h"
 #include "../host.h"
 
 extern "C" void ludcomp(double *a, int n, int *pivot, double *det) {
+    if (n < 1) {
+        *det = quorvik::kRejected;
+        return;
+    }
     double *scale = quorvik::take<double>(n);
     for (int r = 0; r < n; ++r) {
         const double *row = a + static_cast<long>(r) * n;

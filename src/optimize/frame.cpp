@@ -5,6 +5,7 @@
 #include "frame.h"
 
 #include "quorvik.h"
+#include "../contract.h"
 #include "../host.h"
 #include "../indices/groups.h"
 
@@ -42,11 +43,17 @@ Search open_search(int *n, int *p, int *g, double *x, int *labels, int *ids,
     s.method = method;
     s.r = r;
     s.lambda = lambda;
+    if (s.n < 1 || s.p < 1 || s.g < 1 || s.q < 1 || s.q > s.p) return s;
 
     const int pq = s.p * s.q;
     s.codes = take<int>(s.n);
     zero_int(s.codes, s.n);
-    code_groups(s.n, s.g, labels, ids, s.codes);
+    if (!code_groups(s.n, s.g, labels, ids, s.codes)) {
+        give_back(s.codes);
+        s.codes = nullptr;
+        return s;
+    }
+    s.ok = true;
     s.current = take<double>(pq);
     zero(s.current, pq);
     if (with_best) {
@@ -136,6 +143,14 @@ void close_search(Search &s, double value, double *index, double *projection) {
     give_back(s.projected);
     for (int c = 0; c < s.cells; ++c) give_back(s.cell[c]);
     s = Search{};
+}
+
+void reject_search(const Search &s, double *index, double *projection) {
+    *index = kRejected;
+    if (s.p >= 1 && s.q >= 1) {
+        const long pq = static_cast<long>(s.p) * s.q;
+        for (long e = 0; e < pq; ++e) projection[e] = kRejected;
+    }
 }
 
 }  // namespace quorvik

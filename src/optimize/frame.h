@@ -25,11 +25,15 @@ struct Search {
     // search and the annealing, three for the two-scale search.
     double *cell[3];
     int cells;
+    // False when the arguments break the contract: no work array is held and
+    // nothing was drawn.
+    bool ok;
 };
 
 // Steps before the loop: group coding, the work arrays (with a best-of-pass
 // projection and a third value cell when with_best), GetRNGstate, the random
-// start orthonormalised.
+// start orthonormalised. Counts below 1, q above p or a label the coding
+// cannot place leave ok false, with nothing taken and nothing drawn.
 Search open_search(int *n, int *p, int *g, double *x, int *labels, int *ids,
                    int *sizes, int *method, int *q, int *r, double *lambda,
                    bool with_best);
@@ -54,6 +58,10 @@ void copy_projection(const Search &s, double *to, const double *from);
 // Writes the current projection and value, calls PutRNGstate and returns the
 // work arrays.
 void close_search(Search &s, double value, double *index, double *projection);
+
+// The answer to arguments outside the contract: index NaN and, where the
+// counts give it a size, a projection of NaN.
+void reject_search(const Search &s, double *index, double *projection);
 
 }  // namespace quorvik
 

@@ -23,6 +23,10 @@ extern "C" void optimize2(int *n, int *p, int *g, double *x, int *labels, int *i
     const double c = *cooling;
     double t = *temperature;
     Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, false);
+    if (!s.ok) {
+        reject_search(s, index, projection);
+        return;
+    }
 
     double &current = *s.cell[0], &value = *s.cell[1];
     rate_current(s, &current);

@@ -25,6 +25,10 @@ extern "C" void optimize3(int *n, int *p, int *g, double *x, int *labels, int *i
                           double *projection, int *r, double *lambda) {
     using namespace quorvik;
     Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, true);
+    if (!s.ok) {
+        reject_search(s, index, projection);
+        return;
+    }
     const int failure_limit = 8 * s.p;
 
     double &current = *s.cell[0], &pass_best = *s.cell[1], &value = *s.cell[2];

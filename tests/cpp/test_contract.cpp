@@ -1,0 +1,183 @@
+// Arguments outside the contract: every entry point answers NaN, returns its
+// scratch, stays inside the caller's arrays and, for the optimizers, draws
+// nothing. Arrays are sized exactly, so a stray access shows under the
+// sanitizer build.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_host.h"
+#include "quorvik.h"
+
+namespace {
+
+using ContractTest = host::HostTest;
+
+struct Labels {
+    std::vector<int> labels, ids, sizes;
+};
+
+// Four observations in two groups, and label tables that break the coding.
+const Labels kMissing{{1, 2, 9, 2}, {2, 1}, {2, 2}};       // 9 is in no table entry
+const Labels kCopiedOutside{{1, 3, 1, 2}, {5, 2}, {2, 2}};  // copied, 3 > g
+const Labels kCopiedZero{{1, 0, 1, 2}, {1, 2}, {2, 2}};     // copied, 0 < 1
+const Labels kCopiedNegative{{1, -4, 1, 2}, {1, 2}, {2, 2}};
+
+std::vector<double> data(int n, int p) {
+    std::vector<double> x(static_cast<std::size_t>(n > 0 && p > 0 ? n * p : 0));
+    for (std::size_t e = 0; e < x.size(); ++e) x[e] = std::sin(1.0 + e);
+    return x;
+}
+
+// Calls every index with a group-id table on these arguments.
+void each_table_index(const std::function<void(const std::string &, double)> &check, int n,
+                      int p, int g, const Labels &l) {
+    std::vector<double> x = data(n, p);
+    std::vector<int> labels = l.labels, ids = l.ids, sizes = l.sizes;
+    int r = 2;
+    double lambda = 0.2;
+    double v = 0;
+    discriminant1(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v);
+    check("discriminant1", v);
+    discriminant2(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v);
+    check("discriminant2", v);
+    discriminant3(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v, &r);
+    check("discriminant3", v);
+    pda(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v, &lambda);
+    check("pda", v);
+}
+
+TEST_F(ContractTest, IndicesAnswerNaNForLabelsTheCodingCannotPlace) {
+    for (const Labels *l : {&kMissing, &kCopiedOutside, &kCopiedZero, &kCopiedNegative}) {
+        const std::string out = host::capture_stdout([&] {
+            each_table_index(
+                [&](const std::string &name, double v) {
+                    EXPECT_TRUE(std::isnan(v)) << name << " labels " << l->labels[1];
+                },
+                4, 2, 2, *l);
+        });
+        EXPECT_EQ(out, "");
+    }
+}
+
+TEST_F(ContractTest, IndicesAnswerNaNForCountsWithoutAResult) {
+    const Labels ok{{1, 2, 1, 2}, {1, 2}, {2, 2}};
+    struct Case {
+        int n, p, g;
+    } cases[] = {{-1, 2, 2}, {4, -3, 2}, {4, 2, 0}, {4, 2, -1}};
+    for (const Case &c : cases)
+        each_table_index(
+            [&](const std::string &name, double v) {
+                EXPECT_TRUE(std::isnan(v)) << name << " n=" << c.n << " p=" << c.p << " g=" << c.g;
+            },
+            c.n, c.p, c.g, ok);
+    // n < 1 or p < 1 has no LDA result; the Lr index keeps its own for 0.
+    {
+        std::vector<int> labels{1}, ids{1, 2}, sizes{0, 0};
+        int n = 0, p = 2, g = 2;
+        double v = 5;
+        std::vector<double> x(1);
+        discriminant1(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v);
+        EXPECT_TRUE(std::isnan(v));
+        int r = 1;
+        const std::string out = host::capture_stdout([&] {
+            discriminant3(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v, &r);
+        });
+        EXPECT_EQ(v, 0.0);
+        EXPECT_EQ(out, "ZERO VARIANCE\n");
+    }
+}
+
+TEST_F(ContractTest, SplitIndicesAnswerNaNForBadCodesAndCounts) {
+    std::vector<double> x = data(4, 2);
+    struct Case {
+        int n, q, g;
+        std::vector<int> codes;
+    } cases[] = {{4, 2, 2, {1, 2, 3, 1}}, {4, 2, 2, {1, 0, 2, 1}}, {4, 2, 2, {1, -7, 2, 1}},
+                 {0, 2, 2, {}},           {-2, 2, 2, {}},          {4, 2, 0, {1, 1, 1, 1}}};
+    for (Case &c : cases) {
+        std::vector<int> sizes{2, 2};
+        double v = 0;
+        cartgini(&c.n, &c.q, &c.g, x.data(), c.codes.data(), sizes.data(), &v);
+        EXPECT_TRUE(std::isnan(v)) << "gini n=" << c.n << " g=" << c.g;
+        cartentropy(&c.n, &c.q, &c.g, x.data(), c.codes.data(), sizes.data(), &v);
+        EXPECT_TRUE(std::isnan(v)) << "entropy n=" << c.n << " g=" << c.g;
+    }
+    // q <= 0 keeps its defined value.
+    int n = 4, q = 0, g = 2;
+    std::vector<int> codes{1, 2, 1, 2}, sizes{2, 2};
+    double v = 0;
+    cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &v);
+    EXPECT_EQ(v, 1.0);
+}
+
+TEST_F(ContractTest, LudcompOfOrderBelowOneWritesOnlyNaN) {
+    double det = 1, a = 3;
+    int pivot = 7;
+    for (int n : {0, -5}) {
+        ludcomp(&a, n, &pivot, &det);
+        EXPECT_TRUE(std::isnan(det));
+        EXPECT_EQ(a, 3);
+        EXPECT_EQ(pivot, 7);
+    }
+    EXPECT_EQ(host::counters().allocations, 0);
+}
+
+// Each optimizer with the given counts and labels: index and projection NaN,
+// no draw, no touch of R's generator state.
+void expect_rejected(int n, int p, int g, int q, const Labels &l) {
+    using Optimizer = std::function<void(int *, int *, int *, double *, int *, int *, int *,
+                                         int *, double *, double *, int *, double *, double *)>;
+    const Optimizer optimizers[] = {
+        [](int *n, int *p, int *g, double *x, int *lab, int *ids, int *sz, int *m, double *c,
+           double *t, int *q, double *idx, double *proj) {
+            int r = 1;
+            double lambda = 0.1;
+            optimize1(n, p, g, x, lab, ids, sz, m, c, t, q, idx, proj, &r, &lambda);
+        },
+        [](int *n, int *p, int *g, double *x, int *lab, int *ids, int *sz, int *m, double *c,
+           double *t, int *q, double *idx, double *proj) {
+            int r = 1;
+            double lambda = 0.1, energy = 1;
+            optimize2(n, p, g, x, lab, ids, sz, m, c, t, q, idx, proj, &energy, &r, &lambda);
+        },
+        [](int *n, int *p, int *g, double *x, int *lab, int *ids, int *sz, int *m, double *c,
+           double *t, int *q, double *idx, double *proj) {
+            int r = 1;
+            double lambda = 0.1;
+            optimize3(n, p, g, x, lab, ids, sz, m, c, t, q, idx, proj, &r, &lambda);
+        }};
+    for (std::size_t k = 0; k < 3; ++k) {
+        host::reset();
+        std::vector<double> x = data(n, p);
+        std::vector<int> labels = l.labels, ids = l.ids, sizes = l.sizes;
+        std::vector<double> proj(p >= 1 && q >= 1 ? static_cast<std::size_t>(p * q) : 0, 1.0);
+        int method = 1;
+        double cooling = 0.9, temperature = 1, index = 0;
+        optimizers[k](&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &method,
+                      &cooling, &temperature, &q, &index, proj.data());
+        const std::string where = "optimize" + std::to_string(k + 1) + " n=" + std::to_string(n) +
+                                  " p=" + std::to_string(p) + " q=" + std::to_string(q);
+        EXPECT_TRUE(std::isnan(index)) << where;
+        for (double v : proj) EXPECT_TRUE(std::isnan(v)) << where;
+        EXPECT_EQ(host::counters().normals, 0) << where;
+        EXPECT_EQ(host::counters().get_rng, 0) << where;
+        EXPECT_EQ(host::counters().put_rng, 0) << where;
+        EXPECT_EQ(host::counters().outstanding, 0) << where;
+    }
+}
+
+TEST_F(ContractTest, OptimizersRejectBadCountsAndLabelsWithoutDrawing) {
+    const Labels ok{{1, 2, 1, 2}, {1, 2}, {2, 2}};
+    expect_rejected(4, 2, 2, 3, ok);   // q above p
+    expect_rejected(4, 2, 2, 0, ok);   // q below 1
+    expect_rejected(4, 2, 2, -1, ok);
+    expect_rejected(4, 0, 2, 1, ok);   // p below 1
+    expect_rejected(4, 2, 0, 1, ok);   // g below 1
+    expect_rejected(0, 2, 2, 1, ok);   // n below 1
+    expect_rejected(4, 2, 2, 2, kMissing);
+    expect_rejected(4, 2, 2, 1, kCopiedOutside);
+}
+
+}  // namespace
