@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,13 @@ void sizes(benchmark::internal::Benchmark *b) {
     b->Args({2000, 20, 2, 4});
     b->Args({50000, 50, 2, 5});
     b->Args({100, 1000, 2, 3});
+}
+
+// The split indices and their sort reference also at twice the largest n,
+// for the growth of their cost.
+void split_sizes(benchmark::internal::Benchmark *b) {
+    sizes(b);
+    b->Args({100000, 50, 2, 5});
 }
 
 Problem &problem_of(const benchmark::State &st) {
@@ -141,8 +149,25 @@ BENCHMARK_TEMPLATE(BM_Rating, QUORVIK_LDA)->Name("BM_Rating/lda")->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Rating, QUORVIK_LDA_SCALED)->Name("BM_Rating/lda_scaled")->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Rating, QUORVIK_LR)->Name("BM_Rating/lr")->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Rating, QUORVIK_PDA)->Name("BM_Rating/pda")->Apply(sizes);
-BENCHMARK_TEMPLATE(BM_Rating, QUORVIK_GINI)->Name("BM_Rating/gini")->Apply(sizes);
-BENCHMARK_TEMPLATE(BM_Rating, QUORVIK_ENTROPY)->Name("BM_Rating/entropy")->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Rating, QUORVIK_GINI)->Name("BM_Rating/gini")->Apply(split_sizes);
+BENCHMARK_TEMPLATE(BM_Rating, QUORVIK_ENTROPY)->Name("BM_Rating/entropy")->Apply(split_sizes);
+
+// Reference for the split indices: sorting each of the q projected columns
+// once with std::sort.
+void BM_SortColumns(benchmark::State &st) {
+    Problem &pr = problem_of(st);
+    std::vector<double> column(pr.n);
+    for (auto _ : st) {
+        for (int c = 0; c < pr.q; ++c) {
+            const double *y = pr.projected.data() + static_cast<std::size_t>(c) * pr.n;
+            column.assign(y, y + pr.n);
+            std::sort(column.begin(), column.end());
+            benchmark::DoNotOptimize(column.data());
+        }
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_SortColumns)->Apply(split_sizes);
 
 // Cooling search with temperature 1 and cooling 0.9: 66 candidate ratings and
 // the start's, so 67 ratings per search.

@@ -25,7 +25,7 @@ namespace quorvik {
 // negative count asks for nothing rather than for a huge block; the entry
 // points turn such counts away before they get here.
 template <class T>
-inline T *take(int count) {
+inline T *take(long count) {
     const std::size_t elements = count > 0 ? static_cast<std::size_t>(count) : 0;
     return static_cast<T *>(R_chk_calloc(elements, sizeof(T)));
 }

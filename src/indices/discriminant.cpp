@@ -10,6 +10,7 @@
 #include "zero_variance.h"
 #include "../contract.h"
 #include "../host.h"
+#include "../numeric/ludcomp.h"
 
 namespace quorvik {
 namespace {
@@ -53,56 +54,60 @@ void determinant_index(int n, int p, int g, const double *x, const int *labels,
         *result = kRejected;
         return;
     }
-    ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes);
+    // Besides the means: S, its LU work copy, the row scales of the
+    // elimination and one observation's deviations.
+    const long pp = static_cast<long>(p) * p;
+    ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes, 2 * pp + 2 * p);
     if (!cm.valid) {
         give_back(cm);
         *result = kRejected;
         return;
     }
-    double *det = take<double>(1);
-    double *s = take<double>(p * p);
-    double *lu = take<double>(p * p);
+    double *__restrict s = cm.extra;
+    double *__restrict lu = s + pp;
+    double *__restrict scale = lu + pp;
+    double *__restrict dev = scale + p;
+    int *pivot = take<int>(p);
 
+    // W: the lower triangle summed observation by observation; the upper
+    // triangle takes the finished sums, the same values a mirror after every
+    // term would leave.
     for (int i = 0; i < n; ++i) {
         const int c = cm.codes[i] - 1;
         const double *m = cm.means + static_cast<long>(c) * p;
         const double nc = static_cast<double>(sizes[c]);
+        for (int j = 0; j < p; ++j) dev[j] = x[i + static_cast<long>(j) * n] - m[j];
         for (int j = 0; j < p; ++j) {
-            const double dj = x[i + static_cast<long>(j) * n] - m[j];
-            for (int k = 0; k <= j; ++k) {
-                const double dk = x[i + static_cast<long>(k) * n] - m[k];
-                double &lower = s[j + k * p];
-                lower = lower + terms.within(dj, dk, nc);
-                s[k + j * p] = lower;
-            }
+            const double dj = dev[j];
+            double *row = s + j;
+            for (int k = 0; k <= j; ++k) row[k * p] = row[k * p] + terms.within(dj, dev[k], nc);
         }
     }
+    for (int j = 0; j < p; ++j)
+        for (int k = 0; k < j; ++k) s[k + j * p] = s[j + k * p];
     if (Terms::penalised)
         for (int d = 0; d < p; ++d) s[d + d * p] = s[d + d * p] + terms.diagonal(n);
 
-    int *pivot = take<int>(p);
-    std::memcpy(lu, s, sizeof(double) * static_cast<std::size_t>(p) * p);
-    ludcomp(lu, p, pivot, det);
-    const double det_within = *det;
+    std::memcpy(lu, s, sizeof(double) * static_cast<std::size_t>(pp));
+    const double det_within = lu_determinant(lu, p, pivot, scale);
 
     for (int a = 0; a < p; ++a)
-        for (int b = 0; b < p; ++b)
+        for (int b = 0; b < p; ++b) {
+            double v = s[b + a * p];
             for (int c = 0; c < g; ++c) {
                 const double da = cm.means[a + c * p] - cm.overall[a];
                 const double db = cm.means[b + c * p] - cm.overall[b];
-                s[b + a * p] = s[b + a * p] + terms.between(static_cast<double>(sizes[c]), da, db);
+                v = v + terms.between(static_cast<double>(sizes[c]), da, db);
             }
+            s[b + a * p] = v;
+        }
 
-    std::memcpy(lu, s, sizeof(double) * static_cast<std::size_t>(p) * p);
-    ludcomp(lu, p, pivot, det);
-    const double det_total = *det;
+    std::memcpy(lu, s, sizeof(double) * static_cast<std::size_t>(pp));
+    const double det_total = lu_determinant(lu, p, pivot, scale);
 
     if (!zero_variance(det_total, result)) *result = 1.0 - det_within / det_total;
 
     give_back(pivot);
-    give_back(lu);
-    give_back(s);
-    give_back(det);
     give_back(cm);
 }
 

@@ -27,8 +27,9 @@ bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
     return valid;
 }
 
-void class_means(int n, int p, const double *x, const int *codes,
-                 const int *sizes, double *means, double *overall) {
+void class_means(int n, int p, const double *__restrict x, const int *__restrict codes,
+                 const int *__restrict sizes, double *__restrict means,
+                 double *__restrict overall) {
     const double dn = static_cast<double>(n);
     for (int i = 0; i < n; ++i) {
         const int c = codes[i] - 1;
@@ -43,11 +44,14 @@ void class_means(int n, int p, const double *x, const int *codes,
 }
 
 ClassMeans take_class_means(int n, int p, int g, const double *x,
-                            const int *labels, const int *ids, const int *sizes) {
+                            const int *labels, const int *ids, const int *sizes,
+                            long extra_doubles) {
+    const long table = static_cast<long>(p) * g;
     ClassMeans cm;
     cm.codes = take<int>(n);
-    cm.means = take<double>(p * g);
-    cm.overall = take<double>(p);
+    cm.means = take<double>(table + p + extra_doubles);
+    cm.overall = cm.means + table;
+    cm.extra = cm.overall + p;
     cm.valid = code_groups(n, g, labels, ids, cm.codes);
     if (cm.valid) class_means(n, p, x, cm.codes, sizes, cm.means, cm.overall);
     return cm;
@@ -56,8 +60,7 @@ ClassMeans take_class_means(int n, int p, int g, const double *x,
 void give_back(ClassMeans &cm) {
     quorvik::give_back(cm.codes);
     quorvik::give_back(cm.means);
-    quorvik::give_back(cm.overall);
-    cm = ClassMeans{nullptr, nullptr, nullptr, false};
+    cm = ClassMeans{nullptr, nullptr, nullptr, nullptr, false};
 }
 
 }  // namespace quorvik

@@ -19,17 +19,21 @@ void class_means(int n, int p, const double *x, const int *codes,
                  const int *sizes, double *means, double *overall);
 
 // The group codes and both mean tables of one index call, as scratch.
+// One block of doubles holds both mean tables and extra doubles of the
+// caller's own, so an index call takes two pieces of scratch, not five.
 struct ClassMeans {
     int *codes;
     double *means;
     double *overall;
-    bool valid;  // every code within 1..g; the means are only filled then
+    double *extra;  // extra_doubles zero-filled doubles for the caller
+    bool valid;     // every code within 1..g; the means are only filled then
 };
 
-// Takes the three scratch arrays, codes the groups and, when every code is
-// valid, fills the means.
+// Takes the scratch, codes the groups and, when every code is valid, fills
+// the means.
 ClassMeans take_class_means(int n, int p, int g, const double *x,
-                            const int *labels, const int *ids, const int *sizes);
+                            const int *labels, const int *ids, const int *sizes,
+                            long extra_doubles = 0);
 void give_back(ClassMeans &cm);
 
 }  // namespace quorvik

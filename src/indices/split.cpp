@@ -4,6 +4,12 @@
 // and each column then sorted with its codes; both quicksorts leave equal keys
 // in an order of their own, and that order decides which tied observations
 // fall below a cut, so the sorts are the library's own and are used as such.
+//
+// A column without ties has only one ascending order, whatever the sorts do
+// with equal keys: such a column is sorted once with its codes by std::sort
+// and scanned, and the row sort by group code, whose cost grows with the
+// square of the group sizes, is only made when a column has a tie or a NaN.
+#include <algorithm>
 #include <cmath>
 
 #include "quorvik.h"
@@ -65,25 +71,81 @@ struct Entropy {
     }
 };
 
-// Best impurity over the columns of the row-sorted copy: per column the lowest
-// split impurity, the projection rated by its worst column.
+// The lowest impurity of one column: the whole set, then every split after
+// k of the n values, codes[k - 1] being the code of the k-th smallest value.
 template <class Impurity>
-double best_impurity(int n, int q, int g, double *copy, int *work,
-                     const int *sorted_codes, double *column, int *left,
-                     const int *sizes) {
+double lowest_impurity(int n, int g, const int *sizes, const int *codes, int *left) {
+    zero_int(left, g);
+    double lowest = Impurity::whole(n, g, sizes);
+    for (int k = 1; k < n; ++k) {
+        left[codes[k - 1] - 1] += 1;
+        const double v = Impurity::split(n, k, g, sizes, left);
+        if (v < lowest) lowest = v;
+    }
+    return lowest;
+}
+
+struct Entry {
+    double value;
+    int code;
+};
+
+// ordered := the codes of the column in ascending order of its values, when
+// no two values are equal and none is NaN; returns false otherwise.
+bool untied_order(int n, const double *column, const int *codes, Entry *entries,
+                  int *ordered) {
+    for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i]};
+    for (int i = 0; i < n; ++i)
+        if (std::isnan(entries[i].value)) return false;
+    std::sort(entries, entries + n,
+              [](const Entry &a, const Entry &b) { return a.value < b.value; });
+    for (int i = 1; i < n; ++i)
+        if (!(entries[i - 1].value < entries[i].value)) return false;  // equal, -0 and +0 too
+    for (int i = 0; i < n; ++i) ordered[i] = entries[i].code;
+    return true;
+}
+
+// The scratch of one call.
+struct SplitScratch {
+    double *copy;       // n x q: the rows sorted by group code, once needed
+    int *work;          // n codes
+    int *sorted_codes;  // the codes as the row sort leaves them
+    double *column;     // n values
+    Entry *entries;     // n values with their codes
+    int *left;          // g left counts
+    bool rows_sorted;
+};
+
+// The full procedure for column c: the rows sorted by group code (once per
+// call), the column sorted with the library's quicksort, equal values in the
+// arrangement it leaves.
+void tied_order(int *pn, int *pq, const double *x, const int *codes, int c,
+                SplitScratch &s) {
+    const int n = *pn;
+    if (!s.rows_sorted) {
+        const long nq = static_cast<long>(n) * *pq;
+        for (long e = 0; e < nq; ++e) s.copy[e] = x[e];
+        for (int i = 0; i < n; ++i) s.work[i] = codes[i];
+        sort_group(s.copy, s.work, pq, pn, 0, n - 1);
+        for (int i = 0; i < n; ++i) s.sorted_codes[i] = s.work[i];
+        s.rows_sorted = true;
+    }
+    for (int i = 0; i < n; ++i) s.column[i] = s.copy[i + static_cast<long>(c) * n];
+    for (int i = 0; i < n; ++i) s.work[i] = s.sorted_codes[i];
+    sort_data(s.column, s.work, 0, n - 1);
+}
+
+// Per column the lowest split impurity; the projection is rated by its worst
+// column.
+template <class Impurity>
+double best_impurity(int *pn, int *pq, int g, const double *x, const int *codes,
+                     const int *sizes, SplitScratch &s) {
+    const int n = *pn, q = *pq;
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
-        for (int i = 0; i < n; ++i) column[i] = copy[i + static_cast<long>(c) * n];
-        for (int i = 0; i < n; ++i) work[i] = sorted_codes[i];
-        sort_data(column, work, 0, n - 1);
-        zero_int(left, g);
-
-        double lowest = Impurity::whole(n, g, sizes);
-        for (int k = 1; k < n; ++k) {
-            left[work[k - 1] - 1] += 1;
-            const double v = Impurity::split(n, k, g, sizes, left);
-            if (v < lowest) lowest = v;
-        }
+        if (!untied_order(n, x + static_cast<long>(c) * n, codes, s.entries, s.work))
+            tied_order(pn, pq, x, codes, c, s);
+        const double lowest = lowest_impurity<Impurity>(n, g, sizes, s.work, s.left);
         if (c == 0 || lowest > best) best = lowest;
     }
     return best;
@@ -97,34 +159,32 @@ void split_index(int *pn, int *pq, int *pg, const double *x, const int *codes,
         *result = kRejected;
         return;
     }
-    const long nq = q > 0 ? static_cast<long>(n) * q : 0;
-    double *copy = take<double>(static_cast<int>(nq));
-    int *work = take<int>(n);
-    int *sorted_codes = take<int>(n);
-    double *column = take<double>(n);
-    int *left = take<int>(g);
-
-    bool valid = true;
-    for (int i = 0; i < n; ++i) {
-        work[i] = codes[i];
-        valid = valid && codes[i] >= 1 && codes[i] <= g;
-    }
-    if (valid) {
-        for (long e = 0; e < nq; ++e) copy[e] = x[e];
-        sort_group(copy, work, pq, pn, 0, n - 1);
-        for (int i = 0; i < n; ++i) sorted_codes[i] = work[i];
-        const double best =
-            best_impurity<Impurity>(n, q, g, copy, work, sorted_codes, column, left, sizes);
-        *result = Impurity::value(best, g);
-    } else {
-        *result = kRejected;
+    for (int i = 0; i < n; ++i)
+        if (codes[i] < 1 || codes[i] > g) {
+            *result = kRejected;
+            return;
+        }
+    if (q <= 0) {  // no column: best impurity 0
+        *result = Impurity::value(0.0, g);
+        return;
     }
 
-    give_back(left);
-    give_back(column);
-    give_back(sorted_codes);
-    give_back(work);
-    give_back(copy);
+    SplitScratch s{};
+    s.copy = take<double>(static_cast<long>(n) * q);
+    s.work = take<int>(n);
+    s.sorted_codes = take<int>(n);
+    s.column = take<double>(n);
+    s.entries = take<Entry>(n);
+    s.left = take<int>(g);
+
+    *result = Impurity::value(best_impurity<Impurity>(pn, pq, g, x, codes, sizes, s), g);
+
+    give_back(s.left);
+    give_back(s.entries);
+    give_back(s.column);
+    give_back(s.sorted_codes);
+    give_back(s.work);
+    give_back(s.copy);
 }
 
 }  // namespace

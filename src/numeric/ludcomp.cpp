@@ -6,15 +6,13 @@
 #include <cmath>
 
 #include "quorvik.h"
+#include "ludcomp.h"
 #include "../contract.h"
 #include "../host.h"
 
-extern "C" void ludcomp(double *a, int n, int *pivot, double *det) {
-    if (n < 1) {
-        *det = quorvik::kRejected;
-        return;
-    }
-    double *scale = quorvik::take<double>(n);
+namespace quorvik {
+
+double lu_determinant(double *a, int n, int *pivot, double *scale) {
     for (int r = 0; r < n; ++r) {
         const double *row = a + static_cast<long>(r) * n;
         double largest = row[0];
@@ -56,7 +54,17 @@ extern "C" void ludcomp(double *a, int n, int *pivot, double *det) {
         }
         d = d * pj[j];
     }
-    d = d * a[static_cast<long>(n - 1) * n + (n - 1)];
-    *det = d;
+    return d * a[static_cast<long>(n - 1) * n + (n - 1)];
+}
+
+}  // namespace quorvik
+
+extern "C" void ludcomp(double *a, int n, int *pivot, double *det) {
+    if (n < 1) {
+        *det = quorvik::kRejected;
+        return;
+    }
+    double *scale = quorvik::take<double>(n);
+    *det = quorvik::lu_determinant(a, n, pivot, scale);
     quorvik::give_back(scale);
 }
