@@ -46,6 +46,28 @@ struct PdaTerms {
     static constexpr bool penalised = true;
 };
 
+// The lower triangle of W, S(j, k) for k <= j, summed over the observations
+// in order; P is the order when known at compile time, 0 otherwise.
+template <int P, class Terms>
+void within_sums(int n, int order, const double *__restrict x, const ClassMeans &cm,
+                 const int *__restrict sizes, const Terms &terms, double *__restrict dev,
+                 double *__restrict s) {
+    const int p = P > 0 ? P : order;
+    for (int i = 0; i < n; ++i) {
+        const int c = cm.codes[i] - 1;
+        const double *m = cm.means + static_cast<long>(c) * p;
+        const double nc = static_cast<double>(sizes[c]);
+#pragma GCC unroll 4
+        for (int j = 0; j < p; ++j) dev[j] = x[i + static_cast<long>(j) * n] - m[j];
+#pragma GCC unroll 4
+        for (int j = 0; j < p; ++j) {
+            const double dj = dev[j];
+#pragma GCC unroll 4
+            for (int k = 0; k <= j; ++k) s[j + k * p] = s[j + k * p] + terms.within(dj, dev[k], nc);
+        }
+    }
+}
+
 template <class Terms>
 void determinant_index(int n, int p, int g, const double *x, const int *labels,
                        const int *ids, const int *sizes, double *result,
@@ -71,17 +93,12 @@ void determinant_index(int n, int p, int g, const double *x, const int *labels,
 
     // W: the lower triangle summed observation by observation; the upper
     // triangle takes the finished sums, the same values a mirror after every
-    // term would leave.
-    for (int i = 0; i < n; ++i) {
-        const int c = cm.codes[i] - 1;
-        const double *m = cm.means + static_cast<long>(c) * p;
-        const double nc = static_cast<double>(sizes[c]);
-        for (int j = 0; j < p; ++j) dev[j] = x[i + static_cast<long>(j) * n] - m[j];
-        for (int j = 0; j < p; ++j) {
-            const double dj = dev[j];
-            double *row = s + j;
-            for (int k = 0; k <= j; ++k) row[k * p] = row[k * p] + terms.within(dj, dev[k], nc);
-        }
+    // term would leave. Small orders get loops the compiler unrolls.
+    switch (p) {
+        case 1: within_sums<1>(n, p, x, cm, sizes, terms, dev, s); break;
+        case 2: within_sums<2>(n, p, x, cm, sizes, terms, dev, s); break;
+        case 3: within_sums<3>(n, p, x, cm, sizes, terms, dev, s); break;
+        default: within_sums<0>(n, p, x, cm, sizes, terms, dev, s); break;
     }
     for (int j = 0; j < p; ++j)
         for (int k = 0; k < j; ++k) s[k + j * p] = s[j + k * p];

@@ -6,6 +6,10 @@
 
 #include "../host.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvik {
 
 bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
@@ -30,15 +34,38 @@ bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
 void class_means(int n, int p, const double *__restrict x, const int *__restrict codes,
                  const int *__restrict sizes, double *__restrict means,
                  double *__restrict overall) {
+    // Observations go in blocks: the quotients of a block's column are formed
+    // together (two at a time where the hardware divides in pairs), then
+    // added in observation order, so every sum takes its terms in the same
+    // order as one pass observation by observation would.
+    constexpr int kBlock = 128;
     const double dn = static_cast<double>(n);
-    for (int i = 0; i < n; ++i) {
-        const int c = codes[i] - 1;
-        const double nc = static_cast<double>(sizes[c]);
-        double *mc = means + static_cast<long>(c) * p;
+    double size_of[kBlock], by_size[kBlock], by_n[kBlock];
+    for (int lo = 0; lo < n; lo += kBlock) {
+        const int len = n - lo < kBlock ? n - lo : kBlock;
+        for (int i = 0; i < len; ++i) size_of[i] = static_cast<double>(sizes[codes[lo + i] - 1]);
         for (int j = 0; j < p; ++j) {
-            const double v = x[i + static_cast<long>(j) * n];
-            mc[j] = mc[j] + v / nc;
-            overall[j] = overall[j] + v / dn;
+            const double *xj = x + static_cast<long>(j) * n + lo;
+            int i = 0;
+#if defined(__SSE2__)
+            const __m128d vn = _mm_set1_pd(dn);
+            for (; i + 2 <= len; i += 2) {
+                const __m128d v = _mm_loadu_pd(xj + i);
+                _mm_storeu_pd(by_size + i, _mm_div_pd(v, _mm_loadu_pd(size_of + i)));
+                _mm_storeu_pd(by_n + i, _mm_div_pd(v, vn));
+            }
+#endif
+            for (; i < len; ++i) {
+                by_size[i] = xj[i] / size_of[i];
+                by_n[i] = xj[i] / dn;
+            }
+            double o = overall[j];
+            for (int i = 0; i < len; ++i) {
+                double &m = means[j + static_cast<long>(codes[lo + i] - 1) * p];
+                m = m + by_size[i];
+                o = o + by_n[i];
+            }
+            overall[j] = o;
         }
     }
 }

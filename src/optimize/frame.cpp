@@ -97,8 +97,10 @@ int project_rows(int n, int p, const double *x, const double *a, double *out) {
             const int k1 = p - k0 < kPanel ? p : k0 + kPanel;
             for (int lo = block; lo < block_end; lo += 8) {
                 __m128d acc[Q][4];
+#pragma GCC unroll 4
                 for (int c = 0; c < Q; ++c) {
                     const double *o = out + static_cast<long>(c) * n + lo;
+#pragma GCC unroll 4
                     for (int r = 0; r < 4; ++r)
                         acc[c][r] = k0 == 0 ? _mm_setzero_pd() : _mm_loadu_pd(o + 2 * r);
                 }
@@ -106,6 +108,7 @@ int project_rows(int n, int p, const double *x, const double *a, double *out) {
                     const double *xk = x + static_cast<long>(k) * n + lo;
                     const __m128d x0 = _mm_loadu_pd(xk), x1 = _mm_loadu_pd(xk + 2),
                                   x2 = _mm_loadu_pd(xk + 4), x3 = _mm_loadu_pd(xk + 6);
+#pragma GCC unroll 4
                     for (int c = 0; c < Q; ++c) {
                         const __m128d w = _mm_set1_pd(a[k + static_cast<long>(c) * p]);
                         acc[c][0] = _mm_add_pd(acc[c][0], _mm_mul_pd(w, x0));
@@ -114,8 +117,10 @@ int project_rows(int n, int p, const double *x, const double *a, double *out) {
                         acc[c][3] = _mm_add_pd(acc[c][3], _mm_mul_pd(w, x3));
                     }
                 }
+#pragma GCC unroll 4
                 for (int c = 0; c < Q; ++c) {
                     double *o = out + static_cast<long>(c) * n + lo;
+#pragma GCC unroll 4
                     for (int r = 0; r < 4; ++r) _mm_storeu_pd(o + 2 * r, acc[c][r]);
                 }
             }

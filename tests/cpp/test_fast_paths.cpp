@@ -1,7 +1,10 @@
 // The fast paths against straightforward versions kept here, bit for bit:
-// the blocked projection against one sum per element in increasing k, and the
-// split indices' sort of untied columns against the full procedure (rows
-// sorted by group code, each column sorted with the library's quicksort).
+// the blocked projection against one sum per element in increasing k; the
+// blocked class means and the unrolled scatter sums of the determinant
+// indices against one pass observation by observation with a mirror after
+// every term; and the split indices' sort of untied columns against the full
+// procedure (rows sorted by group code, each column sorted with the
+// library's quicksort).
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -55,6 +58,90 @@ TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
                 quorvik::project(s, a.data());
                 EXPECT_TRUE(same_bits(out, plain_projection(n, p, q, x, a)))
                     << "n=" << n << " p=" << p << " q=" << q;
+            }
+}
+
+// The LDA (kind 1), scaled LDA (2) or PDA (3) index the plain way.
+double plain_determinant_index(int kind, int n, int p, int g, const std::vector<double> &x,
+                               const std::vector<int> &codes, const std::vector<int> &sizes,
+                               double lambda) {
+    std::vector<double> m(static_cast<std::size_t>(p) * g, 0.0), o(p, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < p; ++j) {
+            const int c = codes[i] - 1;
+            m[j + c * p] = m[j + c * p] + x[i + j * n] / static_cast<double>(sizes[c]);
+            o[j] = o[j] + x[i + j * n] / static_cast<double>(n);
+        }
+    std::vector<double> s(static_cast<std::size_t>(p) * p, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const int c = codes[i] - 1;
+        const double nc = sizes[c];
+        for (int j = 0; j < p; ++j)
+            for (int k = 0; k <= j; ++k) {
+                const double dj = x[i + j * n] - m[j + c * p], dk = x[i + k * n] - m[k + c * p];
+                const double t = kind == 1 ? dj * dk : kind == 2 ? dj * dk / nc
+                                                                 : (1.0 - lambda) * dj * dk;
+                s[j + k * p] = s[j + k * p] + t;
+                s[k + j * p] = s[j + k * p];
+            }
+    }
+    if (kind == 3)
+        for (int d = 0; d < p; ++d) s[d + d * p] = s[d + d * p] + lambda * n;
+    std::vector<double> lu = s;
+    std::vector<int> pivot(p);
+    double det_within, det_total;
+    ludcomp(lu.data(), p, pivot.data(), &det_within);
+    for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b)
+            for (int c = 0; c < g; ++c) {
+                const double da = m[a + c * p] - o[a], db = m[b + c * p] - o[b];
+                const double nc = sizes[c];
+                const double t = kind == 1 ? nc * da * db : kind == 2 ? da * db
+                                                                      : (1.0 - lambda) * nc * da * db;
+                s[b + a * p] = s[b + a * p] + t;
+            }
+    lu = s;
+    ludcomp(lu.data(), p, pivot.data(), &det_total);
+    return det_total < 1e-8 ? 0.0 : 1.0 - det_within / det_total;
+}
+
+TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
+    std::mt19937_64 rng(23);
+    std::normal_distribution<double> z;
+    // Orders with their own unrolled sums and beyond, row counts around the
+    // blocks of the means, sizes that need not be equal.
+    for (int n : {2, 5, 127, 128, 129, 300, 1000})
+        for (int p : {1, 2, 3, 4, 6})
+            for (int g : {2, 3}) {
+                std::vector<int> codes(n), sizes(g, 0);
+                for (int i = 0; i < n; ++i) {
+                    codes[i] = i < g ? i + 1 : 1 + static_cast<int>(rng() % g);
+                    sizes[codes[i] - 1] += 1;
+                }
+                std::vector<double> x(static_cast<std::size_t>(n) * p);
+                for (int i = 0; i < n; ++i)
+                    for (int j = 0; j < p; ++j)
+                        x[i + j * n] = z(rng) * (1 + j) + 0.7 * codes[i] * (j % 2 ? -1 : 1);
+                std::vector<int> ids(g);
+                for (int c = 0; c < g; ++c) ids[c] = c + 1;
+                double v = 0, lambda = 0.3;
+                for (int kind : {1, 2, 3}) {
+                    host::capture_stdout([&] {
+                        if (kind == 1)
+                            discriminant1(&n, &p, &g, x.data(), codes.data(), ids.data(),
+                                          sizes.data(), &v);
+                        if (kind == 2)
+                            discriminant2(&n, &p, &g, x.data(), codes.data(), ids.data(),
+                                          sizes.data(), &v);
+                        if (kind == 3)
+                            pda(&n, &p, &g, x.data(), codes.data(), ids.data(), sizes.data(), &v,
+                                &lambda);
+                    });
+                    const double plain = plain_determinant_index(kind, n, p, g, x, codes, sizes, lambda);
+                    EXPECT_TRUE(std::memcmp(&v, &plain, sizeof v) == 0)
+                        << "kind " << kind << " n=" << n << " p=" << p << " g=" << g << ": " << v
+                        << " vs " << plain;
+                }
             }
 }
 
