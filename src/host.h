@@ -30,6 +30,16 @@ inline T *take(long count) {
     return static_cast<T *>(R_chk_calloc(elements, sizeof(T)));
 }
 
+// One zero-filled block of doubles doubles followed by ints ints, so that a
+// call needing both takes one piece of scratch; *int_part points at the ints.
+inline double *take_block(long doubles, long ints, int **int_part) {
+    constexpr long kIntsPerDouble = sizeof(double) / sizeof(int);
+    static_assert(sizeof(double) % sizeof(int) == 0, "ints packed after the doubles");
+    double *block = take<double>(doubles + (ints + kIntsPerDouble - 1) / kIntsPerDouble);
+    *int_part = reinterpret_cast<int *>(block + doubles);
+    return block;
+}
+
 inline void give_back(void *ptr) { R_chk_free(ptr); }
 
 }  // namespace quorvik

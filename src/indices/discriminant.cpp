@@ -77,9 +77,9 @@ void determinant_index(int n, int p, int g, const double *x, const int *labels,
         return;
     }
     // Besides the means: S, its LU work copy, the row scales of the
-    // elimination and one observation's deviations.
+    // elimination, one observation's deviations and the pivot array.
     const long pp = static_cast<long>(p) * p;
-    ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes, 2 * pp + 2 * p);
+    ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes, 2 * pp + 2 * p, p);
     if (!cm.valid) {
         give_back(cm);
         *result = kRejected;
@@ -89,7 +89,7 @@ void determinant_index(int n, int p, int g, const double *x, const int *labels,
     double *__restrict lu = s + pp;
     double *__restrict scale = lu + pp;
     double *__restrict dev = scale + p;
-    int *pivot = take<int>(p);
+    int *pivot = cm.extra_ints;
 
     // W: the lower triangle summed observation by observation; the upper
     // triangle takes the finished sums, the same values a mirror after every
@@ -124,7 +124,6 @@ void determinant_index(int n, int p, int g, const double *x, const int *labels,
 
     if (!zero_variance(det_total, result)) *result = 1.0 - det_within / det_total;
 
-    give_back(pivot);
     give_back(cm);
 }
 

@@ -72,22 +72,22 @@ void class_means(int n, int p, const double *__restrict x, const int *__restrict
 
 ClassMeans take_class_means(int n, int p, int g, const double *x,
                             const int *labels, const int *ids, const int *sizes,
-                            long extra_doubles) {
+                            long extra_doubles, long extra_ints) {
     const long table = static_cast<long>(p) * g;
+    const long doubles = table + p + extra_doubles;
     ClassMeans cm;
-    cm.codes = take<int>(n);
-    cm.means = take<double>(table + p + extra_doubles);
+    cm.means = take_block(doubles, n + extra_ints, &cm.codes);
     cm.overall = cm.means + table;
     cm.extra = cm.overall + p;
+    cm.extra_ints = cm.codes + n;
     cm.valid = code_groups(n, g, labels, ids, cm.codes);
     if (cm.valid) class_means(n, p, x, cm.codes, sizes, cm.means, cm.overall);
     return cm;
 }
 
 void give_back(ClassMeans &cm) {
-    quorvik::give_back(cm.codes);
     quorvik::give_back(cm.means);
-    cm = ClassMeans{nullptr, nullptr, nullptr, nullptr, false};
+    cm = ClassMeans{nullptr, nullptr, nullptr, nullptr, nullptr, false};
 }
 
 }  // namespace quorvik

@@ -19,21 +19,22 @@ void class_means(int n, int p, const double *x, const int *codes,
                  const int *sizes, double *means, double *overall);
 
 // The group codes and both mean tables of one index call, as scratch.
-// One block of doubles holds both mean tables and extra doubles of the
-// caller's own, so an index call takes two pieces of scratch, not five.
+// One block of scratch holds both mean tables, extra doubles of the caller's
+// own, the group codes and extra ints, so that an index call allocates once.
 struct ClassMeans {
-    int *codes;
     double *means;
     double *overall;
-    double *extra;  // extra_doubles zero-filled doubles for the caller
-    bool valid;     // every code within 1..g; the means are only filled then
+    double *extra;     // extra_doubles zero-filled doubles for the caller
+    int *codes;
+    int *extra_ints;   // extra_ints zero-filled ints for the caller
+    bool valid;        // every code within 1..g; the means are only filled then
 };
 
 // Takes the scratch, codes the groups and, when every code is valid, fills
 // the means.
 ClassMeans take_class_means(int n, int p, int g, const double *x,
                             const int *labels, const int *ids, const int *sizes,
-                            long extra_doubles = 0);
+                            long extra_doubles = 0, long extra_ints = 0);
 void give_back(ClassMeans &cm);
 
 }  // namespace quorvik

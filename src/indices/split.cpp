@@ -169,22 +169,22 @@ void split_index(int *pn, int *pq, int *pg, const double *x, const int *codes,
         return;
     }
 
+    // One block: the copy, the column and the entries, then the int arrays.
+    static_assert(sizeof(Entry) % sizeof(double) == 0 && alignof(Entry) <= alignof(double),
+                  "entries packed among the doubles");
+    const long per_entry = sizeof(Entry) / sizeof(double);
+    const long doubles = static_cast<long>(n) * q + n + per_entry * n;
     SplitScratch s{};
-    s.copy = take<double>(static_cast<long>(n) * q);
-    s.work = take<int>(n);
-    s.sorted_codes = take<int>(n);
-    s.column = take<double>(n);
-    s.entries = take<Entry>(n);
-    s.left = take<int>(g);
+    double *block = take_block(doubles, 2L * n + g, &s.work);
+    s.copy = block;
+    s.column = s.copy + static_cast<long>(n) * q;
+    s.entries = reinterpret_cast<Entry *>(s.column + n);
+    s.sorted_codes = s.work + n;
+    s.left = s.sorted_codes + n;
 
     *result = Impurity::value(best_impurity<Impurity>(pn, pq, g, x, codes, sizes, s), g);
 
-    give_back(s.left);
-    give_back(s.entries);
-    give_back(s.column);
-    give_back(s.sorted_codes);
-    give_back(s.work);
-    give_back(s.copy);
+    give_back(block);
 }
 
 }  // namespace

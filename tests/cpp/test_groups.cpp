@@ -122,7 +122,7 @@ TEST_F(ClassMeansTest, TakenTogetherWithTheCoding) {
     EXPECT_EQ(cm.means[0], 3.5);
     EXPECT_EQ(cm.means[1], 2.5);
     EXPECT_EQ(cm.overall[0], 3.0);
-    EXPECT_EQ(host::counters().outstanding, 2);  // the codes, and one block of means
+    EXPECT_EQ(host::counters().outstanding, 1);  // one block for codes and means
     quorvik::give_back(cm);
     EXPECT_EQ(cm.codes, nullptr);
 }
