@@ -1,13 +1,30 @@
 # Methods for the result of pp_optimize().
 
 print.pp_projection <- function(x, digits = 4L, ...) {
-  cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q, "\n")
+  restarts <- if (is.null(x$restarts)) 1L else x$restarts
+  cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
+      if (restarts > 1L) sprintf("(best of %d restarts)", restarts), "\n")
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
   cat("Classes:", paste(x$levels, collapse = ", "), "\n")
-  cat("Index value:", format(x$index_value, digits = 8L), "\n\n")
+  cat("Index value:", format(x$index_value, digits = 8L), "\n")
+  if (is.null(x$optimum) || is.na(x$optimum)) {
+    cat("Optimum: no closed form for this index\n")
+  } else {
+    cat("Optimum:", format(x$optimum, digits = 8L),
+        sprintf("(relative gap %s)\n", format(relative_gap(x), digits = 3L)))
+  }
+  if (restarts > 1L) {
+    shown <- format(x$restart_values, digits = 8L)
+    shown[x$kept] <- paste0(shown[x$kept], "*")
+    cat("Restart values (* kept):", shown, fill = TRUE)
+  }
+  cat("\n")
   print(round(x$projection, digits))
   invisible(x)
 }
+
+# How far the index value falls short of the optimum, relative to it.
+relative_gap <- function(x) (x$optimum - x$index_value) / x$optimum
 
 coef.pp_projection <- function(object, ...) object$projection
 

@@ -1,22 +1,33 @@
 # Projection pursuit: the orthonormal p x q projection that maximises an index,
-# found by one of the library's three stochastic searches.
+# found by one of the library's three stochastic searches, run once or from
+# several random starts.
 pp_optimize <- function(x, class, index = "lda", q = 1,
-                        search = c("cooling", "annealing", "halving"),
-                        temperature = 1, cooling = 0.99, energy = 0.01,
-                        r = 1, lambda = 0.1) {
+                        search = c("annealing", "cooling", "halving"),
+                        temperature = 1, cooling = NULL, energy = 0.001,
+                        r = 1, lambda = 0.1, restarts = 4) {
   call <- match.call()
   index <- check_choice(index, names(.index_codes), "index")
-  search <- if (missing(search)) "cooling" else check_choice(search, .search_names, "search")
+  search <- if (missing(search)) "annealing" else check_choice(search, .search_names, "search")
   d <- prepare(x, class)
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)
   temperature <- check_tuning(temperature, "temperature")
+  if (is.null(cooling)) cooling <- .default_cooling[[search]]
   cooling <- check_tuning(cooling, "cooling")
   energy <- check_tuning(energy, "energy")
+  restarts <- check_restarts(restarts)
 
-  fit <- search_native(d$x, d$codes, d$sizes, .index_codes[[index]], q, search,
-                       temperature, cooling, energy, r, lambda)
+  args <- list(x = d$x, codes = d$codes, sizes = d$sizes,
+               method = .index_codes[[index]], q = q, search = search,
+               temperature = temperature, cooling = cooling, energy = energy,
+               r = r, lambda = lambda)
+  fits <- run_searches(args, restarts)
+  values <- vapply(fits, `[[`, numeric(1), "index")
+  kept <- which.max(values)
+  if (length(kept) == 0L) kept <- 1L  # every value NaN
+  fit <- fits[[kept]]
+
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))
   projection <- matrix(fit$projection, ncol(d$x), q, dimnames = list(vars, axes))
@@ -24,11 +35,30 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   structure(list(projection = projection, index_value = fit$index,
                  index = index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
+                 restarts = restarts, restart_values = values, kept = kept,
+                 optimum = optimum_value(d$x, d$codes, d$sizes, index, q, lambda),
                  tuning = list(temperature = temperature, cooling = cooling,
                                energy = energy, r = r, lambda = lambda),
                  call = call),
             class = "pp_projection")
 }
+
+# The cooling factor each search uses when none is given. Annealing's was
+# chosen by measuring how close its searches come to the best LDA index.
+.default_cooling <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
+
+# The searches of one pp_optimize call. A single search runs right here on
+# R's own stream, exactly as a plain call of the library would. Several run as
+# futures, wherever future::plan() sends them, each on its own parallel-safe
+# stream derived from R's stream at the call, so that set.seed() gives the
+# same searches under every plan and with any number of workers.
+run_searches <- function(args, restarts) {
+  if (restarts == 1L) return(list(do.call(search_native, args)))
+  future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
+                              future.seed = TRUE, future.packages = "quorvik")
+}
+
+restart_search <- function(i, args) do.call(search_native, args)
 
 # One native search on checked arguments. R's generator drives the random
 # start and the candidates; annealing's own generator is seeded from R's

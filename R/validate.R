@@ -93,3 +93,9 @@ prepare <- function(x, class) {
   cls <- check_class(class, nrow(x))
   c(list(x = x), cls)
 }
+
+check_restarts <- function(restarts) {
+  if (!is_whole(restarts) || restarts < 1 || restarts > .Machine$integer.max)
+    stop_arg("`restarts` must be a whole number of at least 1.")
+  as.integer(restarts)
+}

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing quorvik needs on a Debian machine, when
-# it is missing: R with its headers, testthat and MASS (for its data), CMake,
-# a C++ compiler, GoogleTest, Google Benchmark and checkbashisms (devscripts,
-# for R CMD check of the configure script).
+# it is missing: R with its headers, testthat, MASS (for its data), future and
+# future.apply (the restarts of a search), CMake, a C++ compiler, GoogleTest,
+# Google Benchmark and checkbashisms (devscripts, for R CMD check of the
+# configure script).
 set -euo pipefail
 
-packages=(r-base-dev r-cran-testthat r-cran-mass cmake g++ make libgtest-dev libbenchmark-dev
-          devscripts)
+packages=(r-base-dev r-cran-testthat r-cran-mass r-cran-future r-cran-future.apply
+          cmake g++ make libgtest-dev libbenchmark-dev devscripts)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
