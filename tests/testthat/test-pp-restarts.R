@@ -1,0 +1,204 @@
+# Restarts of pp_optimize, which run as futures, and the closed-form optimum
+# of the LDA, scaled LDA and PDA indices that pp_optimize and pp_optimum give.
+
+x4 <- iris[, 1:4]
+sp <- iris$Species
+# Classes of unequal sizes (50, 20, 35), where the scaled LDA index differs
+# from the LDA index.
+uneven <- c(1:50, 51:70, 101:135)
+
+# Runs code under a future plan and puts the plan that was set back after.
+with_plan <- function(strategy, code, ...) {
+  old <- future::plan(strategy, ...)
+  tryCatch(code, finally = future::plan(old))
+}
+
+# The scatter matrices of each index built class by class, and the best value
+# from the eigenvalues of W^-1 B.
+scatter_by_class <- function(x, cls, index, lambda) {
+  x <- as.matrix(x); cls <- droplevels(as.factor(cls))
+  p <- ncol(x); overall <- colMeans(x)
+  w <- b <- matrix(0, p, p)
+  for (k in levels(cls)) {
+    xk <- x[cls == k, , drop = FALSE]
+    mk <- colMeans(xk)
+    wk <- crossprod(sweep(xk, 2, mk))
+    bk <- tcrossprod(mk - overall)
+    if (index == "lda_scaled") {
+      w <- w + wk / nrow(xk); b <- b + bk
+    } else {
+      w <- w + wk; b <- b + nrow(xk) * bk
+    }
+  }
+  if (index == "pda") {
+    w <- (1 - lambda) * w + nrow(x) * lambda * diag(p)
+    b <- (1 - lambda) * b
+  }
+  list(w = w, b = b)
+}
+
+best_by_eigen <- function(x, cls, index, q, lambda = 0.1) {
+  s <- scatter_by_class(x, cls, index, lambda)
+  l <- sort(Re(eigen(solve(s$w) %*% s$b, only.values = TRUE)$values), decreasing = TRUE)
+  1 - prod(1 / (1 + l[seq_len(q)]))
+}
+
+# The orthonormalised leading eigenvectors of W^-1 B: a projection that
+# reaches the optimum.
+best_projection <- function(x, cls, index, q, lambda = 0.1) {
+  s <- scatter_by_class(x, cls, index, lambda)
+  e <- eigen(solve(s$w) %*% s$b)
+  v <- Re(e$vectors[, order(Re(e$values), decreasing = TRUE)[seq_len(q)], drop = FALSE])
+  qr.Q(qr(v))
+}
+
+crabs_data <- function() {
+  skip_if_not_installed("MASS")
+  crabs <- MASS::crabs
+  list(x = crabs[, c("FL", "RW", "CL", "CW", "BD")], class = interaction(crabs$sp, crabs$sex))
+}
+
+test_that("bad restarts and bad pp_optimum arguments stop with a message naming the argument", {
+  restarts_msg <- "`restarts` must be a whole number of at least 1."
+  for (bad in list(0, -2, 1.5, NA, NaN, Inf, "2", c(2, 3), TRUE, NULL, 2^31))
+    expect_error(pp_optimize(x4, sp, restarts = bad), restarts_msg, fixed = TRUE,
+                 info = deparse(bad))
+  cases <- list(
+    list(quote(pp_optimum(letters, sp)), "`x` must be a numeric matrix"),
+    list(quote(pp_optimum(x4, sp[-1])), "`class` must have one entry per row of `x` (150), not 149"),
+    list(quote(pp_optimum(x4, rep("a", 150))), "`class` must have at least two different classes"),
+    list(quote(pp_optimum(x4, sp, index = "ld")), "`index` must be one of \"lda\""),
+    list(quote(pp_optimum(x4, sp, q = 0)), "`q` must be a whole number from 1 to ncol(x) = 4"),
+    list(quote(pp_optimum(x4, sp, q = 5)), "`q` must be a whole number from 1 to ncol(x) = 4"),
+    list(quote(pp_optimum(x4, sp, r = 0)), "`r` must be a positive whole number"),
+    list(quote(pp_optimum(x4, sp, lambda = 1)), "`lambda` must be a number in [0, 1)"))
+  for (case in cases)
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+})
+
+test_that("restarts = 1 is the plain native search on R's stream, for every search", {
+  x <- as.matrix(x4); g <- as.integer(sp); sizes <- c(50L, 50L, 50L)
+  for (search in c("annealing", "cooling", "halving")) {
+    set.seed(11)
+    if (search == "annealing")
+      native("quorvik_seed", as.double(floor(runif(1) * 2^24)))
+    common <- list(150L, 4L, 3L, x, g, 1:3, sizes, 1L, 0.995, 0.8, 2L,
+                   index = 0, projection = double(8))
+    direct <- switch(search,
+      annealing = do.call(native, c(list("optimize2"), common, list(0.002, 1L, 0.1))),
+      cooling = do.call(native, c(list("optimize1"), common, list(1L, 0.1))),
+      halving = do.call(native, c(list("optimize3"), common, list(1L, 0.1))))
+    state_direct <- .Random.seed
+    set.seed(11)
+    fit <- pp_optimize(x4, sp, q = 2, search = search, temperature = 0.8,
+                       cooling = 0.995, energy = 0.002, restarts = 1)
+    expect_identical(as.vector(coef(fit)), direct$projection, info = search)
+    expect_identical(fit$index_value, direct$index, info = search)
+    expect_identical(fit$restart_values, direct$index, info = search)
+    expect_identical(.Random.seed, state_direct, info = search)
+  }
+})
+
+test_that("the kept search is the best restart, and print shows every restart value", {
+  set.seed(5)
+  fit <- pp_optimize(x4[uneven, ], sp[uneven], index = "lda_scaled", q = 1,
+                     search = "cooling", cooling = 0.9, restarts = 6)
+  v <- fit$restart_values
+  expect_length(v, 6L)
+  expect_gt(length(unique(v)), 1L)  # each restart has a stream of its own
+  expect_identical(fit$index_value, max(v))
+  expect_identical(fit$kept, which.max(v))
+  expect_identical(fit$index_value,
+                   pp_index(as.matrix(x4[uneven, ]) %*% coef(fit), sp[uneven], "lda_scaled"))
+  out <- capture.output(print(fit))
+  expect_match(out[1], "best of 6 restarts", fixed = TRUE)
+  shown <- paste(out, collapse = " ")
+  for (value in format(v, digits = 8L))
+    expect_match(shown, value, fixed = TRUE)
+  expect_match(shown, paste0(format(v, digits = 8L)[fit$kept], "*"), fixed = TRUE)
+})
+
+test_that("a seed gives the same restarts under plan(sequential) and plan(multisession)", {
+  args <- list(list(search = "annealing", q = 2), list(search = "cooling", q = 1),
+               list(search = "halving", q = 2))
+  run_all <- function() lapply(args, function(a) {
+    set.seed(2024)
+    fit <- do.call(pp_optimize, c(list(x4, sp, restarts = 5), a))
+    list(fit = fit[c("projection", "index_value", "restart_values", "kept")],
+         after = .Random.seed)
+  })
+  sequential <- with_plan(future::sequential, run_all())
+  parallel <- with_plan(future::multisession, run_all(), workers = 2,
+                        rscript_libs = .libPaths())
+  expect_true(inherits(future::plan(), "sequential"))
+  for (i in seq_along(args)) {
+    expect_identical(parallel[[i]]$fit, sequential[[i]]$fit, info = args[[i]]$search)
+    expect_identical(parallel[[i]]$after, sequential[[i]]$after, info = args[[i]]$search)
+  }
+})
+
+test_that("the optimum agrees with the eigenvalues of W^-1 B and is reached by their eigenvectors", {
+  crabs <- crabs_data()
+  sets <- list(iris = list(x = x4, class = sp),
+               uneven = list(x = x4[uneven, ], class = sp[uneven]),
+               crabs = crabs)
+  cases <- expand.grid(data = names(sets), index = c("lda", "lda_scaled", "pda"),
+                       q = 1:3, stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    d <- sets[[cases$data[i]]]; index <- cases$index[i]; q <- cases$q[i]
+    info <- paste(cases[i, ], collapse = " ")
+    best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.3)
+    expect_equal(best, best_by_eigen(d$x, d$class, index, q, lambda = 0.3),
+                 tolerance = 1e-10, info = info)
+    a <- best_projection(d$x, d$class, index, q, lambda = 0.3)
+    expect_equal(pp_index(as.matrix(d$x) %*% a, d$class, index, lambda = 0.3), best,
+                 tolerance = 1e-10, info = info)
+  }
+  for (index in c("lr", "gini", "entropy"))
+    expect_identical(pp_optimum(x4, sp, index, q = 2), NA_real_, info = index)
+  # A singular within-class matrix: no optimum is claimed.
+  twin <- cbind(x4, copy = x4[, 1])
+  expect_identical(pp_optimum(twin, sp, "lda"), NA_real_)
+})
+
+test_that("no search exceeds the optimum beyond rounding, and pp_optimize reports it", {
+  crabs <- crabs_data()
+  cases <- expand.grid(index = c("lda", "lda_scaled", "pda"), q = 1:2,
+                       search = c("annealing", "cooling", "halving"),
+                       stringsAsFactors = FALSE)
+  sets <- list(uneven = list(x = x4[uneven, ], class = sp[uneven]), crabs = crabs)
+  for (name in names(sets)) for (i in seq_len(nrow(cases))) {
+    d <- sets[[name]]; index <- cases$index[i]; q <- cases$q[i]
+    info <- paste(name, paste(cases[i, ], collapse = " "))
+    best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.2)
+    set.seed(i)
+    fit <- pp_optimize(d$x, d$class, index, q = q, search = cases$search[i],
+                       lambda = 0.2, restarts = 3)
+    expect_identical(fit$optimum, best, info = info)
+    # The determinant ratio does not change with the scale of the columns;
+    # the PDA penalty does, and the library orthonormalises in single
+    # precision.
+    rounding <- if (index == "pda") 1e-6 else 1e-9
+    expect_lte(max(fit$restart_values), best * (1 + rounding), label = info)
+    expect_output(print(fit), sprintf("Optimum: %s (relative gap %s)",
+                                      format(best, digits = 8L),
+                                      format((best - fit$index_value) / best, digits = 3L)),
+                  fixed = TRUE)
+  }
+  set.seed(1)
+  fit <- pp_optimize(x4, sp, "gini", restarts = 1, search = "halving")
+  expect_identical(fit$optimum, NA_real_)
+  expect_output(print(fit), "Optimum: no closed form for this index", fixed = TRUE)
+})
+
+test_that("the default search comes within 0.2% of the best LDA index on iris and crabs", {
+  crabs <- crabs_data()
+  for (d in list(list(x = x4, class = sp), crabs)) for (q in 1:2) {
+    best <- pp_optimum(d$x, d$class, "lda", q = q)
+    found <- vapply(1:5, function(seed) {
+      set.seed(seed)
+      pp_optimize(d$x, d$class, q = q)$index_value
+    }, numeric(1))
+    expect_gte(min(found) / best, 0.998, label = sprintf("p = %d, q = %d", ncol(d$x), q))
+  }
+})
