@@ -1,7 +1,7 @@
 // One harness body for the three optimizers, each run with a short search:
 // optimize1 with a low temperature and strong cooling (a few passes),
-// optimize2 with a temperature near the floor, strong cooling and a huge
-// energy (a pass or two), optimize3 on tiny data (its length is set by p and
+// optimize2 with a temperature near the floor, strong cooling and an
+// infinite or huge energy (a pass or two), optimize3 on tiny data (its length is set by p and
 // the failures, not by its tuning values).
 //
 // Within the contract a search must bracket its draws with one GetRNGstate
@@ -17,7 +17,6 @@
 #ifndef QUORVIK_FUZZ_OPTIMIZE_HARNESS_H
 #define QUORVIK_FUZZ_OPTIMIZE_HARNESS_H
 
-#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -197,7 +196,13 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
         case Searcher::Annealing:
             c.temperature = pick(in, {0.0, 0.001, 0.002, 0.005, 0.01, nan, -1.0});
             c.cooling = pick(in, {0.0, 0.05, 0.1, nan});
-            c.energy = pick(in, {inf, 1e300, DBL_MAX, nan});
+            // An infinite (or NaN) energy never keeps the search going; a
+            // finite one does while the index moves by more than E / 1e6,
+            // which an infinite index value always does (up to 500000
+            // passes). A finite energy is used only where the index stays
+            // finite: moderate data within the contract and the LDA or split
+            // indices, below.
+            c.energy = pick(in, {inf, inf, nan, 1e300});
             break;
         case Searcher::Halving:
             c.temperature = in.value();  // not read
@@ -208,6 +213,10 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     const bool moderate = in.flag();
     c.x.resize(sized(c.n, c.p));
     for (double &v : c.x) v = moderate ? in.moderate() : in.value();
+    if (std::isfinite(c.energy) &&
+        !(!outside && moderate && (c.method == QUORVIK_LDA || c.method == QUORVIK_LDA_SCALED ||
+                       c.method == QUORVIK_GINI || c.method == QUORVIK_ENTROPY)))
+        c.energy = inf;
 
     std::uint64_t seed = 1;
     for (int k = 0; k < 4; ++k) seed = (seed << 8) | in.byte();
