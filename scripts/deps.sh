@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing quorvik needs on a Debian machine, when
 # it is missing: R with its headers, testthat and MASS (for its data), CMake,
-# a C++ compiler, GoogleTest, Google Benchmark and checkbashisms (devscripts,
-# for R CMD check of the configure script).
+# a C++ compiler, GoogleTest, Google Benchmark, checkbashisms (devscripts,
+# for R CMD check of the configure script), clang with its libFuzzer runtime
+# (libclang-rt-14-dev) for the fuzz harnesses, and valgrind.
 set -euo pipefail
 
 packages=(r-base-dev r-cran-testthat r-cran-mass cmake g++ make libgtest-dev libbenchmark-dev
-          devscripts)
+          devscripts clang libclang-rt-14-dev valgrind)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
