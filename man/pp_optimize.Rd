@@ -3,13 +3,14 @@
 \title{Projection pursuit for supervised classification}
 \description{
   Searches for the projection with orthonormal columns whose projected data
-  separate the classes best by a chosen index.
+  separate the classes best by a chosen index, from one or several random
+  starts, and reports how close it came to the best value where that is known.
 }
 \usage{
 pp_optimize(x, class, index = "lda", q = 1,
-            search = c("cooling", "annealing", "halving"),
-            temperature = 1, cooling = 0.99, energy = 0.01,
-            r = 1, lambda = 0.1)
+            search = c("annealing", "cooling", "halving"),
+            temperature = 1, cooling = NULL, energy = 0.001,
+            r = 1, lambda = 0.1, restarts = 4)
 }
 \arguments{
   \item{x}{a numeric matrix or a data frame of numeric columns with finite
@@ -20,7 +21,7 @@ pp_optimize(x, class, index = "lda", q = 1,
     \code{"entropy"}; see \code{\link{pp_index}}.}
   \item{q}{the number of projection columns, a whole number from 1 to
     \code{ncol(x)}.}
-  \item{search}{the search:
+  \item{search}{the search, by default \code{"annealing"}:
     \code{"cooling"} perturbs the best projection so far with normal noise
     whose scale, starting at \code{temperature}, is multiplied by
     \code{cooling} in every pass, and keeps strictly better candidates; it
@@ -38,31 +39,114 @@ pp_optimize(x, class, index = "lda", q = 1,
     non-negative; 0.001 or less makes the cooling search return its random
     start.}
   \item{cooling}{the factor by which the scale shrinks in every pass, finite
-    and non-negative; 1 or more never cools.}
+    and non-negative; 1 or more never cools. \code{NULL}, the default, takes
+    0.999 for annealing (about 6900 passes from a \code{temperature} of 1)
+    and 0.99 for the cooling search; the halving search does not read it.}
   \item{energy}{annealing only: the acceptance scale, finite and
     non-negative. 0 takes strictly better candidates only.}
   \item{r}{the power of the Lr index, a positive whole number.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
+  \item{restarts}{the number of independent searches, a whole number of at
+    least 1; the one with the highest index value is kept.}
 }
 \details{
   Every search starts from a random projection drawn from R's normal
   generator, so \code{set.seed()} before the call reproduces it bit for bit;
   annealing also seeds the package's own uniform generator from R's stream.
+
+  With \code{restarts = 1} the call is one search on R's own stream, the same
+  search, bit for bit, as one call of the native optimizer after the same
+  \code{set.seed()}.
+
+  With more restarts the searches run through
+  \code{future.apply::future_lapply(..., future.seed = TRUE)}, so
+  \code{future::plan()} decides where they run: one after another in this R
+  session by default (\code{plan(sequential)}), or in parallel, for instance
+  with \code{plan(multisession, workers = 2)} or on a cluster. Each search
+  draws from its own parallel-safe (L'Ecuyer-CMRG) stream derived from R's
+  stream at the call; annealing seeds the package's own generator from that
+  stream. \code{set.seed()} followed by the same call therefore gives the same
+  searches and the same result under every plan and with any number of
+  workers, and leaves R's stream in the same state. Workers must be able to
+  load quorvik from their library paths (multisession workers get the
+  calling session's \code{.libPaths()}). Each future costs some tens of
+  milliseconds on a worker, so parallel plans pay off when one search takes
+  longer than that; the restarts themselves are independent of the plan.
+  The line \samp{ZERO VARIANCE}, which the library writes to the standard
+  output of the process it runs in, comes from the workers then.
+
+  The best value of the LDA, scaled LDA and PDA indices over all
+  \eqn{p \times q}{p x q} orthonormal projections has a closed form (see
+  \code{\link{pp_optimum}}); it is stored as \code{optimum}, and
+  \code{print} shows the relative gap \eqn{(optimum - value) / optimum}.
+
+  \subsection{Defaults and what they cost}{
+    The default search, its tuning values and the number of restarts were
+    chosen by measuring the LDA index found against its optimum on iris
+    (150 rows, 4 variables, 3 classes) and on the crab measurements of MASS
+    (\code{MASS::crabs}, variables FL, RW, CL, CW and BD, 200 rows, 4 classes
+    \code{interaction(sp, sex)}), with the forensic glass data
+    (\code{MASS::fgl}, 214 rows, 9 variables, 6 classes) as a harder case.
+    Found / optimum over the seeds 1 to 5 (\code{bench/restarts.R}):
+    \tabular{llllll}{
+      data \tab q \tab search \tab worst \tab median \tab seconds\cr
+      iris \tab 1 \tab defaults \tab 1.00000 \tab 1.00000 \tab 0.09\cr
+      iris \tab 2 \tab defaults \tab 1.00000 \tab 1.00000 \tab 0.08\cr
+      crabs \tab 1 \tab defaults \tab 1.00000 \tab 1.00000 \tab 0.09\cr
+      crabs \tab 2 \tab defaults \tab 0.99997 \tab 1.00000 \tab 0.13\cr
+      fgl \tab 1 \tab defaults \tab 0.99956 \tab 0.99978 \tab 0.13\cr
+      fgl \tab 2 \tab defaults \tab 0.99646 \tab 0.99736 \tab 0.19\cr
+      crabs \tab 1 \tab cooling, 1 start \tab 0.99754 \tab 0.99947 \tab 0.002\cr
+      crabs \tab 2 \tab cooling, 1 start \tab 0.92951 \tab 0.99404 \tab 0.003\cr
+      crabs \tab 2 \tab cooling, 4 restarts \tab 0.99761 \tab 0.99858 \tab 0.02\cr
+      crabs \tab 2 \tab halving, 4 restarts \tab 0.99582 \tab 0.99665 \tab 0.02\cr
+      fgl \tab 2 \tab annealing, 1 start \tab 0.99502 \tab 0.99644 \tab 0.04
+    }
+    The cooling search stops after at most 1000 passes and often ends short
+    of the optimum on crabs; annealing with the slower cooling 0.999 and the
+    energy 0.001 came within 0.06\% of it in every one of 200 single searches
+    on crabs with \code{q = 2}, and four restarts guard against the odd start
+    that settles on a lower peak, as happens on fgl. With its nine variables
+    fgl needs more: for \code{q = 2} the defaults stay up to 0.35\% short,
+    while \code{cooling = 0.9995} (twice the passes) with four restarts came
+    within 0.2\% in each of 15 calls (seeds 1 to 15, worst 0.9983), at some
+    0.3 s a call.
+
+    With the defaults a call makes four annealing searches of some 6900
+    passes each, and every pass projects the \eqn{n \times p}{n x p} data on
+    \eqn{q} columns and rates the result, so the cost grows with
+    \eqn{n p q}{n p q} plus the cost of the index. Under
+    \code{plan(sequential)} on one core of the machine measured a call took
+    about 0.09 s on iris, 0.09 to 0.13 s on crabs and 0.13 to 0.19 s on fgl
+    (\code{q = 1} and 2), some 0.02 s of it the handling of the futures.
+    \code{restarts = 1} costs a quarter of the searching, and the cooling and
+    halving searches some 0.002 to 0.005 s each on these data.
+  }
 }
 \value{
   An object of class \code{pp_projection}, a list with
   \item{projection}{the \eqn{p \times q}{p x q} projection, rows named after
     the variables, columns \code{PP1}, \dots, \code{PPq}.}
-  \item{index_value}{the index value of the projection.}
+  \item{index_value}{the index value of the projection, the highest of the
+    restart values.}
   \item{index, search, q}{the index, the search and \code{q} used.}
   \item{levels}{the class levels.}
   \item{projected, class}{the projected data and the classes, for
     \code{plot}.}
-  \item{tuning}{the tuning values used.}
+  \item{restarts}{the number of searches.}
+  \item{restart_values}{the index value each search ended on, in the order
+    of the searches.}
+  \item{kept}{the position of the kept search among them (the first of the
+    highest).}
+  \item{optimum}{the best value the index can reach over all orthonormal
+    projections with \code{q} columns, as \code{\link{pp_optimum}} gives it;
+    \code{NA} where there is no closed form.}
+  \item{tuning}{the tuning values used, \code{cooling} as resolved.}
   \item{call}{the call.}
   See \code{\link{pp_projection}} for its methods.
 }
-\seealso{\code{\link{pp_index}}, \code{\link{pp_projection}}}
+\seealso{\code{\link{pp_index}}, \code{\link{pp_optimum}},
+  \code{\link{pp_projection}}, \code{\link[future]{plan}}}
 \examples{
 set.seed(1)
 fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
@@ -72,6 +156,18 @@ head(predict(fit, iris[, 1:4]))
 
 set.seed(1)
 pp_optimize(iris[, 1:4], iris$Species, index = "pda", search = "halving",
-            lambda = 0.2)
+            lambda = 0.2, restarts = 1)
+
+# Eight restarts on two background R sessions; the same seed gives the same
+# result as under the default sequential plan.
+\donttest{
+old <- future::plan(future::multisession, workers = 2)
+set.seed(1)
+crabs <- MASS::crabs
+fit <- pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")],
+                   interaction(crabs$sp, crabs$sex), q = 2, restarts = 8)
+fit$restart_values
+future::plan(old)
+}
 }
 \keyword{multivariate}

@@ -29,6 +29,12 @@
   projection matrix.
 }
 \details{
+  \code{print} shows the index, the search, \code{q}, the call, the classes,
+  the index value, the optimum of the index with the relative gap
+  \eqn{(optimum - value) / optimum} where the optimum has a closed form
+  (\code{\link{pp_optimum}}), every restart's value with the kept one marked
+  \code{*} when there were several, and the projection.
+
   \code{plot} shows the projected training data: for \code{q = 1} one density
   per class, for \code{q = 2} a scatter plot coloured by class, for larger
   \code{q} a pairs plot.

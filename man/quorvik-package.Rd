@@ -16,8 +16,11 @@
 
   \code{\link{pp_optimize}} searches for the \eqn{p \times q}{p x q}
   projection with orthonormal columns that maximises an index, with one of
-  three stochastic searches, and returns an object with \code{print},
+  three stochastic searches, from several random starts that run wherever
+  \code{future::plan()} sends them, and returns an object with \code{print},
   \code{plot}, \code{predict} and \code{coef} methods.
+  \code{\link{pp_optimum}} gives the best value the LDA, scaled LDA and PDA
+  indices can reach, in closed form.
 
   The numerical work is done by the package's native library. Its results are
   reproducible bit for bit: \code{set.seed()} before a search reproduces it.
@@ -25,7 +28,7 @@
   1e-8), the library writes the line \samp{ZERO VARIANCE} to standard output
   and the index is 0.
 }
-\seealso{\code{\link{pp_index}}, \code{\link{pp_optimize}}}
+\seealso{\code{\link{pp_index}}, \code{\link{pp_optimize}}, \code{\link{pp_optimum}}}
 \examples{
 fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
 fit

@@ -2,12 +2,14 @@
 # Installs what building and testing quorvik needs on a Debian machine, when
 # it is missing: R with its headers, testthat, MASS (for its data), future and
 # future.apply (the restarts of a search), CMake, a C++ compiler, GoogleTest,
-# Google Benchmark and checkbashisms (devscripts, for R CMD check of the
-# configure script).
+# Google Benchmark, checkbashisms (devscripts, for R CMD check of the
+# configure script), clang with its libFuzzer runtime (libclang-rt-14-dev) for
+# the fuzz harnesses, and valgrind.
 set -euo pipefail
 
 packages=(r-base-dev r-cran-testthat r-cran-mass r-cran-future r-cran-future.apply
-          cmake g++ make libgtest-dev libbenchmark-dev devscripts)
+          cmake g++ make libgtest-dev libbenchmark-dev devscripts clang libclang-rt-14-dev
+          valgrind)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: the C++ unit tests under ctest, then the R integration
-# tests with testthat against the package installed into build/rlib.
+# Runs every test: the C++ unit tests under ctest, the same tests built with
+# ASan and UBSan, a short run of every fuzz harness (fuzz/run.sh, 15 s each),
+# every .C entry point called from R under valgrind, then the R integration
+# tests with testthat against the package installed into build/rlib, and
+# R CMD check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -9,6 +12,17 @@ echo "== C++ unit tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+echo "== C++ unit tests with AddressSanitizer and UBSan"
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIK_SANITIZE=ON >/dev/null
+cmake --build build-san -j"$(nproc)"
+ctest --test-dir build-san --output-on-failure -j"$(nproc)"
+
+echo "== Fuzz harnesses, 15 s each"
+bash fuzz/run.sh 15
+
+echo "== .C entry points under valgrind"
+bash scripts/valgrind.sh
 
 echo "== R integration tests"
 bash scripts/install.sh build/rlib

@@ -30,13 +30,15 @@ struct Gini {
         return v;
     }
     // k observations below the cut; each side weighted by its share of n.
+    // The count above the cut is taken in double: exact for sizes that agree
+    // with the codes, and no int overflow for a table that does not.
     static double split(int n, int k, int g, const int *sizes, const int *left) {
         const double dn = n, dk = k, du = n - k;
         double v = 1.0;
         for (int j = 0; j < g; ++j) {
             const double a = static_cast<double>(left[j]) / dk;
             v = v - a * a * dk / dn;
-            const double b = static_cast<double>(sizes[j] - left[j]) / du;
+            const double b = (static_cast<double>(sizes[j]) - left[j]) / du;
             v = v - b * b * du / dn;
         }
         return v;
@@ -60,7 +62,7 @@ struct Entropy {
         for (int j = 0; j < g; ++j) {
             const double a = static_cast<double>(left[j]) / dk;
             if (a > 0.0) v = v - std::log(a) * (a * dk) / dn;
-            const double b = static_cast<double>(sizes[j] - left[j]) / du;
+            const double b = (static_cast<double>(sizes[j]) - left[j]) / du;
             if (b > 0.0) v = v - std::log(b) * (b * du) / dn;
         }
         return v;

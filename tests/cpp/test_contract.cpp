@@ -2,6 +2,7 @@
 // scratch, stays inside the caller's arrays and, for the optimizers, draws
 // nothing. Arrays are sized exactly, so a stray access shows under the
 // sanitizer build.
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -109,6 +110,29 @@ TEST_F(ContractTest, SplitIndicesAnswerNaNForBadCodesAndCounts) {
     std::vector<int> codes{1, 2, 1, 2}, sizes{2, 2};
     double v = 0;
     cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &v);
+    EXPECT_EQ(v, 1.0);
+}
+
+// A size table that disagrees with the codes has no promised value, but the
+// split arithmetic must stay defined: the sizes minus the counts below a cut
+// are taken in double, so a size near INT_MIN cannot overflow an int (the
+// sanitizer build stops on that), and a size table the codes agree with gives
+// the same values as before.
+TEST_F(ContractTest, SplitIndicesTakeSizesMinusCountsWithoutIntOverflow) {
+    int n = 2, q = 1, g = 2;
+    double x[] = {0.0, 1.0};
+    int codes[] = {1, 2};
+    int sizes[] = {INT_MIN, 1};
+    double v = 0;
+    cartgini(&n, &q, &g, x, codes, sizes, &v);
+    // One cut, below it the first observation: group 1 has 1 of 1 there and
+    // INT_MIN - 1 above, group 2 has 0 below and 1 above.
+    const double above = -2147483649.0;
+    const double split = ((1.0 - 1.0 * 1.0 * 1.0 / 2.0) - above * above * 1.0 / 2.0) -
+                         1.0 * 1.0 * 1.0 / 2.0;
+    EXPECT_EQ(v, 1.0 - split);
+    // Entropy skips the negative fraction above the cut; the split is pure.
+    cartentropy(&n, &q, &g, x, codes, sizes, &v);
     EXPECT_EQ(v, 1.0);
 }
 

@@ -1,0 +1,288 @@
+// One harness body for the three optimizers, each run with a short search:
+// optimize1 with a low temperature and strong cooling (a few passes),
+// optimize2 with a temperature near the floor, strong cooling and an
+// infinite or huge energy (a pass or two), optimize3 on tiny data (its length is set by p and
+// the failures, not by its tuning values).
+//
+// Within the contract a search must bracket its draws with one GetRNGstate
+// and one PutRNGstate, draw p*q deviates per projection (optimize1: as many
+// candidates as its cooling schedule has passes; optimize2: one own
+// generator step per candidate), return its scratch, leave its inputs alone,
+// write the index and every element of the projection, report the index
+// value of the projection it returns, and repeat itself bit for bit.
+// Outside the contract (counts below 1, q above p, labels the coding cannot
+// place) it must write NaN, draw nothing and take no generator state; a
+// size table that disagrees with the labels must still keep the search
+// inside the arrays.
+#ifndef QUORVIK_FUZZ_OPTIMIZE_HARNESS_H
+#define QUORVIK_FUZZ_OPTIMIZE_HARNESS_H
+
+#include <cmath>
+#include <vector>
+
+#include "harness.h"
+#include "quorvik.h"
+
+namespace fuzz {
+
+enum class Searcher { Cooling = 1, Annealing = 2, Halving = 3 };
+
+struct SearchCall {
+    int n, p, g, q, method, r;
+    double cooling, temperature, energy, lambda;
+    std::vector<double> x;
+    std::vector<int> labels, ids, sizes, codes;
+};
+
+struct SearchResult {
+    double index;
+    std::vector<double> projection;
+    HostCounters counters;
+    int randomval, nset;
+    double nrand;
+};
+
+struct OwnGenerator {
+    int randomval, nset;
+    double nrand;
+    static OwnGenerator save() { return {::randomval, ::nset, ::nrand}; }
+    void restore() const {
+        ::randomval = randomval;
+        ::nset = nset;
+        ::nrand = nrand;
+    }
+};
+
+inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_t seed,
+                               const std::vector<double> &script, const OwnGenerator &own) {
+    const char *name = which == Searcher::Cooling     ? "optimize1"
+                       : which == Searcher::Annealing ? "optimize2"
+                                                      : "optimize3";
+    SearchCall a = c;
+    SearchResult out;
+    out.index = unwritten();
+    out.projection.assign(sized(c.p, c.q), unwritten());
+    own.restore();
+    host_reset(seed, script);
+    switch (which) {
+        case Searcher::Cooling:
+            optimize1(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
+                      a.sizes.data(), &a.method, &a.cooling, &a.temperature, &a.q, &out.index,
+                      out.projection.data(), &a.r, &a.lambda);
+            break;
+        case Searcher::Annealing:
+            optimize2(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
+                      a.sizes.data(), &a.method, &a.cooling, &a.temperature, &a.q, &out.index,
+                      out.projection.data(), &a.energy, &a.r, &a.lambda);
+            break;
+        case Searcher::Halving:
+            optimize3(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
+                      a.sizes.data(), &a.method, &a.cooling, &a.temperature, &a.q, &out.index,
+                      out.projection.data(), &a.r, &a.lambda);
+            break;
+    }
+    check_host_clean(name);
+    out.counters = host();
+    out.randomval = ::randomval;
+    out.nset = ::nset;
+    out.nrand = ::nrand;
+    if (a.n != c.n || a.p != c.p || a.g != c.g || a.q != c.q || a.method != c.method ||
+        a.r != c.r || !same_bits(a.cooling, c.cooling) ||
+        !same_bits(a.temperature, c.temperature) || !same_bits(a.energy, c.energy) ||
+        !same_bits(a.lambda, c.lambda))
+        fail(name, "a scalar argument changed");
+    if (!same_bytes(a.x, c.x)) fail(name, "the data changed");
+    if (!same_bytes(a.labels, c.labels) || !same_bytes(a.ids, c.ids) ||
+        !same_bytes(a.sizes, c.sizes))
+        fail(name, "a label, id or size table changed");
+    if (!written(out.index)) fail(name, "no index written");
+    return out;
+}
+
+// The index value of projection a for the search's method, computed afresh:
+// the data projected as the searches project it, then the index called.
+inline double rating(const SearchCall &c, const std::vector<double> &a) {
+    std::vector<double> y(sized(c.n, c.q));
+    for (int col = 0; col < c.q; ++col)
+        for (int i = 0; i < c.n; ++i) {
+            double s = 0.0;
+            for (int k = 0; k < c.p; ++k)
+                s = s + a[k + static_cast<long>(col) * c.p] * c.x[i + static_cast<long>(k) * c.n];
+            y[i + static_cast<long>(col) * c.n] = s;
+        }
+    SearchCall b = c;
+    double v = 0.0;
+    host_reset(1);
+    switch (c.method) {
+        case QUORVIK_LDA:
+            discriminant1(&b.n, &b.q, &b.g, y.data(), b.labels.data(), b.ids.data(), b.sizes.data(), &v);
+            break;
+        case QUORVIK_LDA_SCALED:
+            discriminant2(&b.n, &b.q, &b.g, y.data(), b.labels.data(), b.ids.data(), b.sizes.data(), &v);
+            break;
+        case QUORVIK_LR:
+            discriminant3(&b.n, &b.q, &b.g, y.data(), b.labels.data(), b.ids.data(), b.sizes.data(), &v,
+                          &b.r);
+            break;
+        case QUORVIK_GINI:
+            cartgini(&b.n, &b.q, &b.g, y.data(), b.codes.data(), b.sizes.data(), &v);
+            break;
+        case QUORVIK_ENTROPY:
+            cartentropy(&b.n, &b.q, &b.g, y.data(), b.codes.data(), b.sizes.data(), &v);
+            break;
+        case QUORVIK_PDA:
+            pda(&b.n, &b.q, &b.g, y.data(), b.labels.data(), b.ids.data(), b.sizes.data(), &v,
+                &b.lambda);
+            break;
+        default:
+            break;  // no index: the searches keep 0
+    }
+    check_host_clean("rating");
+    return v;
+}
+
+inline double pick(Bytes &in, std::initializer_list<double> choices) {
+    const int k = in.range(0, static_cast<int>(choices.size()) - 1);
+    return *(choices.begin() + k);
+}
+
+inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::size_t size) {
+    const char *name = which == Searcher::Cooling     ? "optimize1"
+                       : which == Searcher::Annealing ? "optimize2"
+                                                      : "optimize3";
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    Bytes in(data, size);
+    const bool outside = in.byte() & 1;
+    const bool tiny = which == Searcher::Halving;
+    SearchCall c;
+    Groups gr;
+    bool expect_rejected = false;
+    if (!outside) {
+        c.n = in.range(1, tiny ? 8 : 16);
+        c.p = in.range(1, tiny ? 3 : 5);
+        c.q = in.range(1, c.p);
+        c.g = in.range(1, 4);
+        gr = valid_groups(in, c.n, c.g);
+    } else {
+        unsigned breakage = in.byte() & (kBreakN | kBreakP | kBreakG | kBreakLabel |
+                                         kBreakSizes | kBreakQ);
+        if (breakage == 0) breakage = kBreakQ;
+        c.n = breakage & kBreakN ? in.bad_count() : in.range(1, 8);
+        c.p = breakage & kBreakP ? in.bad_count() : in.range(1, 3);
+        c.g = breakage & kBreakG ? in.bad_count() : in.range(1, 3);
+        if (breakage & kBreakQ)
+            c.q = in.flag() ? in.bad_count() : (c.p > 0 ? c.p : 0) + in.range(1, 3);
+        else
+            c.q = c.p > 0 ? in.range(1, c.p) : in.range(1, 3);
+        gr = broken_groups(in, c.n, c.g, breakage);
+        expect_rejected = c.n < 1 || c.p < 1 || c.g < 1 || c.q < 1 || c.q > c.p ||
+                          !gr.labels_valid;
+    }
+    c.labels = gr.labels;
+    c.ids = gr.ids;
+    c.sizes = gr.sizes;
+    c.codes = gr.codes;
+    const std::uint8_t m = in.byte();
+    c.method = m < 224 ? 1 + m % 6 : (m < 240 ? static_cast<int>(m % 4) * 7 - 7 : in.any_int());
+    c.r = in.flag() ? in.any_int() : in.range(-1, 4);
+    c.lambda = in.flag() ? in.value() : in.range(0, 9) / 10.0;
+    switch (which) {
+        case Searcher::Cooling:
+            c.temperature = pick(in, {0.0, 0.001, 0.0011, 0.01, 0.1, 0.2, nan, -1.0});
+            c.cooling = pick(in, {0.0, 0.1, 0.3, 0.5, nan, -0.5});
+            c.energy = 0.0;
+            break;
+        case Searcher::Annealing:
+            c.temperature = pick(in, {0.0, 0.001, 0.002, 0.005, 0.01, nan, -1.0});
+            c.cooling = pick(in, {0.0, 0.05, 0.1, nan});
+            // An infinite (or NaN) energy never keeps the search going; a
+            // finite one does while the index moves by more than E / 1e6,
+            // which an infinite index value always does (up to 500000
+            // passes). A finite energy is used only where the index stays
+            // finite: moderate data within the contract and the LDA or split
+            // indices, below.
+            c.energy = pick(in, {inf, inf, nan, 1e300});
+            break;
+        case Searcher::Halving:
+            c.temperature = in.value();  // not read
+            c.cooling = in.value();
+            c.energy = 0.0;
+            break;
+    }
+    const bool moderate = in.flag();
+    c.x.resize(sized(c.n, c.p));
+    for (double &v : c.x) v = moderate ? in.moderate() : in.value();
+    if (std::isfinite(c.energy) &&
+        !(!outside && moderate && (c.method == QUORVIK_LDA || c.method == QUORVIK_LDA_SCALED ||
+                       c.method == QUORVIK_GINI || c.method == QUORVIK_ENTROPY)))
+        c.energy = inf;
+
+    std::uint64_t seed = 1;
+    for (int k = 0; k < 4; ++k) seed = (seed << 8) | in.byte();
+    std::vector<double> script;
+    if (in.flag()) {
+        script.resize(in.range(1, 24));
+        for (double &v : script)
+            v = pick(in, {0.0, 1.0, -1.0, 1e-300, 1e10}) * (in.flag() ? 1.0 : -1.0) +
+                (in.flag() ? in.moderate() : 0.0);
+    }
+    initrandom(static_cast<float>(in.range(0, 65535) * 256 + in.byte()));
+    const OwnGenerator own = OwnGenerator::save();
+
+    const SearchResult res = run_search(which, c, seed, script, own);
+    const HostCounters &h = res.counters;
+    const bool projection_sized = c.p >= 1 && c.q >= 1;
+
+    if (expect_rejected) {
+        if (!std::isnan(res.index)) fail(name, "no NaN index for input outside the contract");
+        for (double v : res.projection)
+            if (projection_sized ? !std::isnan(v) : written(v))
+                fail(name, "projection not NaN (or written without a size)");
+        if (h.get_rng != 0 || h.put_rng != 0 || h.normals != 0)
+            fail(name, "rejected input drew or took the generator state");
+        if (res.randomval != own.randomval || res.nset != own.nset ||
+            !same_bits(res.nrand, own.nrand))
+            fail(name, "rejected input moved the own generator");
+        return 0;
+    }
+
+    for (double v : res.projection)
+        if (!written(v)) fail(name, "a projection element not written");
+    if (h.get_rng != 1 || h.put_rng != 1) fail(name, "not one GetRNGstate and one PutRNGstate");
+    const long pq = static_cast<long>(c.p) * c.q;
+    if (h.normals < pq || h.normals % pq != 0) fail(name, "draws are not whole projections");
+    const long candidates = h.normals / pq - 1;
+    if (which == Searcher::Cooling) {
+        long passes = 0;
+        double t = c.temperature;
+        if (t > 0.001) do {
+                t = t * c.cooling;
+                ++passes;
+            } while (t > 0.001 && passes < 1000);
+        if (candidates != passes) fail(name, "candidates differ from the cooling schedule");
+    }
+    if (which == Searcher::Annealing) {
+        own.restore();
+        for (long k = 0; k < candidates; ++k) uniformrandom();
+        if (::randomval != res.randomval) fail(name, "not one own generator step per candidate");
+    }
+    if (which == Searcher::Halving && candidates % 4 != 0)
+        fail(name, "passes of other than four candidates");
+    if (which != Searcher::Annealing && res.randomval != own.randomval)
+        fail(name, "the own generator moved");
+
+    const double v = rating(c, res.projection);
+    if (!same_bits(v, res.index) && !(std::isnan(v) && std::isnan(res.index)))
+        fail(name, "index is not the value of the projection returned");
+
+    const SearchResult again = run_search(which, c, seed, script, own);
+    if (!same_bits(again.index, res.index) || !same_bytes(again.projection, res.projection) ||
+        again.counters.normals != h.normals || again.randomval != res.randomval)
+        fail(name, "a repeated search gave other bits");
+    return 0;
+}
+
+}  // namespace fuzz
+
+#endif

@@ -1,0 +1,61 @@
+\name{pp_optimum}
+\alias{pp_optimum}
+\title{Best value of an index over all orthonormal projections}
+\description{
+  The highest value the LDA, scaled LDA or PDA index can take on the data
+  projected on \eqn{q} orthonormal columns, computed in closed form; the
+  yardstick for the searches of \code{\link{pp_optimize}}.
+}
+\usage{
+pp_optimum(x, class,
+           index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
+           q = 1, r = 1, lambda = 0.1)
+}
+\arguments{
+  \item{x}{a numeric matrix or a data frame of numeric columns with finite
+    values, one row per observation.}
+  \item{class}{the class of every row; see \code{\link{pp_index}}.}
+  \item{index}{the index; see \code{\link{pp_index}}.}
+  \item{q}{the number of projection columns, a whole number from 1 to
+    \code{ncol(x)}.}
+  \item{r}{the power of the Lr index, a positive whole number (checked, not
+    used: the Lr index has no closed-form optimum).}
+  \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
+}
+\details{
+  The three indices built on determinants are
+  \eqn{1 - \det(A^T W A) / \det(A^T (W + B) A)}{1 - det(A'WA) / det(A'(W + B)A)}
+  for a projection \eqn{A} and the index's own within- and between-class
+  matrices: for the LDA index \eqn{W} and \eqn{B} of \code{\link{pp_index}},
+  for the scaled LDA index \eqn{W_2 = \sum_c W_c / n_c}{W2 = sum_c W_c / n_c}
+  and \eqn{B_2 = \sum_c (m_c - o)(m_c - o)^T}{B2 = sum_c (m_c - o)(m_c - o)'},
+  and for the PDA index
+  \eqn{W_{pen} = (1-\lambda) W + n \lambda I}{W_pen = (1 - lambda) W + n lambda I}
+  and \eqn{B_{pen} = (1-\lambda) B}{B_pen = (1 - lambda) B}, since for
+  orthonormal columns \eqn{A^T (n \lambda I) A = n \lambda I_q}{A'(n lambda I)A = n lambda I_q}.
+  The ratio depends only on the space spanned by the columns of \eqn{A}, and
+  it is smallest on the span of the leading generalised eigenvectors of
+  \eqn{(B, W)}, so the best value is
+  \deqn{1 - \prod_{i=1}^{q} \frac{1}{1 + \lambda_i}}{1 - prod_{i = 1..q} 1 / (1 + lambda_i)}
+  over the \eqn{q} largest generalised eigenvalues \eqn{\lambda_i}{lambda_i}
+  of \eqn{(B, W)}. It leaves aside the library's rule that an index is 0 when
+  its denominator falls below 1e-8, and the rounding of the library's
+  single-precision orthonormalisation, which can put a PDA index value found
+  by a search a few units in the eighth digit above it.
+}
+\value{
+  The best value, a single number; \code{NA} for the Lr, Gini and entropy
+  indices, which have no closed form, and when the within-class matrix is
+  singular.
+}
+\seealso{\code{\link{pp_optimize}}, which stores this value as
+  \code{optimum}; \code{\link{pp_index}}}
+\examples{
+pp_optimum(iris[, 1:4], iris$Species, q = 2)
+set.seed(1)
+fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
+fit$index_value / pp_optimum(iris[, 1:4], iris$Species, q = 2)
+pp_optimum(iris[, 1:4], iris$Species, index = "pda", lambda = 0.3)
+pp_optimum(iris[, 1:4], iris$Species, index = "gini")  # NA
+}
+\keyword{multivariate}

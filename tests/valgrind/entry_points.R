@@ -1,0 +1,139 @@
+# Calls every .C entry point of quorvik on small data, for a run under
+# valgrind memcheck (scripts/valgrind.sh): each index on ordinary data, with
+# a group-id table that is looked up, on data with no spread (the
+# "ZERO VARIANCE" report) and on arguments outside the contract; each search
+# with every method code on a short schedule and on arguments it must turn
+# away; orthonormal and iszero on ordinary and empty shapes. The results are
+# checked as well, so a wrong answer fails the run like a memory error.
+library(quorvik)
+
+native <- function(name, ...) .C(name, ..., PACKAGE = "quorvik")
+expect <- function(ok, what) if (!isTRUE(ok)) stop(what, call. = FALSE)
+
+n <- 8L; p <- 3L; g <- 2L
+x <- matrix(c(1.0, 1.3, 0.7, 1.1, 3.2, 2.9, 3.4, 3.1,
+              0.2, -0.4, 0.5, 0.1, 0.3, -0.2, 0.6, 0.0,
+              5.0, 4.1, 4.4, 5.3, 4.9, 4.2, 5.5, 4.6), n, p)
+codes <- c(1L, 1L, 1L, 1L, 2L, 2L, 2L, 2L)
+sizes <- c(4L, 4L)
+looked_up <- c(7L, 7L, 7L, 7L, -3L, -3L, -3L, -3L)  # labels found in the table c(7, -3)
+# No spread in one column: the 1 x 1 scatter is 0 and the indices report
+# "ZERO VARIANCE". (With several flat columns the determinant is 0 / 0, NaN,
+# which is not below the threshold.)
+flat <- rep(2.5, n)
+
+table_index <- function(name, n, p, g, x, labels, ids, sizes, extra = list()) {
+  args <- c(list(name, as.integer(n), as.integer(p), as.integer(g), as.double(x),
+                 as.integer(labels), as.integer(ids), as.integer(sizes), value = 0), extra)
+  do.call(native, args)$value
+}
+extras <- list(discriminant1 = list(), discriminant2 = list(),
+               discriminant3 = list(2L), pda = list(0.2))
+
+for (name in names(extras)) {
+  e <- extras[[name]]
+  v <- table_index(name, n, p, g, x, codes, 1:2, sizes, e)
+  expect(is.finite(v) && v > 0, paste(name, "on separated groups"))
+  expect(identical(table_index(name, n, p, g, x, looked_up, c(7L, -3L), sizes, e), v),
+         paste(name, "with a looked-up table"))
+  expect(identical(table_index(name, n, 1L, g, flat, codes, 1:2, sizes, e), 0),
+         paste(name, "on data without spread"))
+  # Outside the contract: a label missing from the table, a copied label
+  # above g, g of 0, n of 0 (the Lr index gives 0 there), p of -1.
+  expect(is.nan(table_index(name, n, p, g, x, replace(looked_up, 3, 99L), c(7L, -3L), sizes, e)),
+         paste(name, "with a label missing from the table"))
+  expect(is.nan(table_index(name, n, p, g, x, replace(codes, 5, 3L), 1:2, sizes, e)),
+         paste(name, "with a copied label above g"))
+  expect(is.nan(table_index(name, n, p, 0L, x, codes, 1L, 1L, e)), paste(name, "with g of 0"))
+  empty <- table_index(name, 0L, p, g, 0, 1L, 1:2, c(0L, 0L), e)
+  expect(if (name == "discriminant3") identical(empty, 0) else is.nan(empty),
+         paste(name, "with n of 0"))
+  expect(is.nan(table_index(name, n, -1L, g, 0, codes, 1:2, sizes, e)), paste(name, "with p of -1"))
+}
+
+split_index <- function(name, n, q, g, x, codes, sizes)
+  native(name, as.integer(n), as.integer(q), as.integer(g), as.double(x),
+         as.integer(codes), as.integer(sizes), value = 0)$value
+for (name in c("cartgini", "cartentropy")) {
+  v <- split_index(name, n, p, g, x, codes, sizes)
+  expect(is.finite(v), paste(name, "on separated groups"))
+  expect(is.finite(split_index(name, n, 1L, g, flat, codes, sizes)), paste(name, "on flat data"))
+  expect(identical(split_index(name, n, 0L, g, 0, codes, sizes), 1), paste(name, "with q of 0"))
+  expect(is.nan(split_index(name, n, p, g, x, replace(codes, 2, 3L), sizes)),
+         paste(name, "with a code above g"))
+  expect(is.nan(split_index(name, n, p, g, x, replace(codes, 2, 0L), sizes)),
+         paste(name, "with a code of 0"))
+  expect(is.nan(split_index(name, 0L, p, g, 0, 1L, sizes)), paste(name, "with n of 0"))
+  expect(is.nan(split_index(name, n, p, 0L, x, codes, 1L)), paste(name, "with g of 0"))
+}
+
+# The searches: every method code (and one that selects no index) on short
+# schedules, then arguments each search must turn away.
+index_of <- c("discriminant1", "discriminant2", "discriminant3", "cartgini",
+              "cartentropy", "pda")
+search <- function(name, method, q, n = 8L, p = 3L, g = 2L, xx = x, labels = codes,
+                   ids = 1:2, sz = sizes, temperature = 0.1, cooling = 0.5) {
+  args <- list(name, as.integer(n), as.integer(p), as.integer(g), as.double(xx),
+               as.integer(labels), as.integer(ids), as.integer(sz), as.integer(method),
+               cooling = as.double(cooling), temperature = as.double(temperature),
+               as.integer(q), index = 0, projection = double(max(1L, p * q)))
+  tail <- if (name == "optimize2") list(energy = 1e300, 2L, 0.2) else list(2L, 0.2)
+  do.call(native, c(args, tail))
+}
+set.seed(17)
+invisible(native("quorvik_seed", 12345))
+for (name in c("optimize1", "optimize2", "optimize3")) {
+  temperature <- if (name == "optimize2") 0.005 else 0.1
+  cooling <- if (name == "optimize2") 0.1 else 0.5
+  for (method in c(1:6, 0L)) {
+    for (q in 1:2) {
+      out <- search(name, method, q, temperature = temperature, cooling = cooling)
+      a <- matrix(out$projection, p, q)
+      expect(all(is.finite(a)) && max(abs(crossprod(a) - diag(q))) < 1e-5,
+             paste(name, "method", method, "q", q, ": projection not orthonormal"))
+      if (method %in% 1:6) {
+        y <- x %*% a
+        e <- switch(method, list(), list(), list(2L), NULL, NULL, list(0.2))
+        v <- if (method %in% 4:5) split_index(index_of[method], n, q, g, y, codes, sizes)
+             else table_index(index_of[method], n, q, g, y, codes, 1:2, sizes, e)
+        expect(isTRUE(all.equal(v, out$index, tolerance = 1e-7)),
+               paste(name, "method", method, "q", q, ": index is not the projection's"))
+      } else {
+        expect(identical(out$index, 0), paste(name, "with no index"))
+      }
+    }
+  }
+  out <- search(name, 1L, 1L, xx = rep(flat, p), temperature = temperature, cooling = cooling)
+  expect(identical(out$index, 0), paste(name, "on data without spread"))
+
+  seed_before <- .Random.seed
+  rejected <- list(
+    list(q = 4L), list(q = 0L), list(q = 1L, n = 0L, xx = 0, labels = 1L),
+    list(q = 1L, g = 0L, ids = 1L, sz = 1L), list(q = 1L, p = 0L, xx = 0),
+    list(q = 2L, labels = replace(looked_up, 1, 5L), ids = c(7L, -3L)),
+    list(q = 1L, labels = replace(codes, 8, -1L)))
+  for (r in rejected) {
+    out <- do.call(search, c(list(name, 1L), r))
+    # The projection is NaN where the counts give it elements; the one
+    # element an empty projection is passed as stays untouched.
+    pq <- (if (is.null(r$p)) p else r$p) * r$q
+    expect(is.nan(out$index) &&
+             if (pq > 0) all(is.nan(out$projection)) else identical(out$projection, 0),
+           paste(name, "did not turn away", paste(names(r), r, collapse = " ")))
+  }
+  expect(identical(.Random.seed, seed_before), paste(name, "drew for arguments it turned away"))
+}
+
+# Gram-Schmidt and the magnitude sum.
+a <- native("orthonormal", as.double(x[1:4, ]), 4L, 3L)[[1]]
+a <- matrix(a, 4L, 3L)
+expect(max(abs(crossprod(a) - diag(3))) < 1e-5, "orthonormal columns")
+dependent <- native("orthonormal", c(1, 2, 2, 4), 2L, 2L)[[1]]
+expect(all(is.finite(dependent[1:2])) && all(is.nan(dependent[3:4])), "a dependent column")
+expect(identical(native("orthonormal", 3, 0L, 1L)[[1]], 3), "orthonormal with p of 0")
+expect(identical(native("orthonormal", 3, 1L, -2L)[[1]], 3), "orthonormal with q of -2")
+s <- native("iszero", n, p, as.double(x), value = 0)$value
+expect(isTRUE(all.equal(s, sum(abs(x)))), "iszero sum")
+expect(identical(native("iszero", 0L, p, 0, value = 5)$value, 0), "iszero with n of 0")
+
+cat("quorvik entry points: all calls checked\n")
