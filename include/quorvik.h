@@ -218,7 +218,8 @@ QUORVIK_API extern int randomval; /* state, 0..62748516; 0 at load */
 QUORVIK_API extern int nset;      /* 1 while a normal deviate is held back */
 QUORVIK_API extern double nrand;  /* the held-back normal deviate */
 
-/* State := floor(fmod(|seed|, 62748517)); drops a held-back deviate. */
+/* State := floor(fmod(|seed|, 62748517)); drops a held-back deviate. A NaN
+ * or infinite seed sets the state 0. */
 QUORVIK_API void initrandom(float seed);
 
 /* One generator step; the new state / 62748517, rounded to float. */

@@ -33,8 +33,10 @@ int nset = 0;
 double nrand = 0.0;
 
 void initrandom(float seed) {
-    randomval = static_cast<int>(
-        std::floor(std::fmod(std::fabs(static_cast<double>(seed)), static_cast<double>(kModulus))));
+    // A NaN or infinite seed has no remainder; it seeds the state 0 rather
+    // than converting NaN to int.
+    const double s = std::isfinite(seed) ? static_cast<double>(seed) : 0.0;
+    randomval = static_cast<int>(std::floor(std::fmod(std::fabs(s), static_cast<double>(kModulus))));
     nset = 0;
 }
 

@@ -1,6 +1,7 @@
 // The library's own generator: states, seeding, the single-precision uniform
 // deviate, the polar-method pair with its held-back half, and the two noise
 // fills. Every test sets the process-wide state it starts from.
+#include <limits>
 #include <vector>
 
 #include "test_host.h"
@@ -38,6 +39,8 @@ TEST_F(RandomTest, Seeds) {
         {12345.0f, 12345}, {-3.7f, 3}, {1e9f, 58772245}, {0.5f, 0},
         {62748517.0f, 62748516},  // the float nearest 62748517 is 62748516
         {62748520.0f, 3},
+        {std::numeric_limits<float>::quiet_NaN(), 0},  // no remainder: state 0
+        {-std::numeric_limits<float>::infinity(), 0},
     };
     for (const Case &c : cases) {
         randomval = 99;
