@@ -25,4 +25,4 @@ show(pp_optimize(iris[, 1:4], iris$Species, index = "lda", q = 2), "iris")
 crabs <- MASS::crabs
 group <- interaction(crabs$sp, crabs$sex, sep = "/")
 show(pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")], group,
-                 index = "lda", q = 2, search = "halving"), "crabs")
+                 index = "lda", q = 2), "crabs")
