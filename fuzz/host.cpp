@@ -1,6 +1,7 @@
 // The fuzz host: R's allocator, generator bracket and normal deviates, with
 // counters the harnesses check after every call; and the input decoder.
 #include "harness.h"
+#include "normal_stream.h"
 
 #include <sanitizer/asan_interface.h>
 
@@ -22,18 +23,7 @@ std::size_t script_pos = 0;
 std::uint64_t generator = 1;
 bool rng_loaded = false;
 
-std::uint64_t splitmix(std::uint64_t &s) {
-    std::uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
-double normal(std::uint64_t &s) {
-    const double u1 = (static_cast<double>(splitmix(s) >> 11) + 0.5) * 0x1p-53;
-    const double u2 = (static_cast<double>(splitmix(s) >> 11) + 0.5) * 0x1p-53;
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-}
+double normal(std::uint64_t &s) { return host::normal_deviate(s); }
 
 }  // namespace
 

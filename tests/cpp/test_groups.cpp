@@ -6,18 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "test_host.h"
 #include "indices/groups.h"
 
 namespace {
 
-// A readable test name and failure label from a case's description.
-std::string case_name(const char *what) {
-    std::string s;
-    for (const char *c = what; *c; ++c)
-        s += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return s;
-}
+using support::case_name;
 
 struct CodingCase {
     const char *what;

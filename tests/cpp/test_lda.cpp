@@ -8,18 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
 
 namespace {
 
-// A readable test name and failure label from a case's description.
-std::string case_name(const char *what) {
-    std::string s;
-    for (const char *c = what; *c; ++c)
-        s += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return s;
-}
+using support::case_name;
+using support::kNaN;
 
 using LdaTest = host::HostTest;
 
@@ -180,7 +176,6 @@ TEST_P(LdaDegenerateTest, ValueAndReport) {
     EXPECT_EQ(r.out, c.reported ? "ZERO VARIANCE\n" : "") << c.what;
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Four squares of 5e-5, added one at a time, round to exactly 1e-8; those of
 // the next double below fall just short.
 const double kEdge = 5e-5;

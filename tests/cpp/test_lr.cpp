@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const std::string kZeroVariance = "ZERO VARIANCE\n";
+using support::kNaN;
+using support::kZeroVariance;
 
 struct Data {
     int n, p, g;

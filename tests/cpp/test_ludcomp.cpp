@@ -10,20 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
 
 namespace {
 
-// A readable test name and failure label from a case's description.
-std::string case_name(const char *what) {
-    std::string s;
-    for (const char *c = what; *c; ++c)
-        s += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return s;
-}
+using support::case_name;
+using support::kNaN;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 constexpr int kUnwritten = -99;
 

@@ -11,20 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
 
 namespace {
 
-// A readable test name and failure label from a case's description.
-std::string case_name(const char *what) {
-    std::string s;
-    for (const char *c = what; *c; ++c)
-        s += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return s;
-}
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using support::case_name;
+using support::kNaN;
 
 // Values compared bit for bit, so NaN entries can be checked in place.
 bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {

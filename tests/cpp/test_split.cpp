@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using support::kNaN;
 
 struct Data {
     int n, q, g;
