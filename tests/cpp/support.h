@@ -1,11 +1,14 @@
-// Small pieces the unit tests share: readable names for table cases, NaN and
-// the zero-variance line.
+// Small pieces the unit tests share: readable names for table cases, NaN, the
+// zero-variance line, bitwise equality, and the arguments and outcome of an
+// index call.
 #ifndef QUORVIK_TEST_SUPPORT_H
 #define QUORVIK_TEST_SUPPORT_H
 
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -21,6 +24,26 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The line an index writes when its denominator vanishes.
 const std::string kZeroVariance = "ZERO VARIANCE\n";
+
+inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+inline bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The arguments of one call of an index with a group-id table.
+struct IndexData {
+    int n, p, g;
+    std::vector<double> x;  // n x p, column-major
+    std::vector<int> labels, ids, sizes;
+};
+
+// What one index call gave and wrote to standard output.
+struct IndexOutcome {
+    double value;
+    std::string out;
+};
 
 }  // namespace support
 

@@ -16,18 +16,10 @@ namespace {
 
 using support::kNaN;
 using support::kZeroVariance;
+using support::same_bits;
 
-// The arguments of one index call.
-struct Data {
-    int n, p, g;
-    std::vector<double> x;  // n x p, column-major
-    std::vector<int> labels, ids, sizes;
-};
-
-struct Outcome {
-    double value;
-    std::string out;  // what the call wrote to standard output
-};
+using Data = support::IndexData;
+using Outcome = support::IndexOutcome;
 
 Outcome run_lda(Data d) {
     Outcome o{-1.0, ""};
@@ -56,7 +48,6 @@ Outcome run_pda(Data d, double lambda) {
     return o;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Random data with labels 10, 20, ... looked up in the id table, sizes
 // counted, every group non-empty; an offset of 96 makes every rounding of the

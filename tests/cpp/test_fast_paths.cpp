@@ -10,11 +10,14 @@
 #include <random>
 #include <vector>
 
+#include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
 #include "optimize/frame.h"
 
 namespace {
+
+using support::same_bits;
 
 using FastPathTest = host::HostTest;
 
@@ -28,10 +31,6 @@ std::vector<double> plain_projection(int n, int p, int q, const std::vector<doub
             out[i + c * n] = sum;
         }
     return out;
-}
-
-bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {

@@ -15,17 +15,10 @@ namespace {
 
 using support::kNaN;
 using support::kZeroVariance;
+using support::same_bits;
 
-struct Data {
-    int n, p, g;
-    std::vector<double> x;  // n x p, column-major
-    std::vector<int> labels, ids, sizes;
-};
-
-struct Outcome {
-    double value;
-    std::string out;
-};
+using Data = support::IndexData;
+using Outcome = support::IndexOutcome;
 
 Outcome run_lr(Data d, int r) {
     Outcome o{-1.0, ""};
@@ -40,7 +33,6 @@ Outcome run_lr(Data d, int r) {
     return o;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Groups (1, 2, 3) and (7): means 2 and 7, overall mean 3.25, deviations
 // 1, 0, 1, 0 and of the means 1.25 and 3.75.

@@ -17,14 +17,12 @@
 
 namespace {
 
+using support::same_bits;
+
 using support::case_name;
 using support::kNaN;
 
 // Values compared bit for bit, so NaN entries can be checked in place.
-bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
-    return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
-}
 
 struct SortCase {
     const char *what;

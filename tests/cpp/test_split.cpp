@@ -15,6 +15,8 @@
 
 namespace {
 
+using support::same_bits;
+
 using support::kNaN;
 
 struct Data {
@@ -48,8 +50,6 @@ Both run_split(const Data &d) {
     }
     return r;
 }
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void expect_value(double value, double expected, double tolerance) {
     if (std::isnan(expected))
