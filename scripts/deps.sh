@@ -4,13 +4,14 @@
 # future.apply (the restarts of a search), CMake, a C++ compiler, GoogleTest,
 # Google Benchmark, checkbashisms (devscripts, for R CMD check of the
 # configure script), clang with its libFuzzer runtime (libclang-rt-14-dev) for
-# the fuzz harnesses, valgrind, and knitr, rmarkdown and pandoc, which build
-# the vignette.
+# the fuzz harnesses, valgrind, knitr, rmarkdown and pandoc, which build the
+# vignette, and qpdf, which R CMD check --as-cran needs once the package has
+# built documents in inst/doc.
 set -euo pipefail
 
 packages=(r-base-dev r-cran-testthat r-cran-mass r-cran-future r-cran-future.apply
           cmake g++ make libgtest-dev libbenchmark-dev devscripts clang libclang-rt-14-dev
-          valgrind r-cran-knitr r-cran-rmarkdown pandoc)
+          valgrind r-cran-knitr r-cran-rmarkdown pandoc qpdf)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
