@@ -53,7 +53,8 @@ plot.pp_projection <- function(x, ...) {
   if (x$q == 1L) {
     dens <- lapply(split(y[, 1L], cls), function(v)
       if (length(v) > 1L) stats::density(v) else list(x = v, y = 1))
-    ylim <- c(0, max(vapply(dens, function(d) max(d$y), numeric(1))))
+    # Head room above the tallest density for a legend in one row.
+    ylim <- c(0, 1.2 * max(vapply(dens, function(d) max(d$y), numeric(1))))
     xlim <- range(unlist(lapply(dens, `[[`, "x")))
     graphics::plot(NA, xlim = xlim, ylim = ylim, xlab = "PP1", ylab = "density",
                    main = title, ...)
@@ -61,7 +62,8 @@ plot.pp_projection <- function(x, ...) {
       graphics::lines(dens[[k]]$x, dens[[k]]$y, col = cols[k], lwd = 2)
       graphics::rug(y[cls == levels(cls)[k], 1L], col = cols[k])
     }
-    graphics::legend("topright", legend = levels(cls), col = cols, lwd = 2, bty = "n")
+    graphics::legend("top", legend = levels(cls), col = cols, lwd = 2, bty = "n",
+                     horiz = TRUE)
   } else if (x$q == 2L) {
     # Head room above the points for a legend in one row.
     ylim <- range(y[, 2L])
