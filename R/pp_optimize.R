@@ -10,6 +10,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   search <- if (missing(search)) "annealing" else check_choice(search, .search_names, "search")
   d <- prepare(x, class)
   q <- check_q(q, ncol(d$x))
+  if (index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
   temperature <- check_tuning(temperature, "temperature")

@@ -68,6 +68,18 @@ check_q <- function(q, p) {
   as.integer(q)
 }
 
+# For the LDA and scaled LDA indices: data whose centred rank is below q give
+# every q-column projection a singular total scatter, so every rating of a
+# search would be 0 with a "ZERO VARIANCE" line. Stop before that.
+check_rank <- function(x, q) {
+  rank <- qr(sweep(x, 2L, colMeans(x)), tol = 1e-12)$rank
+  if (rank < q)
+    stop_arg(sprintf(paste("`x` has rank %d once centred, below `q` = %d:",
+                           "every projection would have a column without variance."),
+                     rank, q))
+  invisible(rank)
+}
+
 check_r <- function(r) {
   if (!is_whole(r) || r < 1 || r > .Machine$integer.max)
     stop_arg("`r` must be a positive whole number.")

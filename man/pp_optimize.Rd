@@ -20,7 +20,9 @@ pp_optimize(x, class, index = "lda", q = 1,
     \code{"lda_scaled"}, \code{"lr"}, \code{"pda"}, \code{"gini"},
     \code{"entropy"}; see \code{\link{pp_index}}.}
   \item{q}{the number of projection columns, a whole number from 1 to
-    \code{ncol(x)}.}
+    \code{ncol(x)}; for the LDA and scaled LDA indices at most the rank of
+    the centred data, since otherwise every projection has a column without
+    variance.}
   \item{search}{the search, by default \code{"annealing"}:
     \code{"cooling"} perturbs the best projection so far with normal noise
     whose scale, starting at \code{temperature}, is multiplied by

@@ -8,6 +8,8 @@ test_that("bad arguments stop in R with a message naming the argument", {
   df_chr <- data.frame(a = 1:4, b = letters[1:4])
   with_na <- as.matrix(x4); with_na[3, 2] <- NA
   with_inf <- as.matrix(x4); with_inf[5, 1] <- Inf
+  dependent <- cbind(as.matrix(x4), sum = rowSums(x4))
+  constant <- cbind(as.matrix(x4[, 1:2]), one = 1)
   cases <- list(
     list(quote(pp_index(df_chr, c(1, 1, 2, 2))), "`x` must have numeric columns only; not numeric: b"),
     list(quote(pp_index(letters, sp)), "`x` must be a numeric matrix"),
@@ -26,6 +28,9 @@ test_that("bad arguments stop in R with a message naming the argument", {
     list(quote(pp_optimize(x4, sp, q = 0)), "`q` must be a whole number from 1 to ncol(x) = 4"),
     list(quote(pp_optimize(x4, sp, q = 5)), "`q` must be a whole number from 1 to ncol(x) = 4"),
     list(quote(pp_optimize(x4, sp, q = 1.5)), "`q` must be a whole number"),
+    list(quote(pp_optimize(dependent, sp, q = 5)), "`x` has rank 4 once centred, below `q` = 5"),
+    list(quote(pp_optimize(constant, sp, q = 3, index = "lda_scaled")),
+         "`x` has rank 2 once centred, below `q` = 3"),
     list(quote(pp_optimize(x4, sp, search = "walk")), "`search` must be one of \"cooling\""),
     list(quote(pp_optimize(x4, sp, temperature = -1)), "`temperature` must be a finite, non-negative number"),
     list(quote(pp_optimize(x4, sp, cooling = NaN)), "`cooling` must be a finite, non-negative number"),
