@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support.h"
@@ -21,23 +22,21 @@ using support::same_bits;
 using Data = support::IndexData;
 using Outcome = support::IndexOutcome;
 
-Outcome run_lda(Data d) {
+// One call of discriminant1 or discriminant2, which take the same arguments.
+using EightArgumentIndex = void (*)(int *, int *, int *, double *, int *, int *, int *,
+                                    double *);
+
+Outcome run_index(EightArgumentIndex index, Data d) {
     Outcome o{-1.0, ""};
     o.out = host::capture_stdout([&] {
-        discriminant1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), &o.value);
+        index(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
+              &o.value);
     });
     return o;
 }
 
-Outcome run_scaled(Data d) {
-    Outcome o{-1.0, ""};
-    o.out = host::capture_stdout([&] {
-        discriminant2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), &o.value);
-    });
-    return o;
-}
+Outcome run_lda(Data d) { return run_index(discriminant1, std::move(d)); }
+Outcome run_scaled(Data d) { return run_index(discriminant2, std::move(d)); }
 
 Outcome run_pda(Data d, double lambda) {
     Outcome o{-1.0, ""};
