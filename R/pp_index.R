@@ -1,9 +1,14 @@
 # Rates data as it stands with one of the six class-separation indices.
-pp_index <- function(x, class,
-                     index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-                     r = 1, lambda = 0.1) {
+# A generic: a default method for data and classes, a formula method.
+pp_index <- function(x, ...) UseMethod("pp_index")
+
+pp_index.default <- function(x, class,
+                             index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
+                             r = 1, lambda = 0.1,
+                             na.action = getOption("na.action"), ...) {
+  check_dots(...)
   index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
-  d <- prepare(x, class)
+  d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
   rate_native(d$x, d$codes, d$sizes, index, r, lambda)

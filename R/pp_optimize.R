@@ -1,14 +1,20 @@
 # Projection pursuit: the orthonormal p x q projection that maximises an index,
 # found by one of the library's three stochastic searches, run once or from
-# several random starts.
-pp_optimize <- function(x, class, index = "lda", q = 1,
-                        search = c("annealing", "cooling", "halving"),
-                        temperature = 1, cooling = NULL, energy = 0.001,
-                        r = 1, lambda = 0.1, restarts = 4) {
+# several random starts. A generic: the default method takes the data and the
+# classes, the formula method (R/formula.R) a model formula.
+pp_optimize <- function(x, ...) UseMethod("pp_optimize")
+
+pp_optimize.default <- function(x, class, index = "lda", q = 1,
+                                search = c("annealing", "cooling", "halving"),
+                                temperature = 1, cooling = NULL, energy = 0.001,
+                                r = 1, lambda = 0.1, restarts = 4,
+                                na.action = getOption("na.action"), ...) {
+  check_dots(...)
   call <- match.call()
+  call[[1L]] <- quote(pp_optimize)
   index <- check_choice(index, names(.index_codes), "index")
   search <- if (missing(search)) "annealing" else check_choice(search, .search_names, "search")
-  d <- prepare(x, class)
+  d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))
   if (index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
   r <- check_r(r)
@@ -40,7 +46,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                  optimum = optimum_value(d$x, d$codes, d$sizes, index, q, lambda),
                  tuning = list(temperature = temperature, cooling = cooling,
                                energy = energy, r = r, lambda = lambda),
-                 call = call),
+                 na.action = d$na.action, call = call),
             class = "pp_projection")
 }
 

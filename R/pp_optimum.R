@@ -1,10 +1,14 @@
 # The best value an index can reach over all orthonormal p x q projections,
-# where it has a closed form.
-pp_optimum <- function(x, class,
-                       index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-                       q = 1, r = 1, lambda = 0.1) {
+# where it has a closed form. A generic: default and formula methods.
+pp_optimum <- function(x, ...) UseMethod("pp_optimum")
+
+pp_optimum.default <- function(x, class,
+                               index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
+                               q = 1, r = 1, lambda = 0.1,
+                               na.action = getOption("na.action"), ...) {
+  check_dots(...)
   index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
-  d <- prepare(x, class)
+  d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)

@@ -9,15 +9,18 @@
 
 stop_arg <- function(...) stop(..., call. = FALSE)
 
+# A choice by name or by an unambiguous abbreviation ("ent", "anneal"), as
+# match.arg takes it; an exact name wins over longer names it begins.
 check_choice <- function(value, choices, name) {
-  if (!is.character(value) || length(value) != 1L || is.na(value) ||
-      !(value %in% choices)) {
+  hit <- if (is.character(value) && length(value) == 1L && !is.na(value) &&
+             nzchar(value)) pmatch(value, choices) else NA_integer_
+  if (is.na(hit)) {
     shown <- if (is.character(value) && length(value) == 1L)
       sprintf("\"%s\"", value) else "a value of another kind"
     stop_arg(sprintf("`%s` must be one of %s, not %s.", name,
                      paste0("\"", choices, "\"", collapse = ", "), shown))
   }
-  value
+  choices[[hit]]
 }
 
 # x as a double matrix with column names; the caller's object is not touched.

@@ -1,0 +1,67 @@
+# summary() of a projection: the index against its optimum, the searches,
+# how well the discriminant rule of the projection classifies the training
+# rows, and the projection.
+
+summary.pp_projection <- function(object, ...) {
+  check_dots(...)
+  predicted <- tryCatch(predict(object)$class,
+                        error = function(e) conditionMessage(e))
+  rule_failed <- is.character(predicted)
+  if (!rule_failed) {
+    # The training rows only, without the places na.exclude keeps for others.
+    if (inherits(object$na.action, "exclude")) predicted <- predicted[-object$na.action]
+    confusion <- table(predicted = predicted, class = object$class)
+    accuracy <- sum(diag(confusion)) / sum(confusion)
+  }
+  structure(list(call = object$call, index = object$index, search = object$search,
+                 q = object$q, nobs = nobs(object),
+                 sizes = table(object$class, dnn = NULL),
+                 index_value = object$index_value, optimum = object$optimum,
+                 relative_gap = if (is.null(object$optimum) || is.na(object$optimum))
+                   NA_real_ else relative_gap(object),
+                 restart_values = object$restart_values, kept = object$kept,
+                 tuning = object$tuning,
+                 confusion = if (!rule_failed) confusion,
+                 accuracy = if (!rule_failed) accuracy else NA_real_,
+                 rule_problem = if (rule_failed) predicted,
+                 projection = object$projection, na.action = object$na.action),
+            class = "summary.pp_projection")
+}
+
+print.summary.pp_projection <- function(x, digits = 4L, ...) {
+  cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q, "\n")
+  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
+  dropped <- length(x$na.action)
+  cat(sprintf("Rows: %d%s; class sizes: %s\n", x$nobs,
+              if (dropped) sprintf(" (%d with missing values left out)", dropped) else "",
+              paste(names(x$sizes), x$sizes, sep = " ", collapse = ", ")))
+  cat("\nIndex value:", format(x$index_value, digits = 8L), "\n")
+  if (is.na(x$optimum)) {
+    cat("Optimum:     no closed form for this index\n")
+  } else {
+    cat("Optimum:    ", format(x$optimum, digits = 8L),
+        sprintf("(relative gap %s)\n", format(x$relative_gap, digits = 3L)))
+  }
+  values <- x$restart_values
+  if (length(values)) {
+    shown <- format(values, digits = 8L)
+    shown[x$kept] <- paste0(shown[x$kept], "*")
+    cat(if (length(values) > 1L) "Search values (* kept):" else "Search value:",
+        shown, fill = TRUE)
+  }
+  tuning <- unlist(x$tuning)
+  if (length(tuning))
+    cat("Tuning:", paste(names(tuning), vapply(tuning, format, "", digits = 6L),
+                         sep = " = ", collapse = ", "), "\n")
+  cat("\nTraining rows classified by the linear discriminant rule of the projection:\n")
+  if (is.null(x$confusion)) {
+    cat("  none:", x$rule_problem, "\n")
+  } else {
+    print(x$confusion)
+    cat(sprintf("Accuracy: %s (%d of %d)\n", format(x$accuracy, digits = digits),
+                as.integer(sum(diag(x$confusion))), as.integer(sum(x$confusion))))
+  }
+  cat("\nProjection:\n")
+  print(round(x$projection, digits))
+  invisible(x)
+}
