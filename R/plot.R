@@ -75,25 +75,26 @@ class_style <- function(levels, dots, pch = 19) {
   style
 }
 
-# Where a legend of these labels goes: across the top when it fits in at most
-# three rows there (`rows`, `ncol`, and the share of the plot height it
-# takes), else in the right margin (`ncol` columns and the margin `width` in
-# lines of text).
+# Where a legend of these labels goes: across the top when it takes at most
+# 30% of the plot height there (`ncol` columns and the `share` of the height
+# it takes), else in the right margin (`ncol` columns and the margin `width`
+# in lines of text). Many classes get smaller text.
 legend_plan <- function(labels, cex = 1) {
+  if (length(labels) > 8L) cex <- 0.85 * cex
   pin <- graphics::par("pin")
   line <- graphics::par("csi") * cex
   entry <- graphics::strwidth(labels, "inches", cex = cex) + 3 * line
   k <- length(labels)
   if (sum(entry) <= 0.95 * pin[1L])
-    return(list(where = "top", ncol = k, rows = 1L, share = 1.6 * line / pin[2L]))
+    return(list(where = "top", ncol = k, cex = cex, share = 1.6 * line / pin[2L]))
   ncol <- max(1L, floor(0.95 * pin[1L] / max(entry)))
-  rows <- ceiling(k / ncol)
-  if (rows <= 3L)
-    return(list(where = "top", ncol = ncol, rows = rows,
-                share = (rows + 0.6) * line / pin[2L]))
+  share <- (ceiling(k / ncol) + 0.6) * line / pin[2L]
+  if (share <= 0.3)
+    return(list(where = "top", ncol = ncol, cex = cex, share = share))
   fit_rows <- max(1L, floor(0.9 * pin[2L] / (1.1 * line)))
   ncol <- ceiling(k / fit_rows)
-  list(where = "right", ncol = ncol, width = (ncol * max(entry)) / line + 1)
+  list(where = "right", ncol = ncol, cex = cex,
+       width = (ncol * max(entry)) / graphics::par("csi") + 1)
 }
 
 # Upper limit that leaves `share` of the plot height free above `range`,
@@ -102,15 +103,31 @@ head_room <- function(range, share) {
   c(range[1L], range[1L] + diff(range) / max(0.2, 1.04 - 1.08 * share))
 }
 
-draw_legend <- function(plan, labels, ..., cex = 1) {
+draw_legend <- function(plan, labels, ...) {
   if (plan$where == "top") {
-    graphics::legend("top", legend = labels, ncol = plan$ncol, bty = "n", cex = cex,
-                     x.intersp = 0.8, text.width = NULL, ...)
+    graphics::legend("top", legend = labels, ncol = plan$ncol, bty = "n",
+                     cex = plan$cex, x.intersp = 0.8, ...)
   } else {
     usr <- graphics::par("usr")
     graphics::legend(usr[2L] + 0.02 * diff(usr[1:2]), usr[4L], legend = labels,
-                     ncol = plan$ncol, bty = "n", xpd = NA, cex = cex, ...)
+                     ncol = plan$ncol, bty = "n", xpd = NA, cex = plan$cex, ...)
   }
+}
+
+# The plot with its title over the whole figure rather than over the plot
+# region when a legend narrows the region, so that a long title still fits.
+plot_titled <- function(args, plan) {
+  if (!identical(plan$where, "right") || is.null(args$main))
+    return(do.call(graphics::plot, args))
+  main <- args$main
+  args$main <- NULL
+  do.call(graphics::plot, args)
+  pick <- function(name, default) if (is.null(args[[name]])) default else args[[name]]
+  graphics::mtext(main, side = 3L, line = pick("line", 1.5),
+                  at = graphics::grconvertX(0.5, "nfc", "user"),
+                  cex = pick("cex.main", graphics::par("cex.main")),
+                  font = pick("font.main", graphics::par("font.main")),
+                  col = pick("col.main", graphics::par("col.main")))
 }
 
 check_flag <- function(value, name) {
@@ -183,7 +200,7 @@ plot_one <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
   xs <- c(unlist(lapply(dens, `[[`, "x")), if (has_new) rows$new_z[, 1L])
   defaults <- list(x = NA, xlim = range(xs), ylim = head_room(c(bottom, top), share),
                    xlab = colnames(rows$z)[1L], ylab = "density", main = title)
-  do.call(graphics::plot, merged(defaults, dots))
+  plot_titled(merged(defaults, dots), plan)
   rug_col <- with_alpha(style$col, min(1, 2 * alpha))
   for (k in seq_along(dens)) {
     graphics::lines(dens[[k]]$x, dens[[k]]$y, col = style$col[k], lwd = lwd,
@@ -200,8 +217,7 @@ plot_one <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
     graphics::abline(h = 0, col = "grey80")
   }
   if (legend)
-    draw_legend(plan, labels, col = key_col, lwd = key_lwd, pch = key_pch,
-                cex = if (is.null(dots$cex)) 1 else dots$cex)
+    draw_legend(plan, labels, col = key_col, lwd = key_lwd, pch = key_pch)
 }
 
 # q = 2: a scatter plot on equal scales (a projection keeps distances, so
@@ -224,13 +240,13 @@ plot_two <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
                    asp = 1, xlim = range(all_z[, 1L]),
                    ylim = head_room(range(all_z[, 2L]), share))
   args <- merged(defaults, dots)
-  do.call(graphics::plot, args)
+  plot_titled(args, plan)
   if (has_new) {
     k <- as.integer(rows$new_class)
     graphics::points(rows$new_z[, 1L], rows$new_z[, 2L], col = style$col[k], pch = 1,
                      lwd = 1.5, cex = args$cex)
   }
-  if (legend) draw_legend(plan, labels, col = key$col, pch = key$pch, cex = args$cex)
+  if (legend) draw_legend(plan, labels, col = key$col, pch = key$pch)
 }
 
 # q >= 3: a pairs plot on common limits and equal scales, with the legend in
@@ -248,9 +264,11 @@ plot_pairs <- function(x, rows, style, dots, alpha, title, legend, labels, key) 
   cex <- if (is.null(dots$cex)) (if (nrow(all_z) > 5000) 0.5 else 0.8) else dots$cex
   lim <- range(all_z)
   width <- 0
+  legend_cex <- (if (is.null(dots$cex)) 1 else dots$cex) *
+    (if (length(labels) > 8L) 0.85 else 1)
   if (legend) {
-    line <- graphics::par("csi") * cex
-    entry <- graphics::strwidth(labels, "inches", cex = cex) + 3 * line
+    line <- graphics::par("csi") * legend_cex
+    entry <- graphics::strwidth(labels, "inches", cex = legend_cex) + 3 * line
     rows_fit <- max(1L, floor(0.9 * graphics::par("din")[2L] / (1.1 * line)))
     ncol <- ceiling(length(labels) / rows_fit)
     width <- ncol * max(entry) / graphics::par("csi") + 1
@@ -265,6 +283,6 @@ plot_pairs <- function(x, rows, style, dots, alpha, title, legend, labels, key) 
     on.exit(graphics::par(old))
     graphics::plot.new()
     graphics::legend("right", legend = labels, col = key$col, pch = key$pch, bty = "n",
-                     ncol = ncol, cex = cex, inset = 0.01)
+                     ncol = ncol, cex = legend_cex, inset = 0.01)
   }
 }
