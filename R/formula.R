@@ -34,6 +34,7 @@ check_na_action <- function(na.action, name = "na.action") {
 # others (an "omit" or "exclude" object, or NULL when every row is kept).
 kept_rows <- function(frame, na.action) {
   n <- nrow(frame)
+  names <- row.names(frame)
   attr(frame, "row.names") <- seq_len(n)
   out <- na.action(frame)
   if (!is.data.frame(out))
@@ -41,7 +42,9 @@ kept_rows <- function(frame, na.action) {
   rows <- as.integer(attr(out, "row.names"))
   if (anyNA(rows) || any(rows < 1L | rows > n))
     stop_arg("`na.action` must return a data frame of the rows it keeps.")
-  list(rows = rows, omitted = attr(out, "na.action"))
+  omitted <- attr(out, "na.action")
+  if (!is.null(omitted) && is.numeric(omitted)) names(omitted) <- names[omitted]
+  list(rows = rows, omitted = omitted)
 }
 
 # The data and classes of a default method with na.action applied, then

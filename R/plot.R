@@ -252,6 +252,10 @@ plot_two <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
 # q >= 3: a pairs plot on common limits and equal scales, with the legend in
 # the right outer margin.
 plot_pairs <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
+  axis_titles <- intersect(names(dots), c("xlab", "ylab"))
+  if (length(axis_titles))
+    stop_arg(sprintf(paste("`%s` does not apply to the pairs plot of q >= 3 columns;",
+                           "`labels` names its panels."), axis_titles[[1L]]))
   has_new <- !is.null(rows$new_z)
   all_z <- rbind(rows$z, rows$new_z)
   codes <- c(as.integer(rows$class), as.integer(rows$new_class))

@@ -13,11 +13,13 @@ test_that("bad arguments stop in R with a message naming the argument", {
   cases <- list(
     list(quote(pp_index(df_chr, c(1, 1, 2, 2))), "`x` must have numeric columns only; not numeric: b"),
     list(quote(pp_index(letters, sp)), "`x` must be a numeric matrix"),
-    list(quote(pp_index(with_na, sp)), "`x` must hold finite values only; row 3, column 2 is NA"),
+    list(quote(pp_index(with_na, sp, na.action = na.fail)),
+         "`x` must hold finite values only; row 3, column 2 is NA"),
     list(quote(pp_index(with_inf, sp)), "`x` must hold finite values only; row 5, column 1 is Inf"),
     list(quote(pp_index(x4[1, ], sp[1])), "`x` must have at least two rows"),
     list(quote(pp_index(x4, sp[-1])), "`class` must have one entry per row of `x` (150), not 149"),
-    list(quote(pp_index(x4, replace(sp, 7, NA))), "`class` must not contain NA"),
+    list(quote(pp_index(x4, replace(sp, 7, NA), na.action = na.fail)),
+         "`class` must not contain NA"),
     list(quote(pp_index(x4, rep("a", 150))), "`class` must have at least two different classes"),
     list(quote(pp_index(x4, as.list(sp))), "`class` must be a factor, character, integer or logical"),
     list(quote(pp_index(x4, sp, index = "ld")), "`index` must be one of \"lda\""),
@@ -83,9 +85,9 @@ test_that("pp_optimize returns a projection object its methods understand", {
   expect_equal(crossprod(a), diag(2), tolerance = 1e-6, ignore_attr = TRUE)
   expect_identical(fit$levels, levels(sp))
   expect_identical(fit$index_value, pp_index(as.matrix(x4) %*% a, sp))
-  expect_equal(predict(fit, x4), as.matrix(x4) %*% a)
-  expect_equal(predict(fit, x4[, 4:1]), as.matrix(x4) %*% a)  # matched by name
-  expect_equal(predict(fit, unname(as.matrix(x4))), as.matrix(x4) %*% a, ignore_attr = TRUE)
+  expect_equal(predict(fit, x4)$x, as.matrix(x4) %*% a)
+  expect_equal(predict(fit, x4[, 4:1])$x, as.matrix(x4) %*% a)  # matched by name
+  expect_equal(predict(fit, unname(as.matrix(x4)))$x, as.matrix(x4) %*% a, ignore_attr = TRUE)
   expect_error(predict(fit, x4[, 1:3]), "`newdata` lacks the variables: Petal.Width", fixed = TRUE)
   expect_output(print(fit), "Index value: 0.97")
   png(tmp <- tempfile(fileext = ".png"))
