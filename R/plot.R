@@ -106,7 +106,7 @@ head_room <- function(range, share) {
 draw_legend <- function(plan, labels, ...) {
   if (plan$where == "top") {
     graphics::legend("top", legend = labels, ncol = plan$ncol, bty = "n",
-                     cex = plan$cex, x.intersp = 0.8, ...)
+                     cex = plan$cex, ...)
   } else {
     usr <- graphics::par("usr")
     graphics::legend(usr[2L] + 0.02 * diff(usr[1:2]), usr[4L], legend = labels,

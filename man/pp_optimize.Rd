@@ -1,5 +1,7 @@
 \name{pp_optimize}
 \alias{pp_optimize}
+\alias{pp_optimize.default}
+\alias{pp_optimize.formula}
 \title{Projection pursuit for supervised classification}
 \description{
   Searches for the projection with orthonormal columns whose projected data
@@ -7,14 +9,37 @@
   starts, and reports how close it came to the best value where that is known.
 }
 \usage{
-pp_optimize(x, class, index = "lda", q = 1,
+pp_optimize(x, ...)
+
+\method{pp_optimize}{formula}(formula, data, subset, na.action, ...)
+
+\method{pp_optimize}{default}(x, class, index = "lda", q = 1,
             search = c("annealing", "cooling", "halving"),
             temperature = 1, cooling = NULL, energy = 0.001,
-            r = 1, lambda = 0.1, restarts = 4)
+            r = 1, lambda = 0.1, restarts = 4,
+            na.action = getOption("na.action"), ...)
 }
 \arguments{
-  \item{x}{a numeric matrix or a data frame of numeric columns with finite
-    values, one row per observation.}
+  \item{formula}{a formula \code{class ~ variables}, such as
+    \code{Species ~ .}: the classes on the left, the variables on the right
+    as \code{\link{lm}} takes them (transformations, \code{.} for all the
+    other columns of \code{data}; factors become contrast columns, the
+    intercept is left out).}
+  \item{data}{a data frame (or list or environment) holding the variables of
+    \code{formula}; by default the environment of the formula.}
+  \item{subset}{an index vector of the rows of \code{data} to use, evaluated
+    in \code{data}.}
+  \item{na.action}{what to do with rows that have a missing value, among the
+    variables or in the class: a function such as \code{\link{na.omit}},
+    \code{\link{na.exclude}} (the same fit; \code{fitted} and
+    \code{predict} without new data then keep a place, \code{NA}, for each
+    row left out) or \code{\link{na.fail}}, or its name. The default is
+    \code{getOption("na.action")}, \code{"na.omit"} in a standard R
+    session. With \code{na.fail}, or when the option is unset, a missing
+    value stops the call with the row and column where it is.}
+  \item{x}{a numeric matrix or a data frame of numeric columns, one row per
+    observation; finite values, or \code{NA} for \code{na.action} to deal
+    with.}
   \item{class}{the class of every row; see \code{\link{pp_index}}.}
   \item{index}{the index to maximise, one of \code{"lda"},
     \code{"lda_scaled"}, \code{"lr"}, \code{"pda"}, \code{"gini"},
@@ -50,8 +75,22 @@ pp_optimize(x, class, index = "lda", q = 1,
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
   \item{restarts}{the number of independent searches, a whole number of at
     least 1; the one with the highest index value is kept.}
+  \item{...}{for the formula method, the arguments of the default method
+    (\code{index}, \code{q}, \code{search}, ...); for the default method
+    nothing: an argument no formal takes is an error.}
 }
 \details{
+  \code{index} and \code{search} may be abbreviated, as
+  \code{\link{match.arg}} takes them (\code{"lda_s"}, \code{"anneal"}).
+
+  The formula method builds the model frame as \code{\link{lm}} does
+  (\code{subset}, \code{na.action}, unused factor levels dropped) and calls
+  the default method on the model matrix without its intercept and on the
+  response; from the same \code{set.seed()} it finds the same projection,
+  bit for bit, as the default method on the same columns. It keeps the terms,
+  so that \code{\link[=predict.pp_projection]{predict}} takes new data by
+  variable names, with or without the response.
+
   Every search starts from a random projection drawn from R's normal
   generator, so \code{set.seed()} before the call reproduces it bit for bit;
   annealing also seeds the package's own uniform generator from R's stream.
@@ -144,17 +183,33 @@ pp_optimize(x, class, index = "lda", q = 1,
     projections with \code{q} columns, as \code{\link{pp_optimum}} gives it;
     \code{NA} where there is no closed form.}
   \item{tuning}{the tuning values used, \code{cooling} as resolved.}
+  \item{na.action}{what \code{na.action} recorded of the rows it left out
+    (\code{NULL} when it left none out).}
   \item{call}{the call.}
+  \item{terms, xlevels, contrasts}{formula method only: the model terms, the
+    levels of factor variables and their contrasts, for \code{predict}.}
   See \code{\link{pp_projection}} for its methods.
 }
 \seealso{\code{\link{pp_index}}, \code{\link{pp_optimum}},
-  \code{\link{pp_projection}}, \code{\link[future]{plan}}}
+  \code{\link{pp_projection}} (print, coef, nobs, fitted),
+  \code{\link{predict.pp_projection}}, \code{\link{summary.pp_projection}},
+  \code{\link{plot.pp_projection}}, \code{\link[future]{plan}}}
 \examples{
 set.seed(1)
-fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
+fit <- pp_optimize(Species ~ ., data = iris, q = 2)
 fit
 plot(fit)
-head(predict(fit, iris[, 1:4]))
+predict(fit, iris[c(1, 51, 101), ])$class
+
+# The default method on the same columns: the same projection.
+set.seed(1)
+identical(coef(pp_optimize(iris[, 1:4], iris$Species, q = 2)), coef(fit))
+
+# Rows with missing values are left out by na.action.
+with_na <- iris
+with_na[3, 1] <- NA
+set.seed(1)
+nobs(pp_optimize(Species ~ ., with_na, restarts = 1))
 
 set.seed(1)
 pp_optimize(iris[, 1:4], iris$Species, index = "pda", search = "halving",

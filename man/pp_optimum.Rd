@@ -1,5 +1,7 @@
 \name{pp_optimum}
 \alias{pp_optimum}
+\alias{pp_optimum.default}
+\alias{pp_optimum.formula}
 \title{Best value of an index over all orthonormal projections}
 \description{
   The highest value the LDA, scaled LDA or PDA index can take on the data
@@ -7,13 +9,22 @@
   yardstick for the searches of \code{\link{pp_optimize}}.
 }
 \usage{
-pp_optimum(x, class,
+pp_optimum(x, ...)
+
+\method{pp_optimum}{formula}(formula, data, subset, na.action, ...)
+
+\method{pp_optimum}{default}(x, class,
            index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-           q = 1, r = 1, lambda = 0.1)
+           q = 1, r = 1, lambda = 0.1, na.action = getOption("na.action"), ...)
 }
 \arguments{
+  \item{formula, data, subset}{a formula \code{class ~ variables}, the data
+    frame of its variables and the rows to use, as for
+    \code{\link{pp_optimize}}.}
+  \item{na.action}{what to do with rows that have a missing value; by
+    default \code{getOption("na.action")}. See \code{\link{pp_optimize}}.}
   \item{x}{a numeric matrix or a data frame of numeric columns with finite
-    values, one row per observation.}
+    values (or \code{NA} for \code{na.action}), one row per observation.}
   \item{class}{the class of every row; see \code{\link{pp_index}}.}
   \item{index}{the index; see \code{\link{pp_index}}.}
   \item{q}{the number of projection columns, a whole number from 1 to
@@ -21,6 +32,8 @@ pp_optimum(x, class,
   \item{r}{the power of the Lr index, a positive whole number (checked, not
     used: the Lr index has no closed-form optimum).}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
+  \item{...}{for the formula method, the arguments of the default method;
+    for the default method nothing (an unknown argument is an error).}
 }
 \details{
   The three indices built on determinants are
@@ -51,6 +64,7 @@ pp_optimum(x, class,
 \seealso{\code{\link{pp_optimize}}, which stores this value as
   \code{optimum}; \code{\link{pp_index}}}
 \examples{
+pp_optimum(Species ~ ., data = iris, q = 2)
 pp_optimum(iris[, 1:4], iris$Species, q = 2)
 set.seed(1)
 fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)

@@ -1,32 +1,35 @@
 \name{pp_projection}
 \alias{pp_projection}
 \alias{print.pp_projection}
-\alias{plot.pp_projection}
-\alias{predict.pp_projection}
 \alias{coef.pp_projection}
+\alias{nobs.pp_projection}
+\alias{fitted.pp_projection}
 \title{Methods for projections found by pp_optimize}
 \description{
-  Print, plot, apply to new data and extract the projection found by
-  \code{\link{pp_optimize}}.
+  Print the projection found by \code{\link{pp_optimize}}, extract it, count
+  the rows it was found on and classify them. \code{\link{predict.pp_projection}},
+  \code{\link{summary.pp_projection}} and \code{\link{plot.pp_projection}}
+  have pages of their own.
 }
 \usage{
 \method{print}{pp_projection}(x, digits = 4L, ...)
-\method{plot}{pp_projection}(x, ...)
-\method{predict}{pp_projection}(object, newdata, ...)
 \method{coef}{pp_projection}(object, ...)
+\method{nobs}{pp_projection}(object, ...)
+\method{fitted}{pp_projection}(object, ...)
 }
 \arguments{
   \item{x, object}{a \code{pp_projection} object.}
   \item{digits}{digits of the projection shown.}
-  \item{newdata}{a numeric matrix or data frame with the variables of the
-    search; columns are matched by name when it has names, else taken in
-    order. Missing: the projected training data.}
-  \item{...}{passed on to the plotting function; ignored otherwise.}
+  \item{...}{ignored by \code{print}, \code{coef} and \code{nobs}; an error
+    for \code{fitted}.}
 }
 \value{
-  \code{print} and \code{plot} return \code{x} invisibly; \code{predict} the
-  projected coordinates, one row per row of \code{newdata}; \code{coef} the
-  projection matrix.
+  \code{print} returns \code{x} invisibly; \code{coef} the projection matrix;
+  \code{nobs} the number of rows the search used (after \code{na.action});
+  \code{fitted} the class the linear discriminant rule of the projection
+  predicts for each training row, \code{predict(object)$class}: a factor
+  with the training classes as levels, with \code{NA} in the places of rows
+  that \code{na.exclude} left out.
 }
 \details{
   \code{print} shows the index, the search, \code{q}, the call, the classes,
@@ -34,16 +37,15 @@
   \eqn{(optimum - value) / optimum} where the optimum has a closed form
   (\code{\link{pp_optimum}}), every restart's value with the kept one marked
   \code{*} when there were several, and the projection.
-
-  \code{plot} shows the projected training data: for \code{q = 1} one density
-  per class, for \code{q = 2} a scatter plot coloured by class, for larger
-  \code{q} a pairs plot.
 }
+\seealso{\code{\link{pp_optimize}}, \code{\link{predict.pp_projection}},
+  \code{\link{summary.pp_projection}}, \code{\link{plot.pp_projection}}}
 \examples{
 set.seed(3)
-fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
+fit <- pp_optimize(Species ~ ., data = iris, q = 2)
+fit
 coef(fit)
-plot(fit)
-predict(fit, iris[c(1, 51, 101), ])
+nobs(fit)
+table(fitted = fitted(fit), class = iris$Species)
 }
 \keyword{multivariate}

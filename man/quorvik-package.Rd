@@ -17,8 +17,12 @@
   \code{\link{pp_optimize}} searches for the \eqn{p \times q}{p x q}
   projection with orthonormal columns that maximises an index, with one of
   three stochastic searches, from several random starts that run wherever
-  \code{future::plan()} sends them, and returns an object with \code{print},
-  \code{plot}, \code{predict} and \code{coef} methods.
+  \code{future::plan()} sends them, and returns an object with
+  \code{print}, \code{summary}, \code{plot}, \code{predict} (a linear
+  discriminant classifier on the projection), \code{coef}, \code{nobs} and
+  \code{fitted} methods. All three functions take a formula
+  (\code{Species ~ .}) with \code{data}, \code{subset} and
+  \code{na.action}, or the data and the classes.
   \code{\link{pp_optimum}} gives the best value the LDA, scaled LDA and PDA
   indices can reach, in closed form.
 
@@ -30,8 +34,9 @@
 }
 \seealso{\code{\link{pp_index}}, \code{\link{pp_optimize}}, \code{\link{pp_optimum}}}
 \examples{
-fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
+fit <- pp_optimize(Species ~ ., data = iris, q = 2)
 fit
+predict(fit, iris[c(1, 51, 101), ])$class
 }
 \keyword{package}
 \keyword{multivariate}

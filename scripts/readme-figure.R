@@ -3,7 +3,7 @@
 #   R_LIBS=build-vig/rlib Rscript scripts/readme-figure.R
 library(quorvik)
 set.seed(1)
-fit_iris <- pp_optimize(iris[, 1:4], iris$Species, index = "lda", q = 2)
+fit_iris <- pp_optimize(Species ~ ., data = iris, index = "lda", q = 2)
 grDevices::png("man/figures/iris-projection.png", width = 6, height = 4.5,
                units = "in", res = 120)
 plot(fit_iris)
