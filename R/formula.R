@@ -94,11 +94,16 @@ formula_data <- function(call, env) {
   frame <- tryCatch(eval(m, env), error = function(e)
     stop_arg(sprintf("the model frame of `formula` and `data` failed: %s",
                      conditionMessage(e))))
+  if (nrow(frame) < 2L)
+    stop_arg(sprintf(paste("`data`, `subset` and `na.action` leave %d complete rows;",
+                           "at least two are needed."), nrow(frame)))
   terms <- attr(frame, "terms")
   if (attr(terms, "response") == 0L)
     stop_arg("`formula` must have the classes on its left-hand side, as in `Species ~ .`.")
   class <- stats::model.response(frame)
-  x <- stats::model.matrix(terms, frame)
+  x <- tryCatch(stats::model.matrix(terms, frame), error = function(e)
+    stop_arg(sprintf("the variables of `formula` could not be coded: %s",
+                     conditionMessage(e))))
   contrasts <- attr(x, "contrasts")
   x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
   attr(x, "assign") <- NULL
