@@ -45,9 +45,12 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
   values <- x$restart_values
   if (length(values)) {
     shown <- format(values, digits = 8L)
-    shown[x$kept] <- paste0(shown[x$kept], "*")
-    cat(if (length(values) > 1L) "Search values (* kept):" else "Search value:",
-        shown, fill = TRUE)
+    if (length(values) > 1L) {
+      shown[x$kept] <- paste0(shown[x$kept], "*")
+      cat("Search values (* kept):", shown, fill = TRUE)
+    } else {
+      cat("Search value:", shown, "(one search)\n")
+    }
   }
   tuning <- unlist(x$tuning)
   if (length(tuning))

@@ -161,7 +161,7 @@ test_that("predict classifies as MASS::lda does on the same projected columns", 
     cls <- s$data[[all.vars(s$formula)[1]]]
     set.seed(3)
     train <- unlist(lapply(split(seq_along(cls), cls), sample, s$per_class))
-    for (q in 1:2) {
+    for (q in 1:3) {
       info <- sprintf("%s, q = %d", name, q)
       set.seed(3)
       fit <- pp_optimize(s$formula, s$data[train, ], q = q)
