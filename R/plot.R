@@ -65,7 +65,8 @@ class_style <- function(levels, dots, pch = 19) {
   g <- length(levels)
   col <- if (g <= 8L) grDevices::hcl.colors(g, "Dark 3") else
     grDevices::hcl.colors(g, "Dynamic")
-  style <- list(col = col, pch = rep_len(pch, g), per_point = list())
+  style <- list(col = col, pch = rep_len(pch, g), per_point = list(),
+                pch_given = !is.null(dots$pch))
   for (name in c("col", "pch")) {
     given <- dots[[name]]
     if (is.null(given)) next
@@ -192,6 +193,7 @@ plot_one <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
   labels <- c(x$levels, if (has_new) labels[length(labels)])
   key_lwd <- c(rep(lwd, g), if (has_new) NA)
   key_pch <- c(rep(NA, g), if (has_new) 1)
+  if (has_new && style$pch_given) key_pch[g + 1L] <- style$pch[1L]
   key_col <- c(style$col, if (has_new) "grey15")
   plan <- if (legend) legend_plan(labels, if (is.null(dots$cex)) 1 else dots$cex)
   share <- if (identical(plan$where, "top")) plan$share else 0
@@ -212,7 +214,8 @@ plot_one <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
     k <- as.integer(rows$new_class)
     level_y <- -top * (0.04 + 0.12 * (k - 1) / max(1, g - 1))
     graphics::points(rows$new_z[, 1L], level_y, col = style$col[k],
-                     pch = if (is.null(style$per_point$pch)) 1 else style$per_point$pch,
+                     pch = if (!is.null(style$per_point$pch)) style$per_point$pch else
+                       if (style$pch_given) style$pch[k] else 1,
                      cex = if (is.null(dots$cex)) 1 else dots$cex)
     graphics::abline(h = 0, col = "grey80")
   }
