@@ -117,6 +117,13 @@ formula_response <- function(terms, newdata, omitted) {
   y
 }
 
+# New rows in the projected space of the training rows: divided by the
+# divisors the search standardised its data with, when it did, then projected.
+project_rows <- function(object, x) {
+  if (!is.null(object$scale)) x <- x / rep(object$scale, each = nrow(x))
+  x %*% object$projection
+}
+
 predict.pp_projection <- function(object, newdata, prior = prop.table(table(object$class)),
                                   na.action = stats::na.pass, ...) {
   check_dots(...)
@@ -126,7 +133,7 @@ predict.pp_projection <- function(object, newdata, prior = prop.table(table(obje
     omitted <- object$na.action
   } else {
     rows <- new_rows(object, newdata, na.action)
-    z <- rows$x %*% object$projection
+    z <- project_rows(object, rows$x)
     omitted <- rows$omitted
   }
   rule <- discriminant_rule(object)
