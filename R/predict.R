@@ -117,11 +117,13 @@ formula_response <- function(terms, newdata, omitted) {
   y
 }
 
-# New rows in the projected space of the training rows: divided by the
-# divisors the search standardised its data with, when it did, then projected.
+# New rows in the projected space of the training rows. When the search
+# standardised its data, the projection's rows are divided by the same
+# divisors, as for the training rows.
 project_rows <- function(object, x) {
-  if (!is.null(object$scale)) x <- x / rep(object$scale, each = nrow(x))
-  x %*% object$projection
+  a <- object$projection
+  if (!is.null(object$scale)) a <- a / object$scale
+  x %*% a
 }
 
 predict.pp_projection <- function(object, newdata, prior = prop.table(table(object$class)),
