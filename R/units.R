@@ -115,8 +115,12 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1) {
                             "part of the Lr index is 0")
       return(plan)
     }
-    # The within part is at least the r-th power of the largest deviation.
-    plan$exponent <- unit_exponent(r * (log2(spread) - pre), r)
+    # The within part is at least the r-th power of the largest deviation,
+    # and a projection's within part can be far smaller still: its largest
+    # deviation is moved to the middle of the range whatever it is, so that
+    # the r-th powers have the most room on either side.
+    plan$exponent <- unit_exponent(r * (log2(spread) - pre), r,
+                                   band = rep(.unit_target, 2L))
     return(plan)
   }
   # The determinant indices: LDA, scaled LDA, and PDA without penalty.
