@@ -33,36 +33,34 @@ unit_exponent <- function(log2_size, per_step, band = .unit_band, target = .unit
   as.integer(round((target - log2_size) / per_step))
 }
 
-# The largest deviation of each column from its mean; the base of the exact
-# pre-scaling under which the scatter sums below cannot overflow.
-centred_range <- function(x) {
+# The largest deviation of each column from its mean, the base of the exact
+# pre-scaling under which the scatter sums below cannot overflow, and which
+# columns are constant. From each column's range: rounding is monotone, so
+# the larger of max - mean and mean - min is the largest |x - mean| exactly.
+column_spread <- function(x) {
+  lim <- vapply(seq_len(ncol(x)), function(j) { v <- x[, j]; c(min(v), max(v)) }, numeric(2))
   m <- colMeans(x)
-  vapply(seq_len(ncol(x)), function(j) max(abs(x[, j] - m[j])), numeric(1))
+  list(range = pmax(lim[2L, ] - m, m - lim[1L, ]), constant = lim[1L, ] == lim[2L, ])
 }
-
-# Constant columns, by exact comparison with their first value.
-constant_columns <- function(x)
-  vapply(seq_len(ncol(x)), function(j) { v <- x[, j]; all(v == v[1L]) }, logical(1))
 
 # The within-class and total scatter matrices of the LDA (or, with scaled =
 # TRUE, the scaled LDA) index and the largest within-class deviation of each
 # column, all of the data times 2^pre. One pass over the rows in blocks of
-# about a million numbers, so no copy of the whole data is made.
+# about 65000 numbers, so no copy of the whole data is made.
 class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L) {
   n <- nrow(x); p <- ncol(x)
   means <- rowsum(x, codes, reorder = TRUE) / sizes
-  f <- 2^pre
   w <- matrix(0, p, p)
   spread <- numeric(p)
-  block <- max(1L, 2^20 %/% p)
+  block <- max(1L, 2^16 %/% p)
   for (first in seq(1L, n, by = block)) {
     rows <- first:min(n, first + block - 1L)
-    dev <- (x[rows, , drop = FALSE] - means[codes[rows], , drop = FALSE]) * f
-    spread <- pmax(spread, apply(abs(dev), 2L, max))
+    dev <- scaled_data(x[rows, , drop = FALSE] - means[codes[rows], , drop = FALSE], pre)
+    spread <- pmax(spread, vapply(seq_len(p), function(j) max(abs(dev[, j])), numeric(1)))
     if (scaled) dev <- dev / sqrt(sizes[codes[rows]])
     w <- w + crossprod(dev)
   }
-  between <- sweep(means, 2L, colMeans(x)) * f
+  between <- scaled_data(sweep(means, 2L, colMeans(x)), pre)
   b <- if (scaled) crossprod(between) else crossprod(between * sqrt(sizes))
   list(within = w, total = w + b, spread = spread)
 }
@@ -84,6 +82,11 @@ scatter_rank <- function(s, n, use = seq_len(ncol(s))) {
   list(rank = rank, dependent = sort(c(zero, use[later])))
 }
 
+# Whether every column is constant within every class.
+constant_within <- function(x, codes)
+  all(vapply(seq_len(ncol(x)), function(j)
+    all(vapply(split(x[, j], codes), function(v) all(v == v[1L]), logical(1))), logical(1)))
+
 quote_names <- function(names) paste0("`", names, "`", collapse = ", ")
 
 # The checks and the exponent of one rating or search on checked data:
@@ -94,8 +97,9 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1) {
   n <- nrow(x); p <- ncol(x); vars <- colnames(x)
   plan <- list(problem = NULL, rank = NA_integer_, exponent = 0L)
   if (index == "pda" && lambda > 0) return(plan)
-  range <- centred_range(x)
-  if (all(range == 0)) {
+  spread <- column_spread(x)
+  range <- spread$range
+  if (all(spread$constant)) {
     if (index %in% c("gini", "entropy")) return(plan)
     plan$problem <- "every column of `x` is constant"
     plan$rank <- 0L
@@ -109,8 +113,11 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1) {
   pre <- -as.integer(floor(log2(max(range))))
   s <- class_scatter(x, codes, sizes, scaled = index == "lda_scaled", pre = pre)
   if (index == "lr") {
-    spread <- max(s$spread)
-    if (spread == 0) {
+    within <- max(s$spread)
+    # Deviations at the rounding level of the class means (the largest
+    # deviation of the data is between 1 and 2 here) may come from classes
+    # without any spread; those are looked for exactly.
+    if (within == 0 || (within <= 4 * n * .Machine$double.eps && constant_within(x, codes))) {
       plan$problem <- paste("every row of `x` equals its class mean, so the within-class",
                             "part of the Lr index is 0")
       return(plan)
@@ -119,12 +126,12 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1) {
     # and a projection's within part can be far smaller still: its largest
     # deviation is moved to the middle of the range whatever it is, so that
     # the r-th powers have the most room on either side.
-    plan$exponent <- unit_exponent(r * (log2(spread) - pre), r,
+    plan$exponent <- unit_exponent(r * (log2(within) - pre), r,
                                    band = rep(.unit_target, 2L))
     return(plan)
   }
   # The determinant indices: LDA, scaled LDA, and PDA without penalty.
-  constant <- constant_columns(x)
+  constant <- spread$constant
   total <- scatter_rank(s$total, n, use = which(!constant))
   plan$rank <- total$rank
   if (any(constant)) {

@@ -101,7 +101,7 @@ test_that("collinear or constant columns give NA with a warning naming them", {
 })
 
 test_that("the Lr index gives NA with a warning when its within part is 0 or a power overflows", {
-  tight <- cbind(as.integer(sp), 2 * as.integer(sp))
+  tight <- cbind(as.integer(sp), 0.1 * as.integer(sp) + 0.3)
   expect_warning(v <- pp_index(tight, sp, "lr"), "every row of `x` equals its class mean",
                  fixed = TRUE)
   expect_identical(v, NA_real_)
