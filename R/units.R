@@ -156,7 +156,8 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1) {
   } else {
     size <- as.numeric(determinant(s$total, logarithm = TRUE)$modulus) / log(2) - 2 * p * pre
   }
-  plan$exponent <- unit_exponent(size, 2 * q)
+  # The PDA index (here without penalty) keeps the units of the data.
+  plan$exponent <- if (index == "pda") 0L else unit_exponent(size, 2 * q)
   plan
 }
 
