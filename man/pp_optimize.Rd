@@ -40,9 +40,11 @@ pp_optimize(x, class, index = "lda", q = 1,
     \code{temperature} and \code{decay}.}
   \item{temperature}{the initial scale of the candidate noise, a number in
     \eqn{(0.001, 10000]}. The searches stop cooling at 0.001, so the cooling
-    search would make no pass from 0.001 or less; a step of 10000 times a
-    unit projection already gives a random direction, and larger ones
-    overflow the single-precision sums of the orthonormalisation (from 1e300
+    search would make no pass from 0.001 or less. A step of 10000 times a
+    unit projection already gives a random direction, so larger values only
+    add passes of random candidates (about 1000 more per factor of 2.7 at
+    the default decay of annealing), and from about 1e18 the steps overflow
+    the single-precision sums of the orthonormalisation (from 1e300
     annealing ran its 500000 passes on such steps). The halving search does
     not read it.}
   \item{decay}{the factor by which the scale shrinks in every pass, a number
