@@ -119,7 +119,7 @@ check_tuning <- function(value, name) {
 # searches stop cooling once the temperature is 0.001 or below (the cooling
 # search then makes no pass at all); a step of 10000 times a unit projection
 # is a random direction already, larger ones only add passes of random
-# candidates, and from about 1e18 the steps overflow the single-precision
+# candidates, and from about 1e19 the steps overflow the single-precision
 # sums of the orthonormalisation. A decay of 1 or more never cools (the
 # searches run to their pass limits, 1000 and 500000 passes), 0 or less ends
 # them after one pass.

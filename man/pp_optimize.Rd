@@ -43,7 +43,7 @@ pp_optimize(x, class, index = "lda", q = 1,
     search would make no pass from 0.001 or less. A step of 10000 times a
     unit projection already gives a random direction, so larger values only
     add passes of random candidates (about 1000 more per factor of 2.7 at
-    the default decay of annealing), and from about 1e18 the steps overflow
+    the default decay of annealing), and from about 1e19 the steps overflow
     the single-precision sums of the orthonormalisation (from 1e300
     annealing ran its 500000 passes on such steps). The halving search does
     not read it.}
