@@ -26,6 +26,15 @@ test_that("pp_index gives the same value in any units, from 1e-150 to 1e150", {
   }
 })
 
+test_that("pp_optimum gives the same optimum in any units", {
+  for (index in c("lda", "lda_scaled")) for (q in 1:2) {
+    ref <- pp_optimum(x4, sp, index, q = q)
+    for (s in c(1e-150, 1e-4, 1e38, 1e160))
+      expect_equal(pp_optimum(x4 * s, sp, index, q = q), ref, tolerance = tol_units(index),
+                   info = paste(index, q, s))
+  }
+})
+
 test_that("pp_index is silent in any units: no ZERO VARIANCE line, no NaN", {
   out <- stdout_of(paste(
     "library(quorvik); x <- as.matrix(iris[, 1:4])",
