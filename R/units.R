@@ -19,6 +19,7 @@
 # The data a native call rates: x itself, or x times 2^exponent.
 scaled_data <- function(x, exponent) {
   if (exponent == 0L) return(x)
+  if (abs(exponent) <= 1000L) return(x * 2^exponent)
   # In two steps when 2^exponent itself is not a double; each step moves the
   # numbers towards their final size, so neither overflows on the way.
   half <- exponent %/% 2L
@@ -33,36 +34,42 @@ unit_exponent <- function(log2_size, per_step, band = .unit_band, target = .unit
   as.integer(round((target - log2_size) / per_step))
 }
 
-# The largest deviation of each column from its mean, the base of the exact
-# pre-scaling under which the scatter sums below cannot overflow, and which
-# columns are constant. From each column's range: rounding is monotone, so
-# the larger of max - mean and mean - min is the largest |x - mean| exactly.
+# Half the range of each column, within a factor of 2 of its largest
+# deviation from the mean and the base of the exact pre-scaling under which
+# the scatter sums below cannot overflow (halves, so that no difference
+# overflows), and which columns are constant.
 column_spread <- function(x) {
   lim <- vapply(seq_len(ncol(x)), function(j) { v <- x[, j]; c(min(v), max(v)) }, numeric(2))
-  m <- colMeans(x)
-  list(range = pmax(lim[2L, ] - m, m - lim[1L, ]), constant = lim[1L, ] == lim[2L, ])
+  list(range = lim[2L, ] / 2 - lim[1L, ] / 2, constant = lim[1L, ] == lim[2L, ],
+       magnitude = pmax(abs(lim[1L, ]), abs(lim[2L, ])))
 }
 
 # The within-class and total scatter matrices of the LDA (or, with scaled =
-# TRUE, the scaled LDA) index and the largest within-class deviation of each
-# column, all of the data times 2^pre. One pass over the rows in blocks of
-# about 65000 numbers, so no copy of the whole data is made.
-class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L) {
+# TRUE, the scaled LDA) index or, with spread = TRUE, the largest within-class
+# deviation of each column instead, all of the data times 2^pre. One pass
+# over the rows in blocks of about 65000 numbers, so no copy of the whole
+# data is made.
+class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FALSE) {
   n <- nrow(x); p <- ncol(x)
   means <- rowsum(x, codes, reorder = TRUE) / sizes
   w <- matrix(0, p, p)
-  spread <- numeric(p)
+  largest <- numeric(p)
   block <- max(1L, 2^16 %/% p)
   for (first in seq(1L, n, by = block)) {
     rows <- first:min(n, first + block - 1L)
     dev <- scaled_data(x[rows, , drop = FALSE] - means[codes[rows], , drop = FALSE], pre)
-    spread <- pmax(spread, vapply(seq_len(p), function(j) max(abs(dev[, j])), numeric(1)))
+    if (spread) {
+      largest <- pmax(largest, vapply(seq_len(p), function(j) max(abs(dev[, j])), numeric(1)))
+      next
+    }
     if (scaled) dev <- dev / sqrt(sizes[codes[rows]])
     w <- w + crossprod(dev)
   }
-  between <- scaled_data(sweep(means, 2L, colMeans(x)), pre)
+  if (spread) return(list(spread = largest))
+  overall <- colSums(means * sizes) / n
+  between <- scaled_data(sweep(means, 2L, overall), pre)
   b <- if (scaled) crossprod(between) else crossprod(between * sqrt(sizes))
-  list(within = w, total = w + b, spread = spread)
+  list(within = w, total = w + b)
 }
 
 # Rank of a scatter matrix and the columns that depend on the others, by a
@@ -109,15 +116,20 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1) {
     plan$exponent <- unit_exponent(log2(max(range)), 1, band = c(-500, 500), target = 0)
     return(plan)
   }
-  # Pre-scaling that puts the largest deviation between 1 and 2.
-  pre <- -as.integer(floor(log2(max(range))))
-  s <- class_scatter(x, codes, sizes, scaled = index == "lda_scaled", pre = pre)
+  # Pre-scaling that puts the largest half range between 1 and 2, for data
+  # whose squares could overflow or underflow; other data are summed as
+  # they are.
+  top <- log2(max(range))
+  pre <- if (abs(top) > 400) -as.integer(floor(top)) else 0L
+  s <- class_scatter(x, codes, sizes, scaled = index == "lda_scaled", pre = pre,
+                     spread = index == "lr")
   if (index == "lr") {
     within <- max(s$spread)
-    # Deviations at the rounding level of the class means (the largest
-    # deviation of the data is between 1 and 2 here) may come from classes
-    # without any spread; those are looked for exactly.
-    if (within == 0 || (within <= 4 * n * .Machine$double.eps && constant_within(x, codes))) {
+    # Deviations at the rounding level of the class means, n eps times the
+    # largest magnitude of the data, may come from classes without any
+    # spread; those are looked for exactly.
+    rounding <- 4 * n * .Machine$double.eps * scaled_data(max(spread$magnitude), pre)
+    if (within == 0 || (within <= rounding && constant_within(x, codes))) {
       plan$problem <- paste("every row of `x` equals its class mean, so the within-class",
                             "part of the Lr index is 0")
       return(plan)
