@@ -1,5 +1,7 @@
-# Rates data as it stands with one of the six class-separation indices.
-# A generic: a default method for data and classes, a formula method.
+# Rates data as it stands with one of the six class-separation indices, in
+# units where the library's sums stay well inside the range of doubles (see
+# units.R); NA with a warning where the value cannot be computed. A generic: a
+# default method for data and classes, a formula method (R/formula.R).
 pp_index <- function(x, ...) UseMethod("pp_index")
 
 pp_index.default <- function(x, class,
@@ -11,7 +13,12 @@ pp_index.default <- function(x, class,
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  rate_native(d$x, d$codes, d$sizes, index, r, lambda)
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, ncol(d$x), r, lambda)
+  if (!is.null(plan$problem)) return(index_na(index, plan$problem))
+  value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda)
+  if (!is.finite(value))
+    return(index_na(index, "its sums or determinants leave the range of doubles"))
+  value
 }
 
 # The native call for one index on checked data. Codes are 1..g and the
