@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!std::isnan(det)) fail("ludcomp", "order below 1 gave no NaN");
         if (!fuzz::same_bytes(a, a0) || !fuzz::same_bytes(pivot, pivot0))
             fail("ludcomp", "order below 1 changed the matrix or the pivots");
-        if (fuzz::host().allocations != 0) fail("ludcomp", "order below 1 took scratch");
+        if (host::counters().allocations != 0) fail("ludcomp", "order below 1 took scratch");
         return 0;
     }
     if (n == 1) {

@@ -1,6 +1,6 @@
 // Small pieces the unit tests share: readable names for table cases, NaN, the
-// zero-variance line, bitwise equality, and the arguments and outcome of an
-// index call.
+// zero-variance line, bitwise equality, and the arguments, call and outcome
+// of an index call.
 #ifndef QUORVIK_TEST_SUPPORT_H
 #define QUORVIK_TEST_SUPPORT_H
 
@@ -9,6 +9,9 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "calls.h"
+#include "counting_host.h"
 
 namespace support {
 
@@ -32,18 +35,24 @@ inline bool same_bits(const std::vector<double> &a, const std::vector<double> &b
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-// The arguments of one call of an index with a group-id table.
-struct IndexData {
-    int n, p, g;
-    std::vector<double> x;  // n x p, column-major
-    std::vector<int> labels, ids, sizes;
-};
+// The arguments of one index call: the counts, the data and the grouping
+// (labels with an id table, and codes for the split indices).
+using IndexData = reference::Data;
 
 // What one index call gave and wrote to standard output.
 struct IndexOutcome {
     double value;
     std::string out;
 };
+
+// One call of the index the method code names on a copy of d, with
+// standard output captured; the result starts at -1, a value no index
+// gives, so that a missing write shows.
+inline IndexOutcome run_index(int method, IndexData d, int r = 2, double lambda = 0.0) {
+    IndexOutcome o{-1.0, ""};
+    o.out = host::capture_stdout([&] { reference::call_index(method, d, r, lambda, &o.value); });
+    return o;
+}
 
 }  // namespace support
 

@@ -1,12 +1,15 @@
 // Lr index (discriminant3): worked values, the zero-variance test on the
-// within part, and the index against its two sums written out in this file.
+// within part, and the index against its two sums written out in the shared
+// reference (reference/scatter.h).
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "scatter.h"
 #include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
@@ -20,19 +23,9 @@ using support::same_bits;
 using Data = support::IndexData;
 using Outcome = support::IndexOutcome;
 
-Outcome run_lr(Data d, int r) {
-    Outcome o{-1.0, ""};
-    // An empty vector may have no storage; the library must not read it.
-    double dummy_x = kNaN;
-    int dummy_label = 1;
-    double *x = d.x.empty() ? &dummy_x : d.x.data();
-    int *labels = d.labels.empty() ? &dummy_label : d.labels.data();
-    o.out = host::capture_stdout([&] {
-        discriminant3(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), &o.value, &r);
-    });
-    return o;
-}
-
+// An empty array is handed over as a one-element stand-in, which the index
+// must not read.
+Outcome run_lr(Data d, int r) { return support::run_index(QUORVIK_LR, std::move(d), r); }
 
 // Groups (1, 2, 3) and (7): means 2 and 7, overall mean 3.25, deviations
 // 1, 0, 1, 0 and of the means 1.25 and 3.75.
@@ -125,30 +118,9 @@ TEST_F(LrTest, WithinPartOfExactly1e8IsUsed) {
 }
 
 // The two sums from the formula, summed in the library's order: groups then
-// columns for the between part, observations then columns for the within.
-double reference_lr(const Data &d, int r) {
-    const int n = d.n, p = d.p, g = d.g;
-    std::vector<int> code(n);
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < g; ++c)
-            if (d.labels[i] == d.ids[c]) code[i] = c;
-    std::vector<double> m(static_cast<std::size_t>(g) * p, 0.0), o(p, 0.0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < p; ++j) {
-            m[code[i] * p + j] += d.x[i + j * n] / d.sizes[code[i]];
-            o[j] += d.x[i + j * n] / n;
-        }
-    const double R = r;
-    double between = 0.0, within = 0.0;
-    for (int c = 0; c < g; ++c)
-        for (int j = 0; j < p; ++j)
-            between += std::pow(std::fabs(m[c * p + j] - o[j]), R) * d.sizes[c];
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < p; ++j)
-            within += std::pow(std::fabs(d.x[i + j * n] - m[code[i] * p + j]), R);
-    if (within < 1e-8) return 0.0;
-    return std::pow(between, 1.0 / R) / std::pow(within, 1.0 / R);
-}
+// columns for the between part, observations then columns for the within
+// (reference/scatter.h).
+double reference_lr(const Data &d, int r) { return reference::lr_index(d, r); }
 
 TEST_F(LrTest, MatchesItsSumsExactly) {
     std::mt19937_64 rng(99);

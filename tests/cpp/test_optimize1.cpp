@@ -9,6 +9,7 @@
 namespace {
 
 using search::Knobs;
+using search::Searcher;
 
 class CoolingTest : public host::HostTest {};
 
@@ -40,7 +41,7 @@ TEST_F(CoolingTest, PassCount) {
         k.q = 2;
         k.temperature = c.temperature;
         k.cooling = c.cooling;
-        const search::Outcome out = search::run(search::kCooling, d, k);
+        const search::Outcome out = search::run(Searcher::Cooling, d, k);
         EXPECT_EQ(out.normals, 6 * (1 + c.passes));
         EXPECT_EQ(out.projection, search::fallback_start(3, 2));
         EXPECT_EQ(out.index, 0.0);
@@ -70,14 +71,14 @@ TEST_F(CoolingTest, KeepsStrictlyBetterCandidatesAroundTheBest) {
     search::Data d = search::shifted_squares();
     Knobs k;
     k.cooling = 0.5;
-    const search::Outcome out = search::run(search::kCooling, d, k);
+    const search::Outcome out = search::run(Searcher::Cooling, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 10));
     EXPECT_EQ(out.projection, third);
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, third, 1));
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, third, 1));
     // The ordering the script relies on.
-    EXPECT_GT(search::rate(d, 1, search::at_angle(5), 1), search::rate(d, 1, first, 1));
-    EXPECT_GT(search::rate(d, 1, first, 1), search::rate(d, 1, search::at_angle(60), 1));
-    EXPECT_GT(search::rate(d, 1, search::at_angle(60), 1), search::rate(d, 1, start, 1));
+    EXPECT_GT(reference::rate(1, d, search::at_angle(5), 1), reference::rate(1, d, first, 1));
+    EXPECT_GT(reference::rate(1, d, first, 1), reference::rate(1, d, search::at_angle(60), 1));
+    EXPECT_GT(reference::rate(1, d, search::at_angle(60), 1), reference::rate(1, d, start, 1));
 }
 
 // A candidate that rates exactly like the best so far is dropped: the
@@ -88,11 +89,11 @@ TEST_F(CoolingTest, EqualCandidateIsDropped) {
     Knobs k;
     k.temperature = 0.001953125;
     k.cooling = 0.5;
-    const search::Outcome out = search::run(search::kCooling, d, k);
+    const search::Outcome out = search::run(Searcher::Cooling, d, k);
     EXPECT_EQ(out.normals, 4);
     EXPECT_EQ(out.projection, (std::vector<double>{0.0, 1.0}));
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, {0.0, 1.0}, 1));
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, {0.0, -1.0}, 1));  // a tie
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, {0.0, 1.0}, 1));
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, {0.0, -1.0}, 1));  // a tie
 }
 
 }  // namespace

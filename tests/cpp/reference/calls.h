@@ -1,0 +1,147 @@
+// The library's entry points as a caller outside it uses them, shared by the
+// unit tests (tests/cpp) and the fuzz harnesses (fuzz/): the data and
+// grouping arguments of one call, the index a method code names and the
+// search a searcher names, both called with every argument by address as R
+// passes them, and the projection and rating of data by a projection
+// matrix, summed in the order the searches use.
+#ifndef QUORVIK_REFERENCE_CALLS_H
+#define QUORVIK_REFERENCE_CALLS_H
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "quorvik.h"
+
+namespace reference {
+
+// The data and grouping arguments of one index or search call.
+struct Data {
+    int n, p, g;
+    std::vector<double> x;                // n x p, column-major
+    std::vector<int> labels, ids, sizes;  // labels coded through the id table
+    std::vector<int> codes = {};          // the group codes, for the split indices
+};
+
+// The exported entry of each method code, "" for a code that names none.
+inline const char *index_entry(int method) {
+    switch (method) {
+        case QUORVIK_LDA: return "discriminant1";
+        case QUORVIK_LDA_SCALED: return "discriminant2";
+        case QUORVIK_LR: return "discriminant3";
+        case QUORVIK_GINI: return "cartgini";
+        case QUORVIK_ENTROPY: return "cartentropy";
+        case QUORVIK_PDA: return "pda";
+        default: return "";
+    }
+}
+
+// Calls the index the method code names on d's arrays (labels, ids and
+// sizes for the LDA, scaled LDA, Lr and PDA indices, codes and sizes for the
+// split indices), the counts, r and lambda by address, and returns whether a
+// code named an index; *result is left alone otherwise. An empty array is
+// passed as a one-element stand-in (NaN or label 1), as R passes an empty
+// vector, so that the index is never handed a null pointer.
+inline bool call_index(int method, Data &d, int &r, double &lambda, double *result) {
+    double no_x = std::numeric_limits<double>::quiet_NaN();
+    int no_label = 1;
+    double *x = d.x.empty() ? &no_x : d.x.data();
+    int *labels = d.labels.empty() ? &no_label : d.labels.data();
+    int *codes = d.codes.empty() ? &no_label : d.codes.data();
+    switch (method) {
+        case QUORVIK_LDA:
+            discriminant1(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), result);
+            return true;
+        case QUORVIK_LDA_SCALED:
+            discriminant2(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), result);
+            return true;
+        case QUORVIK_LR:
+            discriminant3(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), result, &r);
+            return true;
+        case QUORVIK_GINI:
+            cartgini(&d.n, &d.p, &d.g, x, codes, d.sizes.data(), result);
+            return true;
+        case QUORVIK_ENTROPY:
+            cartentropy(&d.n, &d.p, &d.g, x, codes, d.sizes.data(), result);
+            return true;
+        case QUORVIK_PDA:
+            pda(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), result, &lambda);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// y := x a for x n x p and a p x q, column-major: every element summed from
+// 0 in increasing k, the order the searches project in.
+inline std::vector<double> project(int n, int p, int q, const std::vector<double> &x,
+                                   const std::vector<double> &a) {
+    std::vector<double> y(n > 0 && q > 0 ? static_cast<std::size_t>(n) * q : 0);
+    for (long c = 0; c < q; ++c)
+        for (long i = 0; i < n; ++i) {
+            double s = 0.0;
+            for (long k = 0; k < p; ++k) s = s + a[k + c * p] * x[i + k * n];
+            y[i + c * n] = s;
+        }
+    return y;
+}
+
+// The index the method code names of d's data projected by a (p x q), with
+// d's grouping, r and lambda: the value a search reports for a. A code that
+// names no index gives 0, the value the searches keep for it.
+inline double rate(int method, const Data &d, const std::vector<double> &a, int q, int r = 2,
+                   double lambda = 0.0) {
+    Data projected = d;
+    projected.x = project(d.n, d.p, q, d.x, a);
+    projected.p = q;
+    double v = 0.0;
+    call_index(method, projected, r, lambda, &v);
+    return v;
+}
+
+// The three searches, numbered as the R layer numbers them.
+enum class Searcher { Cooling = 1, Annealing = 2, Halving = 3 };
+
+inline const char *search_entry(Searcher s) {
+    return s == Searcher::Cooling ? "optimize1" : s == Searcher::Annealing ? "optimize2" : "optimize3";
+}
+
+// The tuning arguments of a search call, by address. A null pointer is
+// handed on as it is: the unit tests pass null for the arguments an entry
+// must not read (r and lambda but for the methods that read them, the
+// cooling factor and temperature of the halving search).
+struct Tuning {
+    int *method;
+    int *q;
+    double *cooling;
+    double *temperature;
+    double *energy;  // the annealing only
+    int *r;
+    double *lambda;
+};
+
+// One call of the search's entry on d's data and grouping arguments.
+inline void call_search(Searcher s, Data &d, const Tuning &t, double *index,
+                        double *projection) {
+    switch (s) {
+        case Searcher::Cooling:
+            optimize1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), t.method, t.cooling, t.temperature, t.q, index,
+                      projection, t.r, t.lambda);
+            break;
+        case Searcher::Annealing:
+            optimize2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), t.method, t.cooling, t.temperature, t.q, index,
+                      projection, t.energy, t.r, t.lambda);
+            break;
+        case Searcher::Halving:
+            optimize3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), t.method, t.cooling, t.temperature, t.q, index,
+                      projection, t.r, t.lambda);
+            break;
+    }
+}
+
+}  // namespace reference
+
+#endif
