@@ -8,12 +8,36 @@
 #define QUORVIK_REFERENCE_CALLS_H
 
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 #include "quorvik.h"
 
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace reference {
+
+// What a call is handed for an empty array, as R hands over a vector of
+// length 0: a pointer that is not null but leads to nothing any call may
+// read. Poisoned under AddressSanitizer, so that a read of it stops the run.
+template <class T>
+T *nothing_at() {
+    alignas(16) static T cell[1];
+    static const bool poisoned = (ASAN_POISON_MEMORY_REGION(cell, sizeof cell), true);
+    (void)poisoned;
+    return cell;
+}
+
+template <class T>
+T *data_of(std::vector<T> &v) {
+    return v.empty() ? nothing_at<T>() : v.data();
+}
 
 // The data and grouping arguments of one index or search call.
 struct Data {
@@ -39,33 +63,30 @@ inline const char *index_entry(int method) {
 // Calls the index the method code names on d's arrays (labels, ids and
 // sizes for the LDA, scaled LDA, Lr and PDA indices, codes and sizes for the
 // split indices), the counts, r and lambda by address, and returns whether a
-// code named an index; *result is left alone otherwise. An empty array is
-// passed as a one-element stand-in (NaN or label 1), as R passes an empty
-// vector, so that the index is never handed a null pointer.
+// code named an index; *result is left alone otherwise. Empty arrays are
+// handed over as nothing_at.
 inline bool call_index(int method, Data &d, int &r, double &lambda, double *result) {
-    double no_x = std::numeric_limits<double>::quiet_NaN();
-    int no_label = 1;
-    double *x = d.x.empty() ? &no_x : d.x.data();
-    int *labels = d.labels.empty() ? &no_label : d.labels.data();
-    int *codes = d.codes.empty() ? &no_label : d.codes.data();
+    double *x = data_of(d.x);
+    int *labels = data_of(d.labels), *ids = data_of(d.ids), *sizes = data_of(d.sizes);
+    int *codes = data_of(d.codes);
     switch (method) {
         case QUORVIK_LDA:
-            discriminant1(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), result);
+            discriminant1(&d.n, &d.p, &d.g, x, labels, ids, sizes, result);
             return true;
         case QUORVIK_LDA_SCALED:
-            discriminant2(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), result);
+            discriminant2(&d.n, &d.p, &d.g, x, labels, ids, sizes, result);
             return true;
         case QUORVIK_LR:
-            discriminant3(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), result, &r);
+            discriminant3(&d.n, &d.p, &d.g, x, labels, ids, sizes, result, &r);
             return true;
         case QUORVIK_GINI:
-            cartgini(&d.n, &d.p, &d.g, x, codes, d.sizes.data(), result);
+            cartgini(&d.n, &d.p, &d.g, x, codes, sizes, result);
             return true;
         case QUORVIK_ENTROPY:
-            cartentropy(&d.n, &d.p, &d.g, x, codes, d.sizes.data(), result);
+            cartentropy(&d.n, &d.p, &d.g, x, codes, sizes, result);
             return true;
         case QUORVIK_PDA:
-            pda(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), result, &lambda);
+            pda(&d.n, &d.p, &d.g, x, labels, ids, sizes, result, &lambda);
             return true;
         default:
             return false;
@@ -120,24 +141,24 @@ struct Tuning {
     double *lambda;
 };
 
-// One call of the search's entry on d's data and grouping arguments.
+// One call of the search's entry on d's data and grouping arguments; empty
+// arrays are handed over as nothing_at.
 inline void call_search(Searcher s, Data &d, const Tuning &t, double *index,
                         double *projection) {
+    double *x = data_of(d.x);
+    int *labels = data_of(d.labels), *ids = data_of(d.ids), *sizes = data_of(d.sizes);
     switch (s) {
         case Searcher::Cooling:
-            optimize1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), t.method, t.cooling, t.temperature, t.q, index,
-                      projection, t.r, t.lambda);
+            optimize1(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.cooling,
+                      t.temperature, t.q, index, projection, t.r, t.lambda);
             break;
         case Searcher::Annealing:
-            optimize2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), t.method, t.cooling, t.temperature, t.q, index,
-                      projection, t.energy, t.r, t.lambda);
+            optimize2(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.cooling,
+                      t.temperature, t.q, index, projection, t.energy, t.r, t.lambda);
             break;
         case Searcher::Halving:
-            optimize3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), t.method, t.cooling, t.temperature, t.q, index,
-                      projection, t.r, t.lambda);
+            optimize3(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.cooling,
+                      t.temperature, t.q, index, projection, t.r, t.lambda);
             break;
     }
 }
