@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "counting_host.h"
+#include "host.h"  // the services, as the library declares them
 
 namespace {
 

@@ -19,13 +19,11 @@ namespace {
 using support::kNaN;
 using support::kZeroVariance;
 using support::same_bits;
-
 using Data = support::IndexData;
-using Outcome = support::IndexOutcome;
 
-// An empty array is handed over as a one-element stand-in, which the index
-// must not read.
-Outcome run_lr(Data d, int r) { return support::run_index(QUORVIK_LR, std::move(d), r); }
+// An empty array is handed over as a poisoned cell (host::nothing_at),
+// which the index must not read.
+auto run_lr(Data d, int r) { return support::run_index(QUORVIK_LR, std::move(d), r); }
 
 // Groups (1, 2, 3) and (7): means 2 and 7, overall mean 3.25, deviations
 // 1, 0, 1, 0 and of the means 1.25 and 3.75.
@@ -44,7 +42,7 @@ TEST_F(LrTest, WorkedValues) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.r);
-        const Outcome o = run_lr(kWorked, c.r);
+        const auto o = run_lr(kWorked, c.r);
         EXPECT_EQ(o.value, c.expected);
         EXPECT_EQ(o.out, "");
     }
@@ -89,7 +87,7 @@ TEST_F(LrTest, DegenerateInputs) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome o = run_lr(c.data, c.r);
+        const auto o = run_lr(c.data, c.r);
         if (std::isnan(c.expected))
             EXPECT_TRUE(std::isnan(o.value)) << o.value;
         else
@@ -106,7 +104,7 @@ TEST_F(LrTest, WithinPartOfExactly1e8IsUsed) {
         const Data data{3, 1, 2, {0, d, 1}, {1, 1, 2}, {1, 2}, {2, 1}};
         const double o = (0.0 / 3 + d / 3) + 1.0 / 3;
         const double between = std::fabs(d / 2 - o) * 2 + std::fabs(1 - o) * 1;
-        const Outcome out = run_lr(data, 1);
+        const auto out = run_lr(data, 1);
         if (d == 1e-8) {
             EXPECT_EQ(out.value, between / d);
             EXPECT_EQ(out.out, "");
@@ -139,7 +137,7 @@ TEST_F(LrTest, MatchesItsSumsExactly) {
                      d.labels[e % d.n] * 0.1;
         for (int r : {1, 2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << "n=" << d.n << " p=" << d.p << " r=" << r);
-            const Outcome o = run_lr(d, r);
+            const auto o = run_lr(d, r);
             EXPECT_TRUE(same_bits(o.value, reference_lr(d, r))) << o.value;
             EXPECT_EQ(o.out, "");
         }

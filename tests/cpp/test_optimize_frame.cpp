@@ -28,6 +28,17 @@ Knobs returning_start() {
     return k;
 }
 
+// The start of one case on the twenty-ten data: a fresh host, own-generator
+// state 12345, the method and q = 2.
+Knobs fresh_case(int method) {
+    host::reset();
+    randomval = 12345;
+    Knobs k;
+    k.method = method;
+    k.q = 2;
+    return k;
+}
+
 // Start: p*q deviates, element i + j*p taking deviate i*q + j.
 TEST_F(FrameTest, StartTakesOneDeviatePerElementRowByRow) {
     const std::vector<double> start = {0.3, -1.2, 0.8, 0.5, -0.7, 1.9};
@@ -76,12 +87,8 @@ TEST_F(FrameTest, MethodOutsideOneToSixRatesNothing) {
     for (int method : {0, 7, -1})
         for (Searcher w : kAll) {
             SCOPED_TRACE(std::string(reference::search_entry(w)) + " method " + std::to_string(method));
-            host::reset();
-            randomval = 12345;
+            Knobs k = fresh_case(method);
             Data d = search::labelled_twenty_ten();
-            Knobs k;
-            k.method = method;
-            k.q = 2;
             std::string out_text;
             search::Outcome out{};
             out_text = host::capture_stdout([&] { out = search::run(w, d, k); });
@@ -108,13 +115,9 @@ TEST_F(FrameTest, EveryMethodRatesTheCallersGrouping) {
     for (Searcher w : kAll)
         for (int method = 1; method <= 6; ++method) {
             SCOPED_TRACE(std::string(reference::search_entry(w)) + " method " + std::to_string(method));
-            host::reset();
-            randomval = 12345;
-            Data d = search::labelled_twenty_ten();
-            Knobs k;
-            k.method = method;
-            k.q = 2;
+            Knobs k = fresh_case(method);
             k.energy = 1000.0;
+            Data d = search::labelled_twenty_ten();
             if (method == QUORVIK_LR) k.r = &r;
             if (method == QUORVIK_PDA) k.lambda = &lambda;
             const search::Outcome out = search::run(w, d, k);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "host.h"
 #include "test_host.h"
 #include "quorvik.h"
 

@@ -95,6 +95,13 @@ std::string problems() {
     return out;
 }
 
+void *nothing_at() {
+    alignas(16) static unsigned char cell[16];
+    static const bool poisoned = (ASAN_POISON_MEMORY_REGION(cell, sizeof cell), true);
+    (void)poisoned;
+    return cell;
+}
+
 std::string capture_stdout(const std::function<void()> &fn) {
     std::fflush(stdout);
     std::FILE *sink = std::tmpfile();

@@ -23,15 +23,6 @@
 #include <string>
 #include <vector>
 
-// The services themselves, with R's C signatures.
-extern "C" {
-void *R_chk_calloc(std::size_t count, std::size_t size);
-void R_chk_free(void *ptr);
-void GetRNGstate(void);
-void PutRNGstate(void);
-double norm_rand(void);
-}
-
 namespace host {
 
 struct Counters {
@@ -73,6 +64,11 @@ std::vector<double> fallback_normals(unsigned long long seed, std::size_t count)
 // taken, calloc and free calls that differ, an unbalanced or misnested
 // generator bracket, a draw outside it.
 std::string problems();
+
+// What a call is handed for an empty array, as R hands over a vector of
+// length 0: a pointer that is not null but leads to nothing any call may
+// read, poisoned under AddressSanitizer so that a read of it stops the run.
+void *nothing_at();
 
 // Runs fn with standard output (the stream and file descriptor 1) captured
 // and returns what it wrote.

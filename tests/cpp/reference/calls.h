@@ -10,33 +10,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "counting_host.h"
 #include "quorvik.h"
-
-#if defined(__has_include)
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
 
 namespace reference {
 
-// What a call is handed for an empty array, as R hands over a vector of
-// length 0: a pointer that is not null but leads to nothing any call may
-// read. Poisoned under AddressSanitizer, so that a read of it stops the run.
-template <class T>
-T *nothing_at() {
-    alignas(16) static T cell[1];
-    static const bool poisoned = (ASAN_POISON_MEMORY_REGION(cell, sizeof cell), true);
-    (void)poisoned;
-    return cell;
-}
-
+// The array handed over for v: host::nothing_at() where v is empty.
 template <class T>
 T *data_of(std::vector<T> &v) {
-    return v.empty() ? nothing_at<T>() : v.data();
+    return v.empty() ? static_cast<T *>(host::nothing_at()) : v.data();
 }
 
 // The data and grouping arguments of one index or search call.
@@ -64,7 +46,7 @@ inline const char *index_entry(int method) {
 // sizes for the LDA, scaled LDA, Lr and PDA indices, codes and sizes for the
 // split indices), the counts, r and lambda by address, and returns whether a
 // code named an index; *result is left alone otherwise. Empty arrays are
-// handed over as nothing_at.
+// handed over as host::nothing_at().
 inline bool call_index(int method, Data &d, int &r, double &lambda, double *result) {
     double *x = data_of(d.x);
     int *labels = data_of(d.labels), *ids = data_of(d.ids), *sizes = data_of(d.sizes);
@@ -142,7 +124,7 @@ struct Tuning {
 };
 
 // One call of the search's entry on d's data and grouping arguments; empty
-// arrays are handed over as nothing_at.
+// arrays are handed over as host::nothing_at().
 inline void call_search(Searcher s, Data &d, const Tuning &t, double *index,
                         double *projection) {
     double *x = data_of(d.x);
