@@ -85,9 +85,13 @@ TEST_F(ScaledLdaTest, WorkedValues) {
     } cases[] = {
         // W2 = 0.5, B2 = 4.5, as the LDA index with equal sizes
         {"equal sizes", {4, 1, 2, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 0.9, 0.0},
-        // W2 = 1/3 + 1/3, B2 = 1.5625 + 14.0625; the thirds round
+        // W2 = 1/3 + 1/3, B2 = 1.5625 + 14.0625; the thirds round. The ratio
+        // takes about 24 roundings in the index (means, deviations, their
+        // products and quotients, the sums, the quotient of the two) and 3
+        // in the expected value.
         {"sizes 3 and 1", {4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}},
-         1.0 - (2.0 / 3.0) / (2.0 / 3.0 + 15.625), 4e-16},
+         1.0 - (2.0 / 3.0) / (2.0 / 3.0 + 15.625),
+         support::one_minus_ratio_error((2.0 / 3.0) / (2.0 / 3.0 + 15.625), 24 + 3)},
         // an empty group keeps mean 0 and adds o^2 = 9 to B2
         {"empty third group", {4, 1, 3, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2, 3}, {2, 2, 0}},
          1.0 - 0.5 / 14.0, 0.0},

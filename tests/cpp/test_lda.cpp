@@ -43,7 +43,7 @@ TEST_F(LdaTest, UnequalGroupSizesWeighTheBetweenTerms) {
     // W = 2, B = 3 * 1.25^2 + 1 * 3.75^2 = 18.75.
     const LdaRun r = lda(1, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1});
     EXPECT_EQ(r.value, 1.0 - 2.0 / 20.75);
-    EXPECT_NEAR(r.value, 0.903614, 1e-6);
+    EXPECT_NEAR(r.value, 0.903614, support::decimal_places(6));
     EXPECT_EQ(r.out, "");
 }
 
@@ -57,7 +57,10 @@ TEST_F(LdaTest, TwoColumnsUseTheWholeWithinMatrix) {
     const double det_w = 10.0 * (4.0 - (6.0 / 10.0) * 6.0);
     const double det_t = 42.0 * (4.0 - (6.0 / 42.0) * 6.0);
     EXPECT_EQ(r.value, 1.0 - det_w / det_t);
-    EXPECT_NEAR(r.value, 1.0 - 4.0 / 132.0, 1e-14);
+    // The sums are exact; the eliminations round about 27 times relative to
+    // the ratio (4 - 3.6 cancels nine-tenths of 3.6's two roundings), the
+    // expected value once.
+    EXPECT_NEAR(r.value, 1.0 - 4.0 / 132.0, support::one_minus_ratio_error(4.0 / 132.0, 27 + 1));
     EXPECT_EQ(r.out, "");
 }
 

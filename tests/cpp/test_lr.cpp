@@ -46,7 +46,10 @@ TEST_F(LrTest, WorkedValues) {
         EXPECT_EQ(o.value, c.expected);
         EXPECT_EQ(o.out, "");
     }
-    EXPECT_NEAR(run_lr(kWorked, 2).value, std::sqrt(18.75) / std::sqrt(2.0), 1e-15);
+    // Two roots (a pow within two roundings each) and a quotient on both
+    // sides.
+    EXPECT_NEAR(run_lr(kWorked, 2).value, std::sqrt(18.75) / std::sqrt(2.0),
+                support::roundings(2 * (2 + 2 + 1), std::sqrt(18.75 / 2.0)));
     // The root of the quotient differs in the last bit for r = 3.
     EXPECT_NE(run_lr(kWorked, 3).value, std::pow(58.59375 / 2.0, 1.0 / 3));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "search_fixture.h"
+#include "support.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ TEST_F(FrameTest, MethodOutsideOneToSixRatesNothing) {
             EXPECT_EQ(out_text, "");
             if (w == Searcher::Annealing) {
                 EXPECT_NE(out.projection, search::fallback_start(3, 2));
-                EXPECT_LT(search::orthonormality_error(out.projection, 3, 2), 1e-6);
+                EXPECT_LT(search::orthonormality_error(out.projection, 3, 2),
+                          support::orthonormality_tolerance(3));
             } else {
                 EXPECT_EQ(out.projection, search::fallback_start(3, 2));
             }
@@ -124,7 +126,8 @@ TEST_F(FrameTest, EveryMethodRatesTheCallersGrouping) {
             const double direct = reference::rate(method, d, out.projection, 2, r, lambda);
             EXPECT_TRUE(search::same(out.index, direct)) << out.index << " vs " << direct;
             EXPECT_FALSE(std::isnan(out.index));
-            EXPECT_LT(search::orthonormality_error(out.projection, 3, 2), 1e-6);
+            EXPECT_LT(search::orthonormality_error(out.projection, 3, 2),
+                          support::orthonormality_tolerance(3));
             if (w != Searcher::Annealing) {
                 // These two never leave a better projection.
                 const double start = reference::rate(method, d, search::fallback_start(3, 2), 2, r,

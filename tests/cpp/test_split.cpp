@@ -63,6 +63,13 @@ void expect_value(double value, double expected, double tolerance) {
         EXPECT_NEAR(value, expected, tolerance);
 }
 
+// The error bound of an impurity index against a value worked out in
+// double: fourteen roundings per group at the best cut (the two shares,
+// their products and quotients, a logarithm counted as two), four for the
+// scaling by ln g and the difference from 1, and ten for the expected value;
+// all at magnitudes of at most 1.
+double split_tolerance(int g) { return support::roundings(14 * g + 4 + 10); }
+
 // Best entropy split of codes 1, 2, 1, 2: one observation against
 // (1/3, 2/3) on the other side.
 const double kAlternatingEntropy =
@@ -75,13 +82,12 @@ TEST_F(SplitTest, WorkedAndLimitCases) {
         const char *what;
         Data data;
         double gini, entropy;  // NaN: not a number expected
-        double tolerance;      // 0 where every step is exact, else a few
-                               // roundings of a handful of double operations
+        double tolerance;      // 0 where every step is exact
     } cases[] = {
         {"pure split after two", {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 1, 2, 2}, {2, 2}}, 1.0, 1.0,
          0.0},
         {"alternating codes", {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 2, 1, 2}, {2, 2}}, 2.0 / 3.0,
-         kAlternatingEntropy, 1e-15},
+         kAlternatingEntropy, split_tolerance(2)},
         // Column 1 cuts group 2 off below its smallest value, column 2 above
         // its third smallest.
         {"two columns", {4, 2, 2, {2, 3, 4, 1, 1, 2, 3, 4}, {1, 1, 1, 2}, {3, 1}}, 1.0, 1.0, 0.0},
@@ -97,7 +103,7 @@ TEST_F(SplitTest, WorkedAndLimitCases) {
         // Three groups in a row: the best cut takes one group off pure and
         // leaves two halves on the other side, weighted 4/6.
         {"three groups in a row", {6, 1, 3, {1, 2, 3, 4, 5, 6}, {1, 1, 2, 2, 3, 3}, {2, 2, 2}},
-         1.0 - 1.0 / 3.0, 1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0), 1e-15},
+         1.0 - 1.0 / 3.0, 1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0), split_tolerance(3)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,8 +120,8 @@ TEST_F(SplitTest, TiesFollowTheSortArrangement) {
     // repeats on b.. from the pivot at 1 = c), so the codes below the cuts run
     // 1, 2, 1, 2: the alternating case, not the pure cut after two.
     const Both constant = run_split({4, 1, 2, {5, 5, 5, 5}, {1, 1, 2, 2}, {2, 2}});
-    EXPECT_NEAR(constant.gini, 2.0 / 3.0, 1e-15);
-    EXPECT_NEAR(constant.entropy, kAlternatingEntropy, 1e-15);
+    EXPECT_NEAR(constant.gini, 2.0 / 3.0, split_tolerance(2));
+    EXPECT_NEAR(constant.entropy, kAlternatingEntropy, split_tolerance(2));
 
     // Values 0, 2, 1, 0 with codes 1, 1, 1, 2.
     // Group sort on keys 1, 1, 1, 2: rows r0..r3 become r1, r0, r2, r3
