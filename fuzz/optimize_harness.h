@@ -33,7 +33,7 @@ using reference::Searcher;
 struct SearchCall {
     reference::Data d;
     int q, method, r;
-    double cooling, temperature, energy, lambda;
+    double decay, temperature, energy, lambda;
 };
 
 struct SearchResult {
@@ -64,7 +64,7 @@ inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_
     out.projection.assign(sized(c.d.p, c.q), unwritten());
     own.restore();
     host_reset(seed, script);
-    const reference::Tuning t{&a.method, &a.q, &a.cooling, &a.temperature, &a.energy, &a.r,
+    const reference::Tuning t{&a.method, &a.q, &a.decay, &a.temperature, &a.energy, &a.r,
                               &a.lambda};
     reference::call_search(which, a.d, t, &out.index, out.projection.data());
     check_host_clean(name);
@@ -73,7 +73,7 @@ inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_
     out.nset = ::nset;
     out.nrand = ::nrand;
     if (a.d.n != c.d.n || a.d.p != c.d.p || a.d.g != c.d.g || a.q != c.q ||
-        a.method != c.method || a.r != c.r || !same_bits(a.cooling, c.cooling) ||
+        a.method != c.method || a.r != c.r || !same_bits(a.decay, c.decay) ||
         !same_bits(a.temperature, c.temperature) || !same_bits(a.energy, c.energy) ||
         !same_bits(a.lambda, c.lambda))
         fail(name, "a scalar argument changed");
@@ -142,12 +142,12 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     switch (which) {
         case Searcher::Cooling:
             c.temperature = pick(in, {0.0, 0.001, 0.0011, 0.01, 0.1, 0.2, nan, -1.0});
-            c.cooling = pick(in, {0.0, 0.1, 0.3, 0.5, nan, -0.5});
+            c.decay = pick(in, {0.0, 0.1, 0.3, 0.5, nan, -0.5});
             c.energy = 0.0;
             break;
         case Searcher::Annealing:
             c.temperature = pick(in, {0.0, 0.001, 0.002, 0.005, 0.01, nan, -1.0});
-            c.cooling = pick(in, {0.0, 0.05, 0.1, nan});
+            c.decay = pick(in, {0.0, 0.05, 0.1, nan});
             // An infinite (or NaN) energy never keeps the search going; a
             // finite one does while the index moves by more than E / 1e6,
             // which an infinite index value always does (up to 500000
@@ -158,7 +158,7 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
             break;
         case Searcher::Halving:
             c.temperature = in.value();  // not read
-            c.cooling = in.value();
+            c.decay = in.value();
             c.energy = 0.0;
             break;
     }
@@ -209,7 +209,7 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
         long passes = 0;
         double t = c.temperature;
         if (t > 0.001) do {
-                t = t * c.cooling;
+                t = t * c.decay;
                 ++passes;
             } while (t > 0.001 && passes < 1000);
         if (candidates != passes) fail(name, "candidates differ from the cooling schedule");

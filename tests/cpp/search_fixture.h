@@ -22,12 +22,12 @@ using Data = reference::Data;
 using Searcher = reference::Searcher;
 
 // Arguments besides the data. r and lambda stay nullptr unless the method
-// that reads them is in use; optimize3 always gets nullptr for the cooling
+// that reads them is in use; optimize3 always gets nullptr for the decay
 // factor and the temperature, so a read of any of them would crash.
 struct Knobs {
     int method = 1;
     int q = 1;
-    double cooling = 0.9;
+    double decay = 0.9;
     double temperature = 1.0;
     double energy = 1.0;
     int *r = nullptr;
@@ -49,7 +49,7 @@ inline Outcome run(Searcher w, Data &d, Knobs k) {
                                           std::numeric_limits<double>::quiet_NaN()),
                 0};
     const bool halving = w == Searcher::Halving;
-    const reference::Tuning t{&k.method, &k.q, halving ? nullptr : &k.cooling,
+    const reference::Tuning t{&k.method, &k.q, halving ? nullptr : &k.decay,
                               halving ? nullptr : &k.temperature, &k.energy, k.r, k.lambda};
     reference::call_search(w, d, t, &out.index, out.projection.data());
     const host::Counters &after = host::counters();

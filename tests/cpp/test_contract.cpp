@@ -153,8 +153,8 @@ void expect_rejected(int n, int p, int g, int q, const Labels &l) {
         reference::Data d{n, p, g, data(n, p), l.labels, l.ids, l.sizes};
         std::vector<double> proj(p >= 1 && q >= 1 ? static_cast<std::size_t>(p * q) : 0, 1.0);
         int method = 1, r = 1;
-        double cooling = 0.9, temperature = 1, energy = 1, lambda = 0.1, index = 0;
-        const reference::Tuning t{&method, &q, &cooling, &temperature, &energy, &r, &lambda};
+        double decay = 0.9, temperature = 1, energy = 1, lambda = 0.1, index = 0;
+        const reference::Tuning t{&method, &q, &decay, &temperature, &energy, &r, &lambda};
         reference::call_search(s, d, t, &index, proj.data());
         const std::string where = std::string(reference::search_entry(s)) +
                                   " n=" + std::to_string(n) + " p=" + std::to_string(p) +

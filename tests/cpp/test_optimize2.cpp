@@ -28,7 +28,7 @@ int state_after(int from, long steps) {
 // host deviates (p*q per pass after the start) and by own-generator steps.
 TEST_F(AnnealingTest, PassCountAndOneGeneratorStepPerPass) {
     struct Case {
-        double temperature, cooling, energy;
+        double temperature, decay, energy;
         long passes;
     } cases[] = {
         {1.0, 0.9, 1.0, 66},         // T = 0.9^k, as in the cooling search
@@ -39,7 +39,7 @@ TEST_F(AnnealingTest, PassCountAndOneGeneratorStepPerPass) {
         {1.0, 1.0, 1.0, 500000},     // the pass limit
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.cooling << " E "
+        SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.decay << " E "
                                         << c.energy);
         host::reset();
         randomval = 12345;
@@ -47,7 +47,7 @@ TEST_F(AnnealingTest, PassCountAndOneGeneratorStepPerPass) {
         Knobs k;
         k.method = 0;
         k.temperature = c.temperature;
-        k.cooling = c.cooling;
+        k.decay = c.decay;
         k.energy = c.energy;
         const search::Outcome out = search::run(Searcher::Annealing, d, k);
         EXPECT_EQ(out.normals, 2 * (1 + c.passes));
@@ -83,7 +83,7 @@ TEST_F(AnnealingTest, TieIsTakenOnlyWithPositiveEnergyAndDeviateBelowOne) {
         search::Data d = search::shifted_squares();
         Knobs k;
         k.temperature = 0.001953125;  // T = 2^-10 in the one pass
-        k.cooling = 0.5;
+        k.decay = 0.5;
         k.energy = c.energy;
         const search::Outcome out = search::run(Searcher::Annealing, d, k);
         EXPECT_EQ(out.normals, 4);
@@ -118,7 +118,7 @@ TEST_F(AnnealingTest, WorseCandidateIsTakenBelowItsAcceptanceBound) {
         randomval = c.state;
         Knobs k;
         k.temperature = 0.001953125;
-        k.cooling = 0.5;
+        k.decay = 0.5;
         k.energy = -2e6 * change;
         const search::Outcome out = search::run(Searcher::Annealing, d, k);
         EXPECT_EQ(out.normals, 4);
@@ -145,7 +145,7 @@ TEST_F(AnnealingTest, EnergyZeroTakesOnlyStrictlyBetterCandidates) {
 
     search::Data d = search::shifted_squares();
     Knobs k;
-    k.cooling = 0.5;
+    k.decay = 0.5;
     k.energy = 0.0;
     const search::Outcome out = search::run(Searcher::Annealing, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 10));

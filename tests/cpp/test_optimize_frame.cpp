@@ -71,7 +71,7 @@ TEST_F(FrameTest, CandidateAddsScaledDeviatesRowByRow) {
     Knobs k;
     k.method = 0;
     k.q = 2;
-    k.cooling = 0.5;
+    k.decay = 0.5;
     k.temperature = 0.001953125;  // 2^-9: T is 2^-10 in the one pass
     const search::Outcome out = search::run(Searcher::Annealing, d, k);
     const std::vector<double> current = search::orthonormal_rows(start, 3, 2);
@@ -110,7 +110,7 @@ TEST_F(FrameTest, MethodOutsideOneToSixRatesNothing) {
 // direct rating of the returned projection. The table (20, 10) is searched,
 // so a search that copied the labels, or handed the split indices labels
 // instead of codes, would rate other groups. r and lambda are passed only to
-// the method that reads them; optimize3 gets no cooling or temperature.
+// the method that reads them; optimize3 gets no decay or temperature.
 TEST_F(FrameTest, EveryMethodRatesTheCallersGrouping) {
     int r = 2;
     double lambda = 0.3;
@@ -148,7 +148,7 @@ TEST_F(FrameTest, ZeroVarianceIsReportedAtEveryRating) {
         host::reset();
         randomval = 12345;
         Data d{4, 3, 2, std::vector<double>(12, 0.0), {1, 1, 2, 2}, {1, 2}, {2, 2}, {1, 1, 2, 2}};
-        Knobs k;  // method 1, q 1, temperature 1, cooling 0.9, energy 1
+        Knobs k;  // method 1, q 1, temperature 1, decay 0.9, energy 1
         search::Outcome out{};
         const std::string text = host::capture_stdout([&] { out = search::run(w, d, k); });
         std::string expected;

@@ -112,11 +112,11 @@ inline const char *search_entry(Searcher s) {
 // The tuning arguments of a search call, by address. A null pointer is
 // handed on as it is: the unit tests pass null for the arguments an entry
 // must not read (r and lambda but for the methods that read them, the
-// cooling factor and temperature of the halving search).
+// decay factor and temperature of the halving search).
 struct Tuning {
     int *method;
     int *q;
-    double *cooling;
+    double *decay;  // the factor the temperature is multiplied by every pass
     double *temperature;
     double *energy;  // the annealing only
     int *r;
@@ -131,15 +131,15 @@ inline void call_search(Searcher s, Data &d, const Tuning &t, double *index,
     int *labels = data_of(d.labels), *ids = data_of(d.ids), *sizes = data_of(d.sizes);
     switch (s) {
         case Searcher::Cooling:
-            optimize1(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.cooling,
+            optimize1(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay,
                       t.temperature, t.q, index, projection, t.r, t.lambda);
             break;
         case Searcher::Annealing:
-            optimize2(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.cooling,
+            optimize2(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay,
                       t.temperature, t.q, index, projection, t.energy, t.r, t.lambda);
             break;
         case Searcher::Halving:
-            optimize3(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.cooling,
+            optimize3(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay,
                       t.temperature, t.q, index, projection, t.r, t.lambda);
             break;
     }
