@@ -65,6 +65,10 @@ struct Search {
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
                 double *projection);
 
+// The answer to arguments outside the contract: index NaN and, where p and
+// q give it a size, a projection of NaN.
+void reject_search(int p, int q, double *index, double *projection);
+
 // The loops, each starting with the current projection rated into cell[0]
 // and leaving the value of the projection it returns there.
 void cooling_loop(Search &s, const Tuning &t);
