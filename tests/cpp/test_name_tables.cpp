@@ -108,41 +108,42 @@ struct Tuning {
     double decay = 0.9, temperature = 1.0, energy = 1000.0, lambda = kLambda;
 };
 
-SearchRun optimizer(Fifteen f, Data d, Tuning t) {
+// One search from the same host stream and own generator state; call
+// writes the index and the projection.
+SearchRun measured(Data d, Tuning t,
+                   const std::function<void(Data &, Tuning &, double *, double *)> &call) {
     host::reset(5);
     initrandom(77.0f);
     SearchRun out{0, std::vector<double>(static_cast<std::size_t>(d.p) * t.q), 0, 0};
-    f(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(), &t.method,
-      &t.decay, &t.temperature, &t.q, &out.index, out.projection.data(), &t.r, &t.lambda);
+    call(d, t, &out.index, out.projection.data());
     out.normals = host::counters().normals;
     out.randomval = randomval;
     return out;
+}
+
+SearchRun optimizer(Fifteen f, Data d, Tuning t) {
+    return measured(d, t, [f](Data &d, Tuning &t, double *index, double *projection) {
+        f(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
+          &t.method, &t.decay, &t.temperature, &t.q, index, projection, &t.r, &t.lambda);
+    });
 }
 
 SearchRun optimizer(Sixteen f, Data d, Tuning t) {
-    host::reset(5);
-    initrandom(77.0f);
-    SearchRun out{0, std::vector<double>(static_cast<std::size_t>(d.p) * t.q), 0, 0};
-    f(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(), &t.method,
-      &t.decay, &t.temperature, &t.q, &out.index, out.projection.data(), &t.energy, &t.r,
-      &t.lambda);
-    out.normals = host::counters().normals;
-    out.randomval = randomval;
-    return out;
+    return measured(d, t, [f](Data &d, Tuning &t, double *index, double *projection) {
+        f(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
+          &t.method, &t.decay, &t.temperature, &t.q, index, projection, &t.energy, &t.r,
+          &t.lambda);
+    });
 }
 
 SearchRun entry(int code, Data d, Tuning t) {
-    host::reset(5);
-    initrandom(77.0f);
-    SearchRun out{0, std::vector<double>(static_cast<std::size_t>(d.p) * t.q), 0, 0};
-    int has_start = 0;
-    std::vector<double> start(out.projection.size(), 0.0);
-    quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &t.method,
-                   &code, &t.decay, &t.temperature, &t.energy, &t.q, &t.r, &t.lambda,
-                   start.data(), &has_start, &out.index, out.projection.data());
-    out.normals = host::counters().normals;
-    out.randomval = randomval;
-    return out;
+    return measured(d, t, [code](Data &d, Tuning &t, double *index, double *projection) {
+        int search = code, has_start = 0;
+        std::vector<double> start(static_cast<std::size_t>(d.p) * t.q, 0.0);
+        quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &t.method,
+                       &search, &t.decay, &t.temperature, &t.energy, &t.q, &t.r, &t.lambda,
+                       start.data(), &has_start, index, projection);
+    });
 }
 
 TEST_F(NameTableTest, EverySearchCodeRunsItsOptimizer) {
