@@ -3,9 +3,9 @@
 # it is missing: R with its headers, testthat, MASS (for its data), future and
 # future.apply (the restarts of a search), parallelly (core counts), progressr
 # (progress of long searches), ggplot2 (the autoplot method), bit64 (tests of
-# integer64 columns), CMake, a C++ compiler, GoogleTest,
-# Google Benchmark with OpenBLAS (the benchmarks' reference product), checkbashisms (devscripts, for R CMD check of the
-# configure script), clang with its libFuzzer runtime (libclang-rt-14-dev) for
+# integer64 columns), CMake, a C++ compiler, GoogleTest, Google Benchmark
+# with OpenBLAS (the benchmarks' reference product), checkbashisms
+# (devscripts, for R CMD check of the configure script), clang with its libFuzzer runtime (libclang-rt-14-dev) for
 # the fuzz harnesses, valgrind, knitr, rmarkdown and pandoc, which build the
 # vignette, and qpdf, which R CMD check --as-cran needs once the package has
 # built documents in inst/doc.
