@@ -1,9 +1,10 @@
 // The library's entry points as a caller outside it uses them, shared by the
 // unit tests (tests/cpp) and the fuzz harnesses (fuzz/): the data and
 // grouping arguments of one call, the index a method code names and the
-// search a searcher names, both called with every argument by address as R
-// passes them, and the projection and rating of data by a projection
-// matrix, summed in the order the searches use.
+// search a search code names, both found through the header's tables and
+// called with every argument by address as R passes them, and the
+// projection and rating of data by a projection matrix, summed in the order
+// the searches use.
 #ifndef QUORVIK_REFERENCE_CALLS_H
 #define QUORVIK_REFERENCE_CALLS_H
 
@@ -29,47 +30,59 @@ struct Data {
     std::vector<int> codes = {};          // the group codes, for the split indices
 };
 
-// The exported entry of each method code, "" for a code that names none.
+// The exported entry of each method code, from the header's table; "" for a
+// code that names none.
 inline const char *index_entry(int method) {
     switch (method) {
-        case QUORVIK_LDA: return "discriminant1";
-        case QUORVIK_LDA_SCALED: return "discriminant2";
-        case QUORVIK_LR: return "discriminant3";
-        case QUORVIK_GINI: return "cartgini";
-        case QUORVIK_ENTROPY: return "cartentropy";
-        case QUORVIK_PDA: return "pda";
+#define QUORVIK_REFERENCE_NAME(name, code, entry) \
+    case code:                                    \
+        return #entry;
+        QUORVIK_INDEX_TABLE(QUORVIK_REFERENCE_NAME)
+#undef QUORVIK_REFERENCE_NAME
         default: return "";
     }
 }
 
-// Calls the index the method code names on d's arrays (labels, ids and
-// sizes for the LDA, scaled LDA, Lr and PDA indices, codes and sizes for the
-// split indices), the counts, r and lambda by address, and returns whether a
-// code named an index; *result is left alone otherwise. Empty arrays are
-// handed over as host::nothing_at().
+// One call of an index entry of each of the header's four shapes: the table
+// indices alone, with r, with lambda, and the split indices on codes.
+using TableIndex = void (*)(int *, int *, int *, double *, int *, int *, int *, double *);
+using PowerIndex = void (*)(int *, int *, int *, double *, int *, int *, int *, double *, int *);
+using PenaltyIndex = void (*)(int *, int *, int *, double *, int *, int *, int *, double *,
+                              double *);
+using SplitIndex = void (*)(int *, int *, int *, double *, int *, int *, double *);
+
+// Calls the index the method code names, through the header's table, on d's
+// arrays (labels, ids and sizes for the LDA, scaled LDA, Lr and PDA indices,
+// codes and sizes for the split indices), the counts, r and lambda by
+// address, and returns whether a code named an index; *result is left alone
+// otherwise. Empty arrays are handed over as host::nothing_at().
 inline bool call_index(int method, Data &d, int &r, double &lambda, double *result) {
     double *x = data_of(d.x);
     int *labels = data_of(d.labels), *ids = data_of(d.ids), *sizes = data_of(d.sizes);
     int *codes = data_of(d.codes);
+    struct Call {
+        Data &d;
+        double *x;
+        int *labels, *ids, *sizes, *codes;
+        int &r;
+        double &lambda;
+        double *result;
+        void operator()(TableIndex f) const { f(&d.n, &d.p, &d.g, x, labels, ids, sizes, result); }
+        void operator()(PowerIndex f) const {
+            f(&d.n, &d.p, &d.g, x, labels, ids, sizes, result, &r);
+        }
+        void operator()(PenaltyIndex f) const {
+            f(&d.n, &d.p, &d.g, x, labels, ids, sizes, result, &lambda);
+        }
+        void operator()(SplitIndex f) const { f(&d.n, &d.p, &d.g, x, codes, sizes, result); }
+    } call{d, x, labels, ids, sizes, codes, r, lambda, result};
     switch (method) {
-        case QUORVIK_LDA:
-            discriminant1(&d.n, &d.p, &d.g, x, labels, ids, sizes, result);
-            return true;
-        case QUORVIK_LDA_SCALED:
-            discriminant2(&d.n, &d.p, &d.g, x, labels, ids, sizes, result);
-            return true;
-        case QUORVIK_LR:
-            discriminant3(&d.n, &d.p, &d.g, x, labels, ids, sizes, result, &r);
-            return true;
-        case QUORVIK_GINI:
-            cartgini(&d.n, &d.p, &d.g, x, codes, sizes, result);
-            return true;
-        case QUORVIK_ENTROPY:
-            cartentropy(&d.n, &d.p, &d.g, x, codes, sizes, result);
-            return true;
-        case QUORVIK_PDA:
-            pda(&d.n, &d.p, &d.g, x, labels, ids, sizes, result, &lambda);
-            return true;
+#define QUORVIK_REFERENCE_CALL(name, code, entry) \
+    case code:                                    \
+        call(entry);                              \
+        return true;
+        QUORVIK_INDEX_TABLE(QUORVIK_REFERENCE_CALL)
+#undef QUORVIK_REFERENCE_CALL
         default:
             return false;
     }
@@ -102,12 +115,32 @@ inline double rate(int method, const Data &d, const std::vector<double> &a, int 
     return v;
 }
 
-// The three searches, numbered as the R layer numbers them.
-enum class Searcher { Cooling = 1, Annealing = 2, Halving = 3 };
+// The three searches, by the header's search codes.
+enum class Searcher {
+    Cooling = QUORVIK_COOLING,
+    Annealing = QUORVIK_ANNEALING,
+    Halving = QUORVIK_HALVING
+};
 
+// The exported entry of each search, from the header's table.
 inline const char *search_entry(Searcher s) {
-    return s == Searcher::Cooling ? "optimize1" : s == Searcher::Annealing ? "optimize2" : "optimize3";
+    switch (static_cast<int>(s)) {
+#define QUORVIK_REFERENCE_NAME(name, code, entry) \
+    case code:                                    \
+        return #entry;
+        QUORVIK_SEARCH_TABLE(QUORVIK_REFERENCE_NAME)
+#undef QUORVIK_REFERENCE_NAME
+        default: return "";
+    }
 }
+
+// The two shapes of the search entries: optimize1 and optimize3, and
+// optimize2 with the energy.
+using PlainSearch = void (*)(int *, int *, int *, double *, int *, int *, int *, int *, double *,
+                             double *, int *, double *, double *, int *, double *);
+using EnergySearch = void (*)(int *, int *, int *, double *, int *, int *, int *, int *,
+                              double *, double *, int *, double *, double *, double *, int *,
+                              double *);
 
 // The tuning arguments of a search call, by address. A null pointer is
 // handed on as it is: the unit tests pass null for the arguments an entry
@@ -123,24 +156,35 @@ struct Tuning {
     double *lambda;
 };
 
-// One call of the search's entry on d's data and grouping arguments; empty
-// arrays are handed over as host::nothing_at().
+// One call of the search's entry, through the header's table, on d's data
+// and grouping arguments; empty arrays are handed over as host::nothing_at().
 inline void call_search(Searcher s, Data &d, const Tuning &t, double *index,
                         double *projection) {
     double *x = data_of(d.x);
     int *labels = data_of(d.labels), *ids = data_of(d.ids), *sizes = data_of(d.sizes);
-    switch (s) {
-        case Searcher::Cooling:
-            optimize1(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay,
-                      t.temperature, t.q, index, projection, t.r, t.lambda);
-            break;
-        case Searcher::Annealing:
-            optimize2(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay,
-                      t.temperature, t.q, index, projection, t.energy, t.r, t.lambda);
-            break;
-        case Searcher::Halving:
-            optimize3(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay,
-                      t.temperature, t.q, index, projection, t.r, t.lambda);
+    struct Call {
+        Data &d;
+        double *x;
+        int *labels, *ids, *sizes;
+        const Tuning &t;
+        double *index, *projection;
+        void operator()(PlainSearch f) const {
+            f(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay, t.temperature, t.q,
+              index, projection, t.r, t.lambda);
+        }
+        void operator()(EnergySearch f) const {
+            f(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay, t.temperature, t.q,
+              index, projection, t.energy, t.r, t.lambda);
+        }
+    } call{d, x, labels, ids, sizes, t, index, projection};
+    switch (static_cast<int>(s)) {
+#define QUORVIK_REFERENCE_CALL(name, code, entry) \
+    case code:                                    \
+        call(entry);                              \
+        break;
+        QUORVIK_SEARCH_TABLE(QUORVIK_REFERENCE_CALL)
+#undef QUORVIK_REFERENCE_CALL
+        default:
             break;
     }
 }
