@@ -43,8 +43,8 @@ inline const char *index_entry(int method) {
     }
 }
 
-// One call of an index entry of each of the header's four shapes: the table
-// indices alone, with r, with lambda, and the split indices on codes.
+// The four shapes of the index entries: the table indices alone, with r,
+// with lambda, and the split indices on codes.
 using TableIndex = void (*)(int *, int *, int *, double *, int *, int *, int *, double *);
 using PowerIndex = void (*)(int *, int *, int *, double *, int *, int *, int *, double *, int *);
 using PenaltyIndex = void (*)(int *, int *, int *, double *, int *, int *, int *, double *,
