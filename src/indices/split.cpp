@@ -3,18 +3,23 @@
 // projection rated by its worst column. Rows are first ordered by group code
 // and each column then sorted with its codes; both quicksorts leave equal keys
 // in an order of their own, and that order decides which tied observations
-// fall below a cut, so the sorts are the library's own and are used as such.
+// fall below a cut.
 //
-// A column without ties has only one ascending order, whatever the sorts do
-// with equal keys: such a column is sorted once with its codes by std::sort
-// and scanned, and the row sort by group code, whose cost grows with the
-// square of the group sizes, is only made when a column has a tie or a NaN.
+// The value depends only on the sequence of codes in ascending order of the
+// values. Where every run of equal values lies within one group (no ties at
+// all, or a duplicated row of one class), that sequence is the same whatever
+// order equal values take, so such a column is sorted once with its codes by
+// std::sort and scanned. Otherwise the full procedure runs, with the
+// quicksorts' exact arrangement taken from arrange_like_quicksort, which
+// makes the same exchanges without the quadratic scans over long runs of
+// equal keys.
 #include <algorithm>
 #include <cmath>
 
 #include "quorvik.h"
 #include "../contract.h"
 #include "../host.h"
+#include "../numeric/arrangement.h"
 
 namespace quorvik {
 namespace {
@@ -92,49 +97,82 @@ struct Entry {
     int code;
 };
 
-// ordered := the codes of the column in ascending order of its values, when
-// no two values are equal and none is NaN; returns false otherwise.
-bool untied_order(int n, const double *column, const int *codes, Entry *entries,
-                  int *ordered) {
-    for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i]};
-    for (int i = 0; i < n; ++i)
-        if (std::isnan(entries[i].value)) return false;
-    std::sort(entries, entries + n,
-              [](const Entry &a, const Entry &b) { return a.value < b.value; });
-    for (int i = 1; i < n; ++i)
-        if (!(entries[i - 1].value < entries[i].value)) return false;  // equal, -0 and +0 too
-    for (int i = 0; i < n; ++i) ordered[i] = entries[i].code;
-    return true;
-}
-
 // The scratch of one call.
 struct SplitScratch {
-    double *copy;       // n x q: the rows sorted by group code, once needed
     int *work;          // n codes
-    int *sorted_codes;  // the codes as the row sort leaves them
+    int *rows;          // the row the sort by group code moves to each place
+    int *sorted_codes;  // the codes in that order
+    int *marked;        // n + 1 counts of the places in runs of mixed codes
     double *column;     // n values
     Entry *entries;     // n values with their codes
     int *left;          // g left counts
     bool rows_sorted;
 };
 
-// The full procedure for column c: the rows sorted by group code (once per
-// call), the column sorted with the library's quicksort, equal values in the
-// arrangement it leaves.
-void tied_order(int *pn, int *pq, const double *x, const int *codes, int c,
+enum class Order { kDeterminate, kMixedRuns, kNaN };
+
+// Sorts the column with its codes into s.entries by value, and tells whether
+// the sequence of codes is the same whatever order equal values take: no
+// NaN, and every run of equal values (-0 and +0 included) within one group.
+// With kMixedRuns, s.marked counts the places in the runs that mix groups.
+Order sorted_entries(int n, const double *column, const int *codes, SplitScratch &s) {
+    Entry *entries = s.entries;
+    for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i]};
+    for (int i = 0; i < n; ++i)
+        if (std::isnan(entries[i].value)) return Order::kNaN;
+    std::sort(entries, entries + n,
+              [](const Entry &a, const Entry &b) { return a.value < b.value; });
+    int i = 1;
+    while (i < n && (entries[i - 1].value < entries[i].value ||
+                     entries[i - 1].code == entries[i].code))
+        ++i;
+    if (i >= n) return Order::kDeterminate;
+    // Mark every place of each run of equal values that holds two codes.
+    for (int k = 0; k <= n; ++k) s.marked[k] = 0;
+    int run = 0;
+    bool mixed = false;
+    for (int k = 1; k <= n; ++k) {
+        if (k < n && !(entries[k - 1].value < entries[k].value)) {
+            mixed = mixed || entries[k - 1].code != entries[k].code;
+            continue;
+        }
+        if (mixed)
+            for (int m = run; m < k; ++m) s.marked[m + 1] = 1;
+        run = k;
+        mixed = false;
+    }
+    for (int k = 0; k < n; ++k) s.marked[k + 1] += s.marked[k];
+    return Order::kMixedRuns;
+}
+
+// The codes of column c in the order the full procedure leaves them: the
+// rows sorted by group code with the library's quicksort, then the column
+// with its codes, equal values in the arrangement the quicksort leaves. The
+// row order depends on the codes alone, so it is found once per call; both
+// sorts go through arrange_like_quicksort, which makes the quicksort's own
+// exchanges. With runs of mixed codes marked, only the quicksort's ranges
+// that reach them are sorted, and the other places take their codes from the
+// sorted entries.
+void tied_order(int n, const double *x, const int *codes, int c, Order order,
                 SplitScratch &s) {
-    const int n = *pn;
     if (!s.rows_sorted) {
-        const long nq = static_cast<long>(n) * *pq;
-        for (long e = 0; e < nq; ++e) s.copy[e] = x[e];
-        for (int i = 0; i < n; ++i) s.work[i] = codes[i];
-        sort_group(s.copy, s.work, pq, pn, 0, n - 1);
-        for (int i = 0; i < n; ++i) s.sorted_codes[i] = s.work[i];
+        for (int i = 0; i < n; ++i) {
+            s.sorted_codes[i] = codes[i];
+            s.rows[i] = i;
+        }
+        arrange_like_quicksort(s.sorted_codes, s.rows, n);
         s.rows_sorted = true;
     }
-    for (int i = 0; i < n; ++i) s.column[i] = s.copy[i + static_cast<long>(c) * n];
+    const double *xc = x + static_cast<long>(c) * n;
+    for (int i = 0; i < n; ++i) s.column[i] = xc[s.rows[i]];
     for (int i = 0; i < n; ++i) s.work[i] = s.sorted_codes[i];
-    sort_data(s.column, s.work, 0, n - 1);
+    if (order == Order::kNaN) {
+        arrange_like_quicksort(s.column, s.work, n);
+        return;
+    }
+    arrange_like_quicksort(s.column, s.work, n, s.marked);
+    for (int i = 0; i < n; ++i)
+        if (s.marked[i + 1] == s.marked[i]) s.work[i] = s.entries[i].code;
 }
 
 // Per column the lowest split impurity; the projection is rated by its worst
@@ -145,8 +183,11 @@ double best_impurity(int *pn, int *pq, int g, const double *x, const int *codes,
     const int n = *pn, q = *pq;
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
-        if (!untied_order(n, x + static_cast<long>(c) * n, codes, s.entries, s.work))
-            tied_order(pn, pq, x, codes, c, s);
+        const Order order = sorted_entries(n, x + static_cast<long>(c) * n, codes, s);
+        if (order == Order::kDeterminate)
+            for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
+        else
+            tied_order(n, x, codes, c, order, s);
         const double lowest = lowest_impurity<Impurity>(n, g, sizes, s.work, s.left);
         if (c == 0 || lowest > best) best = lowest;
     }
@@ -171,18 +212,19 @@ void split_index(int *pn, int *pq, int *pg, const double *x, const int *codes,
         return;
     }
 
-    // One block: the copy, the column and the entries, then the int arrays.
+    // One block: the column and the entries, then the int arrays.
     static_assert(sizeof(Entry) % sizeof(double) == 0 && alignof(Entry) <= alignof(double),
                   "entries packed among the doubles");
     const long per_entry = sizeof(Entry) / sizeof(double);
-    const long doubles = static_cast<long>(n) * q + n + per_entry * n;
+    const long doubles = n + per_entry * n;
     SplitScratch s{};
-    double *block = take_block(doubles, 2L * n + g, &s.work);
-    s.copy = block;
-    s.column = s.copy + static_cast<long>(n) * q;
+    double *block = take_block(doubles, 4L * n + 1 + g, &s.work);
+    s.column = block;
     s.entries = reinterpret_cast<Entry *>(s.column + n);
-    s.sorted_codes = s.work + n;
-    s.left = s.sorted_codes + n;
+    s.rows = s.work + n;
+    s.sorted_codes = s.rows + n;
+    s.marked = s.sorted_codes + n;
+    s.left = s.marked + n + 1;
 
     *result = Impurity::value(best_impurity<Impurity>(pn, pq, g, x, codes, sizes, s), g);
 

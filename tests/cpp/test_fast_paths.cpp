@@ -163,11 +163,33 @@ struct Plain {
         }
         return v;
     }
+    static double entropy_whole(int n, int g, const int *s) {
+        double v = 0.0;
+        for (int j = 0; j < g; ++j) {
+            const double pj = static_cast<double>(s[j]) / n;
+            if (pj > 0.0) v = v - std::log(pj) * pj;
+        }
+        return v;
+    }
+    static double entropy_split(int n, int k, int g, const int *s, const int *l) {
+        double v = 0.0;
+        for (int j = 0; j < g; ++j) {
+            const double a = static_cast<double>(l[j]) / k;
+            if (a > 0.0) v = v - std::log(a) * (a * k) / n;
+            const double b = static_cast<double>(s[j] - l[j]) / (n - k);
+            if (b > 0.0) v = v - std::log(b) * (b * (n - k)) / n;
+        }
+        return v;
+    }
 };
 
-// The full procedure with the library's exported sorts, step by step.
-double plain_gini(int n, int q, int g, const std::vector<double> &x,
-                  const std::vector<int> &codes, const std::vector<int> &sizes) {
+// The full procedure with the library's exported sorts, step by step: a
+// copy of the rows sorted by group code with sort_group, every column sorted
+// with its codes by sort_data, every cut scanned. Gini, or entropy when
+// entropy is set.
+double plain_split(int n, int q, int g, const std::vector<double> &x,
+                   const std::vector<int> &codes, const std::vector<int> &sizes,
+                   bool entropy = false) {
     std::vector<double> copy = x;
     std::vector<int> work = codes;
     sort_group(copy.data(), work.data(), &q, &n, 0, n - 1);
@@ -178,15 +200,17 @@ double plain_gini(int n, int q, int g, const std::vector<double> &x,
         work = sorted;
         sort_data(column.data(), work.data(), 0, n - 1);
         std::vector<int> left(g, 0);
-        double lowest = Plain::gini_whole(n, g, sizes.data());
+        double lowest = entropy ? Plain::entropy_whole(n, g, sizes.data())
+                                : Plain::gini_whole(n, g, sizes.data());
         for (int k = 1; k < n; ++k) {
             left[work[k - 1] - 1] += 1;
-            const double v = Plain::gini_split(n, k, g, sizes.data(), left.data());
+            const double v = entropy ? Plain::entropy_split(n, k, g, sizes.data(), left.data())
+                                     : Plain::gini_split(n, k, g, sizes.data(), left.data());
             if (v < lowest) lowest = v;
         }
         if (c == 0 || lowest > best) best = lowest;
     }
-    return 1.0 - best;
+    return entropy ? 1.0 - best / std::log(static_cast<double>(g)) : 1.0 - best;
 }
 
 TEST_F(FastPathTest, SplitIndexMatchesTheFullProcedure) {
@@ -215,9 +239,69 @@ TEST_F(FastPathTest, SplitIndexMatchesTheFullProcedure) {
         }
         double fast = -1;
         cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &fast);
-        const double plain = plain_gini(n, q, g, x, codes, sizes);
+        const double plain = plain_split(n, q, g, x, codes, sizes);
         EXPECT_TRUE(std::memcmp(&fast, &plain, sizeof fast) == 0)
             << "trial " << trial << ": " << fast << " vs " << plain;
+    }
+}
+
+// Tie-heavy columns at sizes where the row sort by group code and the
+// column sorts meet long runs of equal keys: both indices against the full
+// procedure above, bit for bit.
+TEST_F(FastPathTest, SplitIndicesWithTiesMatchTheFullProcedure) {
+    std::mt19937_64 rng(8);
+    std::normal_distribution<double> z;
+    struct Case {
+        const char *what;
+        int n, q, g;
+        int kind;
+    } cases[] = {
+        {"rounded normals", 3000, 2, 4, 0},
+        {"rounded normals, classes in blocks", 2500, 2, 3, 1},
+        {"one duplicated row, same class", 2000, 2, 4, 2},
+        {"one duplicated row, other class", 2000, 3, 4, 3},
+        {"small integers", 1500, 2, 5, 4},
+        {"constant column beside an untied one", 1200, 2, 2, 5},
+        {"NaN and signed zeros among ties", 1000, 2, 3, 6},
+        {"one small class among large ones", 2000, 2, 3, 7},
+        {"duplicated rows in every class", 1600, 2, 4, 8},
+    };
+    for (const Case &cs : cases) {
+        int n = cs.n, q = cs.q, g = cs.g;
+        std::vector<int> codes(n), sizes(g, 0);
+        for (int i = 0; i < n; ++i) {
+            int c = 1 + static_cast<int>(rng() % g);
+            if (cs.kind == 1) c = 1 + i * g / n;
+            if (cs.kind == 7) c = (i % 50 == 0) ? 1 : 2 + static_cast<int>(rng() % (g - 1));
+            codes[i] = c;
+        }
+        std::vector<double> x(static_cast<std::size_t>(n) * q);
+        for (int c = 0; c < q; ++c)
+            for (int i = 0; i < n; ++i) {
+                double v = z(rng);
+                if (cs.kind == 0 || cs.kind == 1 || cs.kind == 7) v = std::round(v);
+                if (cs.kind == 4) v = static_cast<double>(rng() % 12);
+                if (cs.kind == 5 && c == 0) v = 3.0;
+                if (cs.kind == 6) v = (i % 3 == 0) ? ((i % 2) ? 0.0 : -0.0) : std::round(v);
+                if (cs.kind == 6 && i % 97 == 0) v = std::nan("");
+                x[i + static_cast<std::size_t>(c) * n] = v;
+            }
+        // Row 1 repeats row 0 (kinds 2, 3) or every tenth row the one before.
+        for (int i = 1; i < n; ++i) {
+            const bool copy = (cs.kind == 2 || cs.kind == 3) ? i == 1 : cs.kind == 8 && i % 10 == 0;
+            if (!copy) continue;
+            for (int c = 0; c < q; ++c)
+                x[i + static_cast<std::size_t>(c) * n] = x[i - 1 + static_cast<std::size_t>(c) * n];
+            codes[i] = cs.kind == 3 ? 1 + codes[i - 1] % g : codes[i - 1];
+        }
+        for (int i = 0; i < n; ++i) sizes[codes[i] - 1] += 1;
+        double gini = -1, entropy = -1;
+        cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &gini);
+        cartentropy(&n, &q, &g, x.data(), codes.data(), sizes.data(), &entropy);
+        const double plain_g = plain_split(n, q, g, x, codes, sizes);
+        const double plain_e = plain_split(n, q, g, x, codes, sizes, true);
+        EXPECT_TRUE(same_bits(gini, plain_g)) << cs.what << ": " << gini << " vs " << plain_g;
+        EXPECT_TRUE(same_bits(entropy, plain_e)) << cs.what << ": " << entropy << " vs " << plain_e;
     }
 }
 
