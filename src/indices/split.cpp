@@ -12,13 +12,12 @@
 // std::sort and scanned. Otherwise the full procedure runs, with the
 // quicksorts' exact arrangement taken from arrange_like_quicksort, which
 // makes the same exchanges without the quadratic scans over long runs of
-// equal keys.
+// equal keys. The .C shells are in entry_points.cpp.
 #include <algorithm>
 #include <cmath>
 
 #include "quorvik.h"
-#include "../contract.h"
-#include "../host.h"
+#include "layer.h"
 #include "../numeric/arrangement.h"
 
 namespace quorvik {
@@ -178,9 +177,8 @@ void tied_order(int n, const double *x, const int *codes, int c, Order order,
 // Per column the lowest split impurity; the projection is rated by its worst
 // column.
 template <class Impurity>
-double best_impurity(int *pn, int *pq, int g, const double *x, const int *codes,
+double best_impurity(int n, int q, int g, const double *x, const int *codes,
                      const int *sizes, SplitScratch &s) {
-    const int n = *pn, q = *pq;
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
         const Order order = sorted_entries(n, x + static_cast<long>(c) * n, codes, s);
@@ -194,56 +192,41 @@ double best_impurity(int *pn, int *pq, int g, const double *x, const int *codes,
     return best;
 }
 
-template <class Impurity>
-void split_index(int *pn, int *pq, int *pg, const double *x, const int *codes,
-                 const int *sizes, double *result) {
-    const int n = *pn, q = *pq, g = *pg;
-    if (n < 1 || g < 1) {
-        *result = kRejected;
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        if (codes[i] < 1 || codes[i] > g) {
-            *result = kRejected;
-            return;
-        }
-    if (q <= 0) {  // no column: best impurity 0
-        *result = Impurity::value(0.0, g);
-        return;
-    }
+// One block: the column and the entries, then the int arrays.
+static_assert(sizeof(Entry) % sizeof(double) == 0 && alignof(Entry) <= alignof(double),
+              "entries packed among the doubles");
+constexpr long kPerEntry = sizeof(Entry) / sizeof(double);
 
-    // One block: the column and the entries, then the int arrays.
-    static_assert(sizeof(Entry) % sizeof(double) == 0 && alignof(Entry) <= alignof(double),
-                  "entries packed among the doubles");
-    const long per_entry = sizeof(Entry) / sizeof(double);
-    const long doubles = n + per_entry * n;
+template <class Impurity>
+Rating split_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                   double *scratch) {
+    if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
     SplitScratch s{};
-    double *block = take_block(doubles, 4L * n + 1 + g, &s.work);
-    s.column = block;
+    s.column = scratch;
     s.entries = reinterpret_cast<Entry *>(s.column + n);
+    s.work = reinterpret_cast<int *>(s.column + n + kPerEntry * n);
     s.rows = s.work + n;
     s.sorted_codes = s.rows + n;
     s.marked = s.sorted_codes + n;
     s.left = s.marked + n + 1;
-
-    *result = Impurity::value(best_impurity<Impurity>(pn, pq, g, x, codes, sizes, s), g);
-
-    give_back(block);
+    return Rating{Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s), g),
+                  false};
 }
 
 }  // namespace
+
+long split_scratch(int n, int /*q*/, int g) {
+    return n + kPerEntry * n + doubles_for_ints(4L * n + 1 + g);
+}
+
+Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                  double *scratch) {
+    return split_index<Gini>(n, q, g, x, codes, sizes, scratch);
+}
+
+Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
+                     const int *sizes, double *scratch) {
+    return split_index<Entropy>(n, q, g, x, codes, sizes, scratch);
+}
+
 }  // namespace quorvik
-
-extern "C" {
-
-void cartgini(int *n, int *q, int *g, double *x, int *codes, int *sizes,
-              double *result) {
-    quorvik::split_index<quorvik::Gini>(n, q, g, x, codes, sizes, result);
-}
-
-void cartentropy(int *n, int *q, int *g, double *x, int *codes, int *sizes,
-                 double *result) {
-    quorvik::split_index<quorvik::Entropy>(n, q, g, x, codes, sizes, result);
-}
-
-}  // extern "C"
