@@ -15,6 +15,8 @@
 // equal keys. The .C shells are in entry_points.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "quorvik.h"
 #include "layer.h"
@@ -94,7 +96,55 @@ double lowest_impurity(int n, int g, const int *sizes, const int *codes, int *le
 struct Entry {
     double value;
     int code;
+    int row;
 };
+
+// Above this many rows a column is sorted by radix, below by std::sort.
+constexpr int kRadixRows = 4096;
+
+// The bits of a double as an unsigned key in the order of the values: the
+// sign bit flipped for positive values, every bit for negative ones (-0
+// then comes just before +0, which are equal values next to each other).
+inline std::uint64_t order_key(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u >> 63) ? ~u : u | (std::uint64_t{1} << 63);
+}
+
+// Entries ascending by value (no NaN among them), least significant digit
+// first in six passes of 11 bits, a pass skipped when every key has the same
+// digit; tmp holds n entries. Equal values keep their input order, which the
+// callers do not rely on.
+void radix_sort(Entry *entries, Entry *tmp, int n) {
+    constexpr int kBits = 11, kPasses = 6, kBuckets = 1 << kBits;
+    static_assert(kBits * kPasses >= 64, "every bit of the key");
+    int counts[kPasses][kBuckets] = {};
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t key = order_key(entries[i].value);
+        for (int d = 0; d < kPasses; ++d) ++counts[d][(key >> (kBits * d)) & (kBuckets - 1)];
+    }
+    Entry *from = entries, *to = tmp;
+    for (int d = 0; d < kPasses; ++d) {
+        int *count = counts[d];
+        const std::uint64_t first = (order_key(from[0].value) >> (kBits * d)) & (kBuckets - 1);
+        if (count[first] == n) continue;  // one digit for all: nothing moves
+        int offset = 0;
+        for (int b = 0; b < kBuckets; ++b) {
+            const int c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t digit = (order_key(from[i].value) >> (kBits * d)) & (kBuckets - 1);
+            to[count[digit]++] = from[i];
+        }
+        Entry *t = from;
+        from = to;
+        to = t;
+    }
+    if (from != entries)
+        for (int i = 0; i < n; ++i) entries[i] = from[i];
+}
 
 // The scratch of one call.
 struct SplitScratch {
@@ -102,8 +152,9 @@ struct SplitScratch {
     int *rows;          // the row the sort by group code moves to each place
     int *sorted_codes;  // the codes in that order
     int *marked;        // n + 1 counts of the places in runs of mixed codes
-    double *column;     // n values
+    double *column;     // n values, or the ranks of the values and of the rows
     Entry *entries;     // n values with their codes
+    Entry *spare;       // n more, for the radix sort and the packed ranks
     int *left;          // g left counts
     bool rows_sorted;
 };
@@ -116,11 +167,14 @@ enum class Order { kDeterminate, kMixedRuns, kNaN };
 // With kMixedRuns, s.marked counts the places in the runs that mix groups.
 Order sorted_entries(int n, const double *column, const int *codes, SplitScratch &s) {
     Entry *entries = s.entries;
-    for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i]};
+    for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i], i};
     for (int i = 0; i < n; ++i)
         if (std::isnan(entries[i].value)) return Order::kNaN;
-    std::sort(entries, entries + n,
-              [](const Entry &a, const Entry &b) { return a.value < b.value; });
+    if (n > kRadixRows)
+        radix_sort(entries, s.spare, n);
+    else
+        std::sort(entries, entries + n,
+                  [](const Entry &a, const Entry &b) { return a.value < b.value; });
     int i = 1;
     while (i < n && (entries[i - 1].value < entries[i].value ||
                      entries[i - 1].code == entries[i].code))
@@ -162,16 +216,30 @@ void tied_order(int n, const double *x, const int *codes, int c, Order order,
         arrange_like_quicksort(s.sorted_codes, s.rows, n);
         s.rows_sorted = true;
     }
-    const double *xc = x + static_cast<long>(c) * n;
-    for (int i = 0; i < n; ++i) s.column[i] = xc[s.rows[i]];
-    for (int i = 0; i < n; ++i) s.work[i] = s.sorted_codes[i];
     if (order == Order::kNaN) {
+        const double *xc = x + static_cast<long>(c) * n;
+        for (int i = 0; i < n; ++i) s.work[i] = s.sorted_codes[i];
+        for (int i = 0; i < n; ++i) s.column[i] = xc[s.rows[i]];
         arrange_like_quicksort(s.column, s.work, n);
         return;
     }
-    arrange_like_quicksort(s.column, s.work, n, s.marked);
+    // The values by their ranks in the sorted entries, equal values one rank:
+    // the quicksort only compares them, so the ranks leave its arrangement.
+    int *rank_of_row = reinterpret_cast<int *>(s.column);
+    int rank = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && s.entries[i - 1].value < s.entries[i].value) ++rank;
+        rank_of_row[s.entries[i].row] = rank;
+    }
+    // Each rank packed with its code; the spare entries are free by now.
+    std::uint64_t *words = reinterpret_cast<std::uint64_t *>(s.spare);
     for (int i = 0; i < n; ++i)
-        if (s.marked[i + 1] == s.marked[i]) s.work[i] = s.entries[i].code;
+        words[i] = static_cast<std::uint64_t>(rank_of_row[s.rows[i]]) << 32 |
+                   static_cast<std::uint32_t>(s.sorted_codes[i]);
+    arrange_words_like_quicksort(words, n, s.marked);
+    for (int i = 0; i < n; ++i)
+        s.work[i] = s.marked[i + 1] == s.marked[i] ? s.entries[i].code
+                                                   : static_cast<int>(words[i] & 0xffffffffu);
 }
 
 // Per column the lowest split impurity; the projection is rated by its worst
@@ -204,7 +272,8 @@ Rating split_index(int n, int q, int g, const double *x, const int *codes, const
     SplitScratch s{};
     s.column = scratch;
     s.entries = reinterpret_cast<Entry *>(s.column + n);
-    s.work = reinterpret_cast<int *>(s.column + n + kPerEntry * n);
+    s.spare = s.entries + n;
+    s.work = reinterpret_cast<int *>(s.column + n + 2 * kPerEntry * n);
     s.rows = s.work + n;
     s.sorted_codes = s.rows + n;
     s.marked = s.sorted_codes + n;
@@ -216,7 +285,7 @@ Rating split_index(int n, int q, int g, const double *x, const int *codes, const
 }  // namespace
 
 long split_scratch(int n, int /*q*/, int g) {
-    return n + kPerEntry * n + doubles_for_ints(4L * n + 1 + g);
+    return n + 2 * kPerEntry * n + doubles_for_ints(4L * n + 1 + g);
 }
 
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,

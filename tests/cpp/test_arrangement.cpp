@@ -5,6 +5,7 @@
 // version carries.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -84,8 +85,10 @@ TEST_F(ArrangementTest, GroupCodesGiveTheRowsSortGroupLeaves) {
         }
 }
 
-// With some runs of equal keys marked, the marked places end as sort_data
-// leaves them, whatever is left unsorted elsewhere.
+// With some runs of equal keys marked, the keys given as their ranks (apart,
+// and packed with their labels in words), the
+// marked places end as sort_data leaves them, whatever is left unsorted
+// elsewhere.
 TEST_F(ArrangementTest, MarkedRunsEndAsSortDataLeavesThem) {
     std::mt19937_64 rng(22);
     for (int kind : {1, 3, 6, 7, 8, 10})
@@ -105,12 +108,24 @@ TEST_F(ArrangementTest, MarkedRunsEndAsSortDataLeavesThem) {
                     run = k;
                 }
                 for (int k = 0; k < n; ++k) marked[k + 1] += marked[k];
+                std::vector<double> distinct = sorted;
+                distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+                std::vector<int> ranks(n);
+                for (int i = 0; i < n; ++i)
+                    ranks[i] = static_cast<int>(
+                        std::lower_bound(distinct.begin(), distinct.end(), b[i]) - distinct.begin());
+                std::vector<std::uint64_t> words(n);
+                for (int i = 0; i < n; ++i)
+                    words[i] = static_cast<std::uint64_t>(ranks[i]) << 32 | static_cast<unsigned>(i);
                 sort_data(a.data(), la.data(), 0, n - 1);
-                quorvik::arrange_like_quicksort(b.data(), lb.data(), n, marked.data());
+                quorvik::arrange_like_quicksort(ranks.data(), lb.data(), n, marked.data());
+                quorvik::arrange_words_like_quicksort(words.data(), n, marked.data());
                 for (int i = 0; i < n; ++i) {
                     if (marked[i + 1] == marked[i]) continue;
                     ASSERT_EQ(la[i], lb[i])
                         << "kind " << kind << " n=" << n << " every " << every << " place " << i;
+                    ASSERT_EQ(la[i], static_cast<int>(words[i] & 0xffffffffu))
+                        << "words: kind " << kind << " n=" << n << " every " << every << " place " << i;
                 }
             }
 }
