@@ -20,6 +20,7 @@
 
 #include "quorvik.h"
 #include "layer.h"
+#include "gini_scan.h"
 #include "../numeric/arrangement.h"
 
 namespace quorvik {
@@ -35,19 +36,11 @@ struct Gini {
         }
         return v;
     }
-    // k observations below the cut; each side weighted by its share of n.
-    // The count above the cut is taken in double: exact for sizes that agree
-    // with the codes, and no int overflow for a table that does not.
-    static double split(int n, int k, int g, const int *sizes, const int *left) {
-        const double dn = n, dk = k, du = n - k;
-        double v = 1.0;
-        for (int j = 0; j < g; ++j) {
-            const double a = static_cast<double>(left[j]) / dk;
-            v = v - a * a * dk / dn;
-            const double b = (static_cast<double>(sizes[j]) - left[j]) / du;
-            v = v - b * b * du / dn;
-        }
-        return v;
+    // The lowest impurity of a column whose codes stand in ascending order of
+    // the values; the splits in gini_scan.cpp.
+    static double lowest(int n, int g, const int *sizes, const int *codes, int *left,
+                         double *lanes) {
+        return lowest_gini(n, g, sizes, codes, left, lanes, whole(n, g, sizes));
     }
     static double value(double best, int) { return 1.0 - best; }
 };
@@ -62,6 +55,9 @@ struct Entropy {
         }
         return v;
     }
+    // k observations below the cut; each side weighted by its share of n.
+    // The count above the cut is taken in double: exact for sizes that agree
+    // with the codes, and no int overflow for a table that does not.
     static double split(int n, int k, int g, const int *sizes, const int *left) {
         const double dn = n, dk = k, du = n - k;
         double v = 0.0;
@@ -73,25 +69,24 @@ struct Entropy {
         }
         return v;
     }
+    // The whole set, then every split after k of the n values, codes[k - 1]
+    // being the code of the k-th smallest value.
+    static double lowest(int n, int g, const int *sizes, const int *codes, int *left,
+                         double * /*lanes*/) {
+        zero_int(left, g);
+        double lowest = whole(n, g, sizes);
+        for (int k = 1; k < n; ++k) {
+            left[codes[k - 1] - 1] += 1;
+            const double v = split(n, k, g, sizes, left);
+            if (v < lowest) lowest = v;
+        }
+        return lowest;
+    }
     // g = 1 gives 1 - 0/0.
     static double value(double best, int g) {
         return 1.0 - best / std::log(static_cast<double>(g));
     }
 };
-
-// The lowest impurity of one column: the whole set, then every split after
-// k of the n values, codes[k - 1] being the code of the k-th smallest value.
-template <class Impurity>
-double lowest_impurity(int n, int g, const int *sizes, const int *codes, int *left) {
-    zero_int(left, g);
-    double lowest = Impurity::whole(n, g, sizes);
-    for (int k = 1; k < n; ++k) {
-        left[codes[k - 1] - 1] += 1;
-        const double v = Impurity::split(n, k, g, sizes, left);
-        if (v < lowest) lowest = v;
-    }
-    return lowest;
-}
 
 struct Entry {
     double value;
@@ -100,7 +95,7 @@ struct Entry {
 };
 
 // Above this many rows a column is sorted by radix, below by std::sort.
-constexpr int kRadixRows = 4096;
+constexpr int kRadixRows = 2500;
 
 // The bits of a double as an unsigned key in the order of the values: the
 // sign bit flipped for positive values, every bit for negative ones (-0
@@ -156,6 +151,7 @@ struct SplitScratch {
     Entry *entries;     // n values with their codes
     Entry *spare;       // n more, for the radix sort and the packed ranks
     int *left;          // g left counts
+    double *lanes;      // the Gini scan's vector lanes
     bool rows_sorted;
 };
 
@@ -254,7 +250,7 @@ double best_impurity(int n, int q, int g, const double *x, const int *codes,
             for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
         else
             tied_order(n, x, codes, c, order, s);
-        const double lowest = lowest_impurity<Impurity>(n, g, sizes, s.work, s.left);
+        const double lowest = Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes);
         if (c == 0 || lowest > best) best = lowest;
     }
     return best;
@@ -273,7 +269,8 @@ Rating split_index(int n, int q, int g, const double *x, const int *codes, const
     s.column = scratch;
     s.entries = reinterpret_cast<Entry *>(s.column + n);
     s.spare = s.entries + n;
-    s.work = reinterpret_cast<int *>(s.column + n + 2 * kPerEntry * n);
+    s.lanes = s.column + n + 2 * kPerEntry * n;
+    s.work = reinterpret_cast<int *>(s.lanes + gini_lanes_scratch(g));
     s.rows = s.work + n;
     s.sorted_codes = s.rows + n;
     s.marked = s.sorted_codes + n;
@@ -285,7 +282,7 @@ Rating split_index(int n, int q, int g, const double *x, const int *codes, const
 }  // namespace
 
 long split_scratch(int n, int /*q*/, int g) {
-    return n + 2 * kPerEntry * n + doubles_for_ints(4L * n + 1 + g);
+    return n + 2 * kPerEntry * n + gini_lanes_scratch(g) + doubles_for_ints(4L * n + 1 + g);
 }
 
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,

@@ -14,6 +14,8 @@
 #include "test_host.h"
 #include "quorvik.h"
 #include "optimize/frame.h"
+#include "indices/gini_scan.h"
+#include "numeric/cpu.h"
 
 namespace {
 
@@ -303,6 +305,41 @@ TEST_F(FastPathTest, SplitIndicesWithTiesMatchTheFullProcedure) {
         EXPECT_TRUE(same_bits(gini, plain_g)) << cs.what << ": " << gini << " vs " << plain_g;
         EXPECT_TRUE(same_bits(entropy, plain_e)) << cs.what << ": " << entropy << " vs " << plain_e;
     }
+}
+
+// The Gini scan's vector kernels against this file's own plain scan, bit for
+// bit, at lengths around the lane widths and for one to many groups; the AVX2
+// kernel where the processor runs it.
+TEST_F(FastPathTest, GiniScanKernelsMatchThePlainScan) {
+    std::mt19937_64 rng(12);
+    for (int g : {1, 2, 3, 5, 17})
+        for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 64, 1001}) {
+            std::vector<int> codes(n), sizes(g, 0), left(g);
+            for (int &c : codes) {
+                c = 1 + static_cast<int>(rng() % g);
+                ++sizes[c - 1];
+            }
+            std::vector<int> l(g, 0);
+            double plain = Plain::gini_whole(n, g, sizes.data());
+            const double whole = plain;
+            for (int k = 1; k < n; ++k) {
+                ++l[codes[k - 1] - 1];
+                const double v = Plain::gini_split(n, k, g, sizes.data(), l.data());
+                if (v < plain) plain = v;
+            }
+            std::vector<double> lanes(quorvik::gini_lanes_scratch(g));
+            const double a = quorvik::lowest_gini_plain(n, g, sizes.data(), codes.data(),
+                                                        left.data(), whole);
+            const double b = quorvik::lowest_gini_sse2(n, g, sizes.data(), codes.data(),
+                                                       left.data(), lanes.data(), whole);
+            EXPECT_TRUE(same_bits(a, plain)) << "g=" << g << " n=" << n;
+            EXPECT_TRUE(same_bits(b, plain)) << "sse2 g=" << g << " n=" << n;
+            if (quorvik::cpu_has_avx2()) {
+                const double c = quorvik::lowest_gini_avx2(n, g, sizes.data(), codes.data(),
+                                                           left.data(), lanes.data(), whole);
+                EXPECT_TRUE(same_bits(c, plain)) << "avx2 g=" << g << " n=" << n;
+            }
+        }
 }
 
 }  // namespace
