@@ -74,6 +74,15 @@ void halving_loop(Search &s);
 // projected := x * a (a is p x q), every element summed from 0 in increasing k.
 void project(const Search &s, const double *a);
 
+// The kernels of the projection: the plain loop, SSE2, AVX2 (where the
+// processor runs it, else SSE2), or the best the processor runs. All give the
+// same bits; the choice is for the tests and the benchmarks.
+enum class Kernel { Plain, Sse2, Avx2, Best };
+
+// Rows lo .. hi - 1 of out := x * a (x is n x p, a is p x q, out n x q).
+void project_rows(int n, int p, int q, const double *x, const double *a, double *out, int lo,
+                  int hi, Kernel kernel);
+
 // The index the method code selects, on the projected data, written to *value
 // (with the line "ZERO VARIANCE" when its denominator vanished); any other
 // code leaves *value as it is.

@@ -38,17 +38,30 @@ std::vector<double> plain_projection(int n, int p, int q, const std::vector<doub
 TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
     std::mt19937_64 rng(11);
     std::normal_distribution<double> z;
+    using quorvik::Kernel;
     // Row counts around the blocks of 8 and 512, variable counts around the
-    // panels of 8, every specialised q and one beyond; values of mixed scale
-    // and sign so that a different order of summation shows.
+    // panels of 8, column counts around the kernels' groups of 3 and 4; values
+    // of mixed scale and sign so that a different order of summation shows.
+    // Every kernel, on all rows and on row ranges cut as threads share them.
     for (int n : {1, 7, 8, 9, 100, 511, 512, 513, 1030})
         for (int p : {1, 3, 8, 9, 17})
-            for (int q : {1, 2, 3, 4}) {
+            for (int q : {1, 2, 3, 4, 5, 7, 9}) {
                 if (q > p) continue;
                 std::vector<double> x(static_cast<std::size_t>(n) * p), a(p * q);
                 for (double &v : x) v = z(rng) * std::pow(10.0, static_cast<int>(rng() % 9) - 4);
                 for (double &v : a) v = z(rng);
                 a[0] = -0.0;
+                const std::vector<double> plain = plain_projection(n, p, q, x, a);
+                for (Kernel kernel : {Kernel::Plain, Kernel::Sse2, Kernel::Avx2, Kernel::Best}) {
+                    std::vector<double> out(static_cast<std::size_t>(n) * q, 99.0);
+                    const int cut1 = n / 3, cut2 = n - n / 5;
+                    quorvik::project_rows(n, p, q, x.data(), a.data(), out.data(), 0, cut1, kernel);
+                    quorvik::project_rows(n, p, q, x.data(), a.data(), out.data(), cut1, cut2,
+                                          kernel);
+                    quorvik::project_rows(n, p, q, x.data(), a.data(), out.data(), cut2, n, kernel);
+                    EXPECT_TRUE(same_bits(out, plain)) << "n=" << n << " p=" << p << " q=" << q
+                                                       << " kernel " << static_cast<int>(kernel);
+                }
                 std::vector<double> out(static_cast<std::size_t>(n) * q, 99.0);
                 quorvik::Search s{};
                 s.n = n;
@@ -57,8 +70,7 @@ TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
                 s.x = x.data();
                 s.projected = out.data();
                 quorvik::project(s, a.data());
-                EXPECT_TRUE(same_bits(out, plain_projection(n, p, q, x, a)))
-                    << "n=" << n << " p=" << p << " q=" << q;
+                EXPECT_TRUE(same_bits(out, plain)) << "n=" << n << " p=" << p << " q=" << q;
             }
 }
 
