@@ -70,9 +70,12 @@ struct Entropy {
         return v;
     }
     // The whole set, then every split after k of the n values, codes[k - 1]
-    // being the code of the k-th smallest value.
-    static double lowest(int n, int g, const int *sizes, const int *codes, int *left,
-                         double * /*lanes*/) {
+    // being the code of the k-th smallest value. Kept out of line: inlined
+    // into the column loop, the scan holds that loop's values in registers
+    // and saves and restores them around every log call.
+    __attribute__((noinline)) static double lowest(int n, int g, const int *sizes,
+                                                   const int *codes, int *left,
+                                                   double * /*lanes*/) {
         zero_int(left, g);
         double lowest = whole(n, g, sizes);
         for (int k = 1; k < n; ++k) {

@@ -92,8 +92,8 @@ void close_search(Search &s, double *index, double *projection) {
     s = Search{};
 }
 
-// The answer to arguments outside the contract: index NaN and, where the
-// counts give it a size, a projection of NaN.
+}  // namespace
+
 void reject_search(int p, int q, double *index, double *projection) {
     *index = kRejected;
     if (p >= 1 && q >= 1) {
@@ -101,8 +101,6 @@ void reject_search(int p, int q, double *index, double *projection) {
         for (long e = 0; e < pq; ++e) projection[e] = kRejected;
     }
 }
-
-}  // namespace
 
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
                 double *projection) {

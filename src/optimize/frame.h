@@ -6,11 +6,17 @@
 #ifndef QUORVIK_FRAME_H
 #define QUORVIK_FRAME_H
 
+#include "quorvik.h"
+
 namespace quorvik {
 
-// The three searches: optimize1, optimize2 and optimize3, and the values of
-// the search argument of quorvik_search.
-enum class Searcher { Cooling = 1, Annealing = 2, Halving = 3 };
+// The three searches of optimize1, optimize2 and optimize3, with the codes of
+// the header's search table (the search argument of quorvik_search).
+enum class Searcher {
+    Cooling = QUORVIK_COOLING,
+    Annealing = QUORVIK_ANNEALING,
+    Halving = QUORVIK_HALVING
+};
 
 // The arguments of one search as the caller passed them, by address.
 struct Opening {
@@ -64,6 +70,10 @@ struct Search {
 // nothing taken and nothing drawn.
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
                 double *projection);
+
+// The answer to arguments outside the contract: index NaN and, where p and
+// q give it a size, a projection of NaN.
+void reject_search(int p, int q, double *index, double *projection);
 
 // The loops, each starting with the current projection rated into cell[0]
 // and leaving the value of the projection it returns there.
