@@ -1,13 +1,25 @@
 // quorvik_search: the searches of optimize1, optimize2 and optimize3 through
-// the same frame and loops, on group codes, with an optional start.
+// the same frame and loops, on group codes, with an optional start, and with
+// the ratings on threads when asked for (same result, same draws).
 #include "search.h"
 
 #include "frame.h"
 
+namespace {
+
+// Threads for one search: at least 1, at most kMaxThreads.
+constexpr int kMaxThreads = 256;
+int search_threads(int threads) {
+    return threads < 1 ? 1 : threads > kMaxThreads ? kMaxThreads : threads;
+}
+
+}  // namespace
+
 extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes,
                                int *method, int *search, double *decay, double *temperature,
                                double *energy, int *q, int *r, double *lambda, double *start,
-                               int *has_start, double *index, double *projection) {
+                               int *has_start, double *index, double *projection,
+                               int *threads) {
     using namespace quorvik;
     const int which = *search, given = *has_start;
     const bool known = which == QUORVIK_COOLING || which == QUORVIK_ANNEALING ||
@@ -19,5 +31,5 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
     run_search(static_cast<Searcher>(which),
                Opening{n, p, g, x, codes, nullptr, sizes, method, q, r, lambda,
                        given ? start : nullptr},
-               Tuning{decay, temperature, energy}, index, projection);
+               Tuning{decay, temperature, energy}, index, projection, search_threads(*threads));
 }

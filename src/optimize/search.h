@@ -16,13 +16,16 @@ extern "C" {
 // start drawn as the optimizers draw it, and then exactly the result and
 // random-number use of optimize1, optimize2 or optimize3; 1: start
 // orthonormalised is the start and no deviate is drawn for it; index [out];
-// projection [out] p x q. A search or has_start outside these values, or
+// projection [out] p x q; threads [in] how many threads rate candidates
+// (below 1 counts as 1, above 256 as 256): the result, the deviates drawn
+// from R's generator and the library's own, and the lines written are the
+// same for every value. A search or has_start outside these values, or
 // counts and codes outside the optimizers' contract, give a NaN index and
 // projection with nothing drawn.
 void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
                     int *search, double *decay, double *temperature, double *energy, int *q,
                     int *r, double *lambda, double *start, int *has_start, double *index,
-                    double *projection);
+                    double *projection, int *threads);
 }
 
 #endif

@@ -5,6 +5,7 @@
 // optimizer does after drawing that projection; anything outside its
 // contract gives NaN with nothing drawn.
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Call {
     double decay = 0.9, temperature = 1.0, energy = 1000.0;
     int r = 2;
     double lambda = 0.3;
+    int threads = 1;
 };
 
 struct Result {
@@ -83,10 +85,11 @@ Result run_entry(Data d, Call c, int has_start, std::vector<double> start = {}) 
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     if (start.empty()) start.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
+    int threads = c.threads;
     res.out = host::capture_stdout([&] {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
-                       start.data(), &has_start, &res.index, res.projection.data());
+                       start.data(), &has_start, &res.index, res.projection.data(), &threads);
     });
     return finish(res, before);
 }
@@ -217,10 +220,10 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
         Result res = unwritten(b.q > 0 ? static_cast<std::size_t>(d.p) * b.q : 1);
         res.projection.assign(res.projection.size(), 1.0);  // to see NaN written
         std::vector<double> start(res.projection.size(), 0.5);
-        int has_start = b.has_start;
+        int has_start = b.has_start, threads = 1;
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
-                       start.data(), &has_start, &res.index, res.projection.data());
+                       start.data(), &has_start, &res.index, res.projection.data(), &threads);
         EXPECT_TRUE(std::isnan(res.index));
         if (b.q > 0) {
             for (double v : res.projection) EXPECT_TRUE(std::isnan(v));
@@ -229,6 +232,73 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
         EXPECT_EQ(host::counters().get_rng, 0);
         EXPECT_EQ(randomval, 5);
     }
+}
+
+// Classes of random rows, means apart, some values rounded so that the split
+// indices meet ties; labels are codes.
+Data random_classes(int n, int p, int g, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> z;
+    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p), {}, {}, {}, {}};
+    d.sizes.assign(g, 0);
+    for (int j = 0; j < g; ++j) d.ids.push_back(j + 1);
+    for (int i = 0; i < n; ++i) {
+        const int c = i % g;
+        d.codes.push_back(c + 1);
+        d.labels.push_back(c + 1);
+        ++d.sizes[c];
+        for (int k = 0; k < p; ++k) {
+            double v = z(rng) + 0.7 * c * ((k % 3) - 1);
+            if (k == 0) v = std::round(v * 2.0) / 2.0;
+            d.x[i + static_cast<std::size_t>(k) * n] = v;
+        }
+    }
+    return d;
+}
+
+// The ratings on 2, 3, 4 or 7 threads: the same result, the same deviates
+// from both generators, the same bracket and the same lines written as on
+// one, for every search and index, through tunings under which the
+// annealing takes nearly every candidate or few, runs on below the
+// temperature floor or starts there.
+TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
+    struct Tuned {
+        const char *what;
+        double decay, temperature, energy;
+    } tunings[] = {
+        {"quick cooling, large energy", 0.9, 1.0, 1000.0},
+        {"slower cooling, small energy", 0.95, 2.0, 0.05},
+        {"start at the floor", 0.9, 0.001, 0.5},
+    };
+    std::vector<Data> sets = data_sets();
+    sets.push_back(random_classes(90, 5, 3, 17));
+    sets.push_back(random_classes(300, 8, 4, 18));
+    for (const Data &d : sets)
+        for (int which = 1; which <= 3; ++which)
+            for (int method : {1, 2, 3, 4, 5, 6})
+                for (const Tuned &t : tunings) {
+                    if (which == 3 && t.decay != 0.9) continue;  // reads no tuning
+                    Call c;
+                    c.search = which;
+                    c.method = method;
+                    c.q = d.p >= 2 ? 2 : 1;
+                    c.decay = t.decay;
+                    c.temperature = t.temperature;
+                    c.energy = t.energy;
+                    host::reset(3);
+                    initrandom(777.0f);
+                    const Result one = run_entry(d, c, 0);
+                    for (int threads : {2, 3, 4, 7}) {
+                        SCOPED_TRACE(std::string(t.what) + ": search " + std::to_string(which) +
+                                     " method " + std::to_string(method) + " n " +
+                                     std::to_string(d.n) + " threads " +
+                                     std::to_string(threads));
+                        c.threads = threads;
+                        host::reset(3);
+                        initrandom(777.0f);
+                        expect_same(run_entry(d, c, 0), one);
+                    }
+                }
 }
 
 }  // namespace
