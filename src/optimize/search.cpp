@@ -7,9 +7,14 @@
 
 namespace {
 
-// Threads for one search: at least 1, at most kMaxThreads.
-constexpr int kMaxThreads = 256;
-int search_threads(int threads) {
+// Threads for one search: at least 1 and at most kMaxThreads, since the
+// searches take one candidate in a few and the ratings after a taken one are
+// made again: more lanes than that mostly rate in vain. Data of fewer than
+// kMinThreadedData numbers are rated faster than threads can be handed work.
+constexpr int kMaxThreads = 8;
+constexpr long kMinThreadedData = 1000;
+int search_threads(int threads, int n, int p) {
+    if (static_cast<long>(n) * p < kMinThreadedData) return 1;
     return threads < 1 ? 1 : threads > kMaxThreads ? kMaxThreads : threads;
 }
 
@@ -31,5 +36,5 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
     run_search(static_cast<Searcher>(which),
                Opening{n, p, g, x, codes, nullptr, sizes, method, q, r, lambda,
                        given ? start : nullptr},
-               Tuning{decay, temperature, energy}, index, projection, search_threads(*threads));
+               Tuning{decay, temperature, energy}, index, projection, search_threads(*threads, *n, *p));
 }

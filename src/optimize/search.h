@@ -17,7 +17,8 @@ extern "C" {
 // random-number use of optimize1, optimize2 or optimize3; 1: start
 // orthonormalised is the start and no deviate is drawn for it; index [out];
 // projection [out] p x q; threads [in] how many threads rate candidates
-// (below 1 counts as 1, above 256 as 256): the result, the deviates drawn
+// (below 1 counts as 1, above 8 as 8, and data of fewer than 1000 numbers,
+// n * p, are searched on one): the result, the deviates drawn
 // from R's generator and the library's own, and the lines written are the
 // same for every value. A search or has_start outside these values, or
 // counts and codes outside the optimizers' contract, give a NaN index and

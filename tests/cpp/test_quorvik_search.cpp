@@ -270,9 +270,17 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
         {"slower cooling, small energy", 0.95, 2.0, 0.05},
         {"start at the floor", 0.9, 0.001, 0.5},
     };
+    // Data of fewer than 1000 numbers are searched on one thread whatever is
+    // asked; the others on as many as asked. In the last set every row of a
+    // class is the same, so that every rating reports zero variance.
     std::vector<Data> sets = data_sets();
-    sets.push_back(random_classes(90, 5, 3, 17));
+    sets.push_back(random_classes(250, 5, 3, 17));
     sets.push_back(random_classes(300, 8, 4, 18));
+    Data flat = random_classes(400, 3, 2, 19);
+    for (int i = 0; i < flat.n; ++i)
+        for (int k = 0; k < flat.p; ++k)
+            flat.x[i + static_cast<std::size_t>(k) * flat.n] = (k + 1.0) * flat.codes[i];
+    sets.push_back(flat);
     for (const Data &d : sets)
         for (int which = 1; which <= 3; ++which)
             for (int method : {1, 2, 3, 4, 5, 6})
