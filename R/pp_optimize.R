@@ -3,33 +3,45 @@
 # several random starts.
 pp_optimize <- function(x, class, index = "lda", q = 1,
                         search = c("annealing", "cooling", "halving"),
-                        temperature = 1, cooling = NULL, energy = 0.001,
+                        temperature = 1, decay = NULL, energy = 0.001,
                         r = 1, lambda = 0.1, restarts = 4,
-                        threads = getOption("quorvik.threads")) {
+                        threads = getOption("quorvik.threads"), cooling) {
   call <- match.call()
   index <- check_choice(index, names(.index_codes), "index")
   search <- if (missing(search)) "annealing" else check_choice(search, .search_names, "search")
   d <- prepare(x, class)
   q <- check_q(q, ncol(d$x))
-  if (index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  temperature <- check_tuning(temperature, "temperature")
-  if (is.null(cooling)) cooling <- .default_cooling[[search]]
-  cooling <- check_tuning(cooling, "cooling")
+  temperature <- check_temperature(temperature)
+  if (!missing(cooling)) {
+    warning("`cooling` is deprecated; use `decay`, the same factor.", call. = FALSE)
+    if (is.null(decay)) decay <- cooling
+  }
+  if (is.null(decay)) decay <- .default_decay[[search]]
+  decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
   restarts <- check_restarts(restarts)
   if (!is.null(threads)) threads <- check_threads(threads)
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
+  check_rank(plan, q)
+  if (index == "lr" && !is.null(plan$problem))
+    stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
+  rated <- scaled_data(d$x, plan$exponent)
 
-  args <- list(x = d$x, codes = d$codes, sizes = d$sizes,
+  args <- list(x = rated, codes = d$codes, sizes = d$sizes,
                method = .index_codes[[index]], q = q, search = search,
-               temperature = temperature, cooling = cooling, energy = energy,
+               temperature = temperature, decay = decay, energy = energy,
                r = r, lambda = lambda, threads = threads)
   fits <- run_searches(args, restarts)
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   fit <- fits[[kept]]
+  if (!is.finite(fit$index))
+    warning(sprintf(paste("The %s index of the projection found cannot be computed:",
+                          "its sums or determinants leave the range of doubles."), index),
+            call. = FALSE)
 
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))
@@ -39,16 +51,18 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                  index = index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
                  restarts = restarts, restart_values = values, kept = kept,
-                 optimum = optimum_value(d$x, d$codes, d$sizes, index, q, lambda),
-                 tuning = list(temperature = temperature, cooling = cooling,
+                 optimum = optimum_value(if (index == "pda") d$x else rated,
+                                         d$codes, d$sizes, index, q, lambda),
+                 tuning = list(temperature = temperature, decay = decay,
                                energy = energy, r = r, lambda = lambda),
                  call = call),
             class = "pp_projection")
 }
 
-# The cooling factor each search uses when none is given. Annealing's was
-# chosen by measuring how close its searches come to the best LDA index.
-.default_cooling <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
+# The decay (the factor the temperature is multiplied by every pass) each
+# search uses when none is given. Annealing's was chosen by measuring how
+# close its searches come to the best LDA index.
+.default_decay <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
 
 # The searches of one pp_optimize call. A single search runs right here on
 # R's own stream, exactly as a plain call of the library would. Several run as
@@ -63,8 +77,25 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
 run_searches <- function(args, restarts) {
   if (restarts == 1L) return(list(do.call(search_native, args)))
   if (future::nbrOfWorkers() > 1) args$threads <- 1L
-  future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
-                              future.seed = TRUE, future.packages = "quorvik")
+  with_caller_generator(
+    future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
+                                future.seed = TRUE, future.packages = "quorvik"))
+}
+
+# Evaluates code that derives L'Ecuyer-CMRG streams from R's generator and
+# leaves the caller's generator kind as it was. future.apply switches the kind
+# to derive the streams and puts the caller's .Random.seed back afterwards,
+# advanced by one draw; but when R's generator has not been used yet in the
+# session there is no .Random.seed to put back, and the switched kind would
+# stay. So the generator is started first, in the caller's kind, as any first
+# draw starts it (from the clock and the process id), and the kind is
+# restored should the code change it all the same.
+with_caller_generator <- function(code) {
+  if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+    stats::runif(1L)
+  kind <- RNGkind()
+  on.exit(if (!identical(RNGkind(), kind)) do.call(RNGkind, as.list(kind)))
+  code
 }
 
 restart_search <- function(i, args) do.call(search_native, args)
@@ -73,12 +104,12 @@ restart_search <- function(i, args) do.call(search_native, args)
 # start and the candidates; annealing's own generator is seeded from R's
 # stream first, so set.seed() reproduces every search.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          cooling, energy, r, lambda, threads = 1L) {
+                          decay, energy, r, lambda, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
   if (is.null(threads)) threads <- parallelly::availableCores()
   if (search == "annealing") seed_own_generator()
   out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method,
-            match(search, .search_names), cooling, temperature, energy, q, r, lambda,
+            match(search, .search_names), decay, temperature, energy, q, r, lambda,
             start = double(p * q), has_start = 0L, index = 0, projection = double(p * q),
             as.integer(threads))
   list(index = out$index, projection = out$projection)

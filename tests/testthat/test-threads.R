@@ -22,30 +22,30 @@ test_that("every search and index gives the same bits on 1, 2, 3 and 4 threads",
     for (search in c("cooling", "annealing", "halving")) {
       # Quicker schedules than the defaults keep the test short.
       one <- fit_on(1L, index = index, search = search, q = 2, restarts = 1,
-                    cooling = 0.95, temperature = 1)
+                    decay = 0.95, temperature = 1)
       for (threads in 2:4)
         expect_identical(fit_on(threads, index = index, search = search, q = 2,
-                                restarts = 1, cooling = 0.95, temperature = 1), one,
+                                restarts = 1, decay = 0.95, temperature = 1), one,
                          info = paste(index, search, threads, "threads"))
     }
 })
 
 test_that("restarts give the same bits on any number of threads", {
-  one <- fit_on(1L, index = "gini", q = 1, restarts = 3, cooling = 0.95)
-  expect_identical(fit_on(4L, index = "gini", q = 1, restarts = 3, cooling = 0.95), one)
+  one <- fit_on(1L, index = "gini", q = 1, restarts = 3, decay = 0.95)
+  expect_identical(fit_on(4L, index = "gini", q = 1, restarts = 3, decay = 0.95), one)
 })
 
 test_that("the option quorvik.threads is the default, and NULL takes the cores", {
-  one <- fit_on(1L, index = "lr", q = 2, restarts = 1, cooling = 0.95)
+  one <- fit_on(1L, index = "lr", q = 2, restarts = 1, decay = 0.95)
   old <- options(quorvik.threads = 3L)
   on.exit(options(old))
   expect_identical(fit_on(getOption("quorvik.threads"), index = "lr", q = 2,
-                          restarts = 1, cooling = 0.95), one)
+                          restarts = 1, decay = 0.95), one)
   set.seed(7)
-  by_option <- pp_optimize(tx, tcl, index = "lr", q = 2, restarts = 1, cooling = 0.95)
+  by_option <- pp_optimize(tx, tcl, index = "lr", q = 2, restarts = 1, decay = 0.95)
   expect_identical(by_option$projection, one$projection)
   options(quorvik.threads = NULL)
-  expect_identical(fit_on(NULL, index = "lr", q = 2, restarts = 1, cooling = 0.95), one)
+  expect_identical(fit_on(NULL, index = "lr", q = 2, restarts = 1, decay = 0.95), one)
 })
 
 test_that("threads outside 1 to 256 are refused with a message naming the argument", {
