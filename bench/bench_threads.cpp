@@ -1,8 +1,9 @@
-// Searches of the internal entry on 1, 2 and 4 threads: annealing with the
-// default energy 0.001 and temperature 1 and decay 0.99 (about 700 passes
-// above the temperature floor, then on until a change is below 1e-9), q = 2,
-// on the data of bench_main.cpp's sizes 2000 x 20 x 4 groups and
-// 20000 x 50 x 5 groups. Items are searches.
+// Default searches of the internal entry on 1, 2 and 4 threads: annealing
+// with pp_optimize's defaults, decay 0.999, temperature 1, energy 0.001 and
+// q = 1 (about 6900 passes above the temperature floor, then on until a
+// change is below 1e-9), on data like bench_main.cpp's, 2000 x 20 with 4
+// groups and 20000 x 50 with 5. Items are searches; one search per figure,
+// the own generator seeded alike for every thread count.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -41,8 +42,8 @@ void BM_SearchThreads(benchmark::State &st) {
     const int n = static_cast<int>(st.range(0)), p = static_cast<int>(st.range(1));
     Data &d = data(n, p, n > 5000 ? 5 : 4);
     int method = static_cast<int>(st.range(2)), threads = static_cast<int>(st.range(3));
-    int search = QUORVIK_ANNEALING, q = 2, r = 2, has_start = 0;
-    double decay = 0.99, temperature = 1.0, energy = 0.001, lambda = 0.1, index = 0.0;
+    int search = QUORVIK_ANNEALING, q = 1, r = 1, has_start = 0;
+    double decay = 0.999, temperature = 1.0, energy = 0.001, lambda = 0.1, index = 0.0;
     std::vector<double> start(static_cast<std::size_t>(p) * q), proj(start.size());
     for (auto _ : st) {
         initrandom(4711.0f);
@@ -61,6 +62,10 @@ void thread_sizes(benchmark::internal::Benchmark *b) {
             for (int threads : {1, 2, 4})
                 b->Args({size ? 20000 : 2000, size ? 50 : 20, method, threads});
 }
-BENCHMARK(BM_SearchThreads)->Apply(thread_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchThreads)
+    ->Apply(thread_sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

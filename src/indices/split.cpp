@@ -244,16 +244,22 @@ void tied_order(int n, const double *x, const int *codes, int c, Order order,
 // Per column the lowest split impurity; the projection is rated by its worst
 // column.
 template <class Impurity>
+double column_impurity(int n, int g, const double *x, const int *codes, const int *sizes,
+                       int c, SplitScratch &s) {
+    const Order order = sorted_entries(n, x + static_cast<long>(c) * n, codes, s);
+    if (order == Order::kDeterminate)
+        for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
+    else
+        tied_order(n, x, codes, c, order, s);
+    return Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes);
+}
+
+template <class Impurity>
 double best_impurity(int n, int q, int g, const double *x, const int *codes,
                      const int *sizes, SplitScratch &s) {
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
-        const Order order = sorted_entries(n, x + static_cast<long>(c) * n, codes, s);
-        if (order == Order::kDeterminate)
-            for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
-        else
-            tied_order(n, x, codes, c, order, s);
-        const double lowest = Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes);
+        const double lowest = column_impurity<Impurity>(n, g, x, codes, sizes, c, s);
         if (c == 0 || lowest > best) best = lowest;
     }
     return best;
@@ -264,10 +270,7 @@ static_assert(sizeof(Entry) % sizeof(double) == 0 && alignof(Entry) <= alignof(d
               "entries packed among the doubles");
 constexpr long kPerEntry = sizeof(Entry) / sizeof(double);
 
-template <class Impurity>
-Rating split_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
-                   double *scratch) {
-    if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
+SplitScratch scratch_of(int n, int g, double *scratch) {
     SplitScratch s{};
     s.column = scratch;
     s.entries = reinterpret_cast<Entry *>(s.column + n);
@@ -278,6 +281,14 @@ Rating split_index(int n, int q, int g, const double *x, const int *codes, const
     s.sorted_codes = s.rows + n;
     s.marked = s.sorted_codes + n;
     s.left = s.marked + n + 1;
+    return s;
+}
+
+template <class Impurity>
+Rating split_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                   double *scratch) {
+    if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
+    SplitScratch s = scratch_of(n, g, scratch);
     return Rating{Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s), g),
                   false};
 }
@@ -296,6 +307,17 @@ Rating gini_index(int n, int q, int g, const double *x, const int *codes, const 
 Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
                      const int *sizes, double *scratch) {
     return split_index<Entropy>(n, q, g, x, codes, sizes, scratch);
+}
+
+double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,
+                             const int *sizes, int c, double *scratch) {
+    SplitScratch s = scratch_of(n, g, scratch);
+    return entropy ? column_impurity<Entropy>(n, g, x, codes, sizes, c, s)
+                   : column_impurity<Gini>(n, g, x, codes, sizes, c, s);
+}
+
+double split_value(bool entropy, double best, int g) {
+    return entropy ? Entropy::value(best, g) : Gini::value(best, g);
 }
 
 }  // namespace quorvik

@@ -27,6 +27,14 @@ void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, i
                     int *search, double *decay, double *temperature, double *energy, int *q,
                     int *r, double *lambda, double *start, int *has_start, double *index,
                     double *projection, int *threads);
+
+// The Gini (method 4) or entropy (5) index of x (n x q) with group codes
+// 1..g into value [out], the columns rated on up to threads [in] threads
+// (at most 8): the value of cartgini or cartentropy on the same arguments,
+// bit for bit. Counts below 1, a code outside 1..g or another method give
+// NaN.
+void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *sizes, int *method,
+                        int *threads, double *value);
 }
 
 #endif

@@ -309,4 +309,53 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
                 }
 }
 
+// The split indices with their columns on threads: cartgini's and
+// cartentropy's value, bit for bit, for any number of threads and columns,
+// on tied, untied and NaN columns; bad arguments give NaN.
+TEST_F(QuorvikSearchTest, SplitRateOnThreadsIsTheIndex) {
+    std::mt19937_64 rng(23);
+    std::normal_distribution<double> z;
+    for (int q : {0, 1, 2, 3, 7})
+        for (int n : {1, 5, 3000}) {
+            int g = 3;
+            std::vector<int> codes(n), sizes(g, 0);
+            for (int i = 0; i < n; ++i) {
+                codes[i] = 1 + static_cast<int>(rng() % g);
+                ++sizes[codes[i] - 1];
+            }
+            std::vector<double> x(static_cast<std::size_t>(n) * q + 1);
+            for (int c = 0; c < q; ++c)
+                for (int i = 0; i < n; ++i) {
+                    double v = z(rng);
+                    if (c % 3 == 1) v = std::round(v);
+                    if (c % 3 == 2 && i == n / 2) v = std::nan("");
+                    x[i + static_cast<std::size_t>(c) * n] = v;
+                }
+            for (int method : {QUORVIK_GINI, QUORVIK_ENTROPY}) {
+                double direct = -1;
+                if (method == QUORVIK_GINI)
+                    cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &direct);
+                else
+                    cartentropy(&n, &q, &g, x.data(), codes.data(), sizes.data(), &direct);
+                for (int threads : {0, 1, 2, 3, 8, 100}) {
+                    double value = -1;
+                    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method,
+                                       &threads, &value);
+                    EXPECT_TRUE(same_bits(value, direct))
+                        << "q=" << q << " n=" << n << " method " << method << " threads "
+                        << threads << ": " << value << " vs " << direct;
+                }
+            }
+        }
+    int n = 3, q = 1, g = 2, threads = 2, method = QUORVIK_LDA;
+    std::vector<double> x = {1, 2, 3};
+    std::vector<int> codes = {1, 2, 3}, sizes = {1, 1};
+    double value = 0;
+    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &threads, &value);
+    EXPECT_TRUE(std::isnan(value));  // not a split index
+    method = QUORVIK_GINI;
+    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &threads, &value);
+    EXPECT_TRUE(std::isnan(value));  // code 3 with g = 2
+}
+
 }  // namespace

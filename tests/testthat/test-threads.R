@@ -52,3 +52,19 @@ test_that("threads outside 1 to 256 are refused with a message naming the argume
   for (bad in list(0, -1, 2.5, 257, NA, "2", c(1, 2), Inf))
     expect_error(pp_optimize(tx, tcl, threads = bad), "`threads`", info = format(bad))
 })
+
+test_that("pp_index gives the same split index values on any number of threads", {
+  wide <- cbind(tx, round(tx * 3), tx[, 1])
+  for (index in c("gini", "entropy")) {
+    one <- pp_index(wide, tcl, index, threads = 1L)
+    expect_identical(pp_index(wide, tcl, index, threads = 3L), one, info = index)
+    expect_identical(pp_index(wide, tcl, index, threads = 8L), one, info = index)
+    codes <- as.integer(tcl)
+    expect_identical(one, .C(if (index == "gini") "cartgini" else "cartentropy",
+                             nrow(wide), ncol(wide), 3L, as.double(wide), codes,
+                             tabulate(codes), value = 0, PACKAGE = "quorvik")$value,
+                     info = index)
+  }
+  expect_identical(pp_index(tx, tcl, "lda", threads = 4L), pp_index(tx, tcl, "lda"))
+  expect_error(pp_index(tx, tcl, "gini", threads = 0), "`threads`")
+})

@@ -155,6 +155,16 @@ for (bad in list(list(4L, 0L, 2L), list(1L, 2L, 2L), list(1L, 0L, 4L)))
          "quorvik_search did not turn away bad arguments")
 expect(identical(.Random.seed, seed_before), "quorvik_search drew for arguments it turned away")
 
+# The split indices with their columns on threads: the value of cartgini and
+# cartentropy.
+for (method in 4:5) {
+  direct <- native(if (method == 4L) "cartgini" else "cartentropy", n, p, g, as.double(x),
+                   codes, sizes, value = 0)$value
+  threaded <- native("quorvik_split_rate", n, p, g, as.double(x), codes, sizes, method, 3L,
+                     value = 0)$value
+  expect(identical(direct, threaded), paste("quorvik_split_rate", method, "differs"))
+}
+
 # Gram-Schmidt and the magnitude sum.
 a <- native("orthonormal", as.double(x[1:4, ]), 4L, 3L)[[1]]
 a <- matrix(a, 4L, 3L)
