@@ -152,6 +152,7 @@ double lowest_gini(int n, int g, const int *sizes, const int *codes, int *left, 
     if (cpu_has_avx2()) return lowest_gini_avx2(n, g, sizes, codes, left, lanes, whole);
     return lowest_gini_sse2(n, g, sizes, codes, left, lanes, whole);
 #else
+    (void)lanes;
     return lowest_gini_plain(n, g, sizes, codes, left, whole);
 #endif
 }
