@@ -18,6 +18,9 @@
 // result, the deviates drawn from both generators and the lines written are
 // those of the plain loop whatever the number of threads.
 //
+// A single candidate on large data (a pass below the annealing's floor) has
+// the rows of its projection shared out among the threads instead.
+//
 // The lanes only touch memory taken here before the threads start; every
 // host call (the generators, the allocator, standard output) is made on this
 // thread.
@@ -108,8 +111,34 @@ void rate_lane(const Search &s, Lane &lane) {
     lane.rating = rating_of(s, lane.projected, lane.scratch);
 }
 
-// Rates passes from .. to - 1 side by side.
+// From this many numbers of data on, a single candidate's projection is
+// shared out by rows among the threads.
+constexpr long kRowsOnThreads = 100000;
+
+// Rates passes from .. to - 1 side by side. A single pass on large data (the
+// annealing below its temperature floor) has its projection's rows shared
+// out instead; every element is still summed by one thread in increasing k,
+// so the bits are those of one thread.
 void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
+    if (to - from == 1 && workers.size() > 1 &&
+        static_cast<long>(s.n) * s.p >= kRowsOnThreads) {
+        Lane &lane = lanes[from];
+        const double *centre = s.current;
+        for (long e = 0; e < s.pq; ++e)
+            lane.candidate[e] = centre[e] + lane.scale * lane.deviates[e];
+        orthonormal_columns(lane.candidate, s.p, s.q, lane.coef);
+        const int parts = workers.size();
+        const int rows = (s.n / parts + 8) / 8 * 8;
+        workers.run(parts, [&](int t) {
+            const long lo = static_cast<long>(t) * rows;
+            if (lo >= s.n) return;
+            const int hi = lo + rows < s.n ? static_cast<int>(lo + rows) : s.n;
+            project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected,
+                         static_cast<int>(lo), hi, Kernel::Best);
+        });
+        lane.rating = rating_of(s, lane.projected, lane.scratch);
+        return;
+    }
     workers.run(static_cast<int>(to - from),
                 [&](int i) { rate_lane(s, lanes[from + i]); });
 }

@@ -309,6 +309,32 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
                 }
 }
 
+// Data of 100000 numbers: the annealing below its temperature floor rates
+// one candidate at a time with the rows of its projection shared out; the
+// same bits as on one thread.
+TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
+    const Data d = random_classes(20000, 5, 3, 29);
+    for (int method : {1, 4})
+        for (double temperature : {0.001, 0.5}) {
+            Call c;
+            c.search = 2;
+            c.method = method;
+            c.q = 2;
+            c.decay = 0.8;
+            c.temperature = temperature;
+            c.energy = 0.5;
+            host::reset(5);
+            initrandom(31.0f);
+            const Result one = run_entry(d, c, 0);
+            c.threads = 3;
+            host::reset(5);
+            initrandom(31.0f);
+            SCOPED_TRACE("method " + std::to_string(method) + " temperature " +
+                         std::to_string(temperature));
+            expect_same(run_entry(d, c, 0), one);
+        }
+}
+
 // The split indices with their columns on threads: cartgini's and
 // cartentropy's value, bit for bit, for any number of threads and columns,
 // on tied, untied and NaN columns; bad arguments give NaN.
