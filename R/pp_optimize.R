@@ -7,7 +7,8 @@ pp_optimize <- function(x, ...) UseMethod("pp_optimize")
 pp_optimize.default <- function(x, class, index = "lda", q = 1,
                                 search = c("annealing", "cooling", "halving"),
                                 temperature = 1, decay = NULL, energy = 0.001,
-                                r = 1, lambda = 0.1, restarts = 4, cooling,
+                                r = 1, lambda = 0.1, restarts = 4,
+                                threads = getOption("quorvik.threads"), cooling,
                                 na.action = getOption("na.action"), ...) {
   check_dots(...)
   call <- match.call()
@@ -27,6 +28,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
   restarts <- check_restarts(restarts)
+  if (!is.null(threads)) threads <- check_threads(threads)
   plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
@@ -36,7 +38,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   args <- list(x = rated, codes = d$codes, sizes = d$sizes,
                method = .index_codes[[index]], q = q, search = search,
                temperature = temperature, decay = decay, energy = energy,
-               r = r, lambda = lambda)
+               r = r, lambda = lambda, threads = threads)
   fits <- run_searches(args, restarts)
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
@@ -73,8 +75,14 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
 # futures, wherever future::plan() sends them, each on its own parallel-safe
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
+#
+# Threads: a search rates its candidates on `threads` threads, the same
+# result on any number. NULL takes parallelly::availableCores() where the
+# search runs, which is 1 inside a future worker; on a plan with more than
+# one worker every restart's search runs on one thread.
 run_searches <- function(args, restarts) {
   if (restarts == 1L) return(list(do.call(search_native, args)))
+  if (future::nbrOfWorkers() > 1) args$threads <- 1L
   with_caller_generator(
     future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
                                 future.seed = TRUE, future.packages = "quorvik"))
@@ -102,18 +110,14 @@ restart_search <- function(i, args) do.call(search_native, args)
 # start and the candidates; annealing's own generator is seeded from R's
 # stream first, so set.seed() reproduces every search.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          decay, energy, r, lambda) {
+                          decay, energy, r, lambda, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
-  common <- list(n, p, g, x, codes, seq_len(g), sizes, method,
-                 decay = decay, temperature = temperature, q,
-                 index = 0, projection = double(p * q))
-  out <- switch(search,
-    cooling = do.call(.C, c(list(C_optimize1), common, list(r, lambda))),
-    halving = do.call(.C, c(list(C_optimize3), common, list(r, lambda))),
-    annealing = {
-      seed_own_generator()
-      do.call(.C, c(list(C_optimize2), common, list(energy, r, lambda)))
-    })
+  if (is.null(threads)) threads <- parallelly::availableCores()
+  if (search == "annealing") seed_own_generator()
+  out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method,
+            match(search, .search_names), decay, temperature, energy, q, r, lambda,
+            start = double(p * q), has_start = 0L, index = 0, projection = double(p * q),
+            as.integer(threads))
   list(index = out$index, projection = out$projection)
 }
 

@@ -14,7 +14,8 @@ pp_index(x, ...)
 
 \method{pp_index}{default}(x, class,
          index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-         r = 1, lambda = 0.1, na.action = getOption("na.action"), ...)
+         r = 1, lambda = 0.1, threads = getOption("quorvik.threads"),
+         na.action = getOption("na.action"), ...)
 }
 \arguments{
   \item{formula, data, subset}{a formula \code{class ~ variables}, the data
@@ -46,6 +47,13 @@ pp_index(x, ...)
     powers rate the data by their single largest deviations and overflow the
     range of doubles.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
+  \item{threads}{the number of threads the Gini and entropy indices rate the
+    columns of \code{x} on, a whole number from 1 to 256 (at most 8 are
+    used); the value is the same, bit for bit, on any number. The default is
+    the option \code{quorvik.threads}, and when that is unset
+    \code{parallelly::availableCores()}, which is 1 inside a future worker;
+    see \code{\link{pp_optimize}}. The other indices sum over the rows in
+    one order and take one thread.}
   \item{...}{for the formula method, the arguments of the default method;
     for the default method nothing (an unknown argument is an error).}
 }
