@@ -2,45 +2,66 @@
 # found by one of the library's three stochastic searches, run once or from
 # several random starts.
 pp_optimize <- function(x, class, index = "lda", q = 1,
-                        search = c("annealing", "cooling", "halving"),
+                        search = c("exact", "annealing", "cooling", "halving"),
                         temperature = 1, cooling = NULL, energy = 0.001,
-                        r = 1, lambda = 0.1, restarts = 4) {
+                        r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
+                        refine = TRUE) {
   call <- match.call()
   index <- check_choice(index, names(.index_codes), "index")
-  search <- if (missing(search)) "annealing" else check_choice(search, .search_names, "search")
+  r <- check_r(r)
+  search <- if (missing(search)) default_search(index, r) else
+    check_choice(search, c("exact", .search_names), "search")
+  if (search == "exact" && !has_exact(index, r))
+    stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
+                           "(\"lda\", \"lda_scaled\", \"pda\", or \"lr\" with r = 2),",
+                           "not \"%s\"%s."), index, if (index == "lr") sprintf(" with r = %d", r) else ""))
   d <- prepare(x, class)
   q <- check_q(q, ncol(d$x))
   if (index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
-  r <- check_r(r)
   lambda <- check_lambda(lambda)
   temperature <- check_tuning(temperature, "temperature")
-  if (is.null(cooling)) cooling <- .default_cooling[[search]]
+  stochastic <- if (search == "exact") "annealing" else search
+  if (is.null(cooling)) cooling <- .default_cooling[[stochastic]]
   cooling <- check_tuning(cooling, "cooling")
   energy <- check_tuning(energy, "energy")
   restarts <- check_restarts(restarts)
+  refine <- check_flag(refine, "refine")
+  divisors <- check_scale(scale, d$x)
+  xs <- standardise(d$x, divisors)
+  tuning <- list(temperature = temperature, cooling = cooling, energy = energy,
+                 r = r, lambda = lambda)
 
-  args <- list(x = d$x, codes = d$codes, sizes = d$sizes,
-               method = .index_codes[[index]], q = q, search = search,
-               temperature = temperature, cooling = cooling, energy = energy,
-               r = r, lambda = lambda)
-  fits <- run_searches(args, restarts)
-  values <- vapply(fits, `[[`, numeric(1), "index")
-  kept <- which.max(values)
-  if (length(kept) == 0L) kept <- 1L  # every value NaN
-  fit <- fits[[kept]]
+  found <- NULL
+  if (search == "exact") {
+    found <- exact_stage(xs, d$codes, d$sizes, index, q, r, lambda)
+    if (is.null(found)) {
+      if (!missing(search))
+        stop_arg(paste("the within-class scatter of `x` is singular, so the index",
+                       "has no finite best projection in closed form; use a",
+                       "stochastic `search`."))
+      warning(paste("the within-class scatter of `x` is singular: no closed form,",
+                    "so the annealing search ran instead."), call. = FALSE)
+      search <- "annealing"
+    }
+  }
+  if (is.null(found))
+    found <- search_stage(xs, d$codes, d$sizes, index, q, search, tuning,
+                          restarts, refine)
 
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))
-  projection <- matrix(fit$projection, ncol(d$x), q, dimnames = list(vars, axes))
-  projected <- d$x %*% projection
-  structure(list(projection = projection, index_value = fit$index,
+  projection <- matrix(found$projection, ncol(d$x), q, dimnames = list(vars, axes))
+  projected <- xs %*% projection
+  structure(list(projection = projection, index_value = found$index,
                  index = index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
-                 restarts = restarts, restart_values = values, kept = kept,
-                 optimum = optimum_value(d$x, d$codes, d$sizes, index, q, lambda),
-                 tuning = list(temperature = temperature, cooling = cooling,
-                               energy = energy, r = r, lambda = lambda),
-                 call = call),
+                 restarts = if (search == "exact") 1L else restarts,
+                 restart_values = found$values, kept = found$kept,
+                 optimum = optimum_value(xs, d$codes, d$sizes, index, q, lambda, r),
+                 scale = divisors, refine = refine && search != "exact",
+                 exact = found$exact,
+                 doubt = if (has_exact(index, r)) NULL else restart_doubt(found$values),
+                 tuning = tuning, call = call),
             class = "pp_projection")
 }
 
@@ -53,13 +74,14 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
 # futures, wherever future::plan() sends them, each on its own parallel-safe
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
-run_searches <- function(args, restarts) {
-  if (restarts == 1L) return(list(do.call(search_native, args)))
+run_searches <- function(args, restarts, finish) {
+  if (restarts == 1L) return(list(finish_search(args, finish)))
   future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
-                              future.seed = TRUE, future.packages = "quorvik")
+                              finish = finish, future.seed = TRUE,
+                              future.packages = "quorvik")
 }
 
-restart_search <- function(i, args) do.call(search_native, args)
+restart_search <- function(i, args, finish) finish_search(args, finish)
 
 # One native search on checked arguments. R's generator drives the random
 # start and the candidates; annealing's own generator is seeded from R's

@@ -8,7 +8,7 @@ pp_optimum <- function(x, class,
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  optimum_value(d$x, d$codes, d$sizes, index, q, lambda)
+  optimum_value(d$x, d$codes, d$sizes, index, q, lambda, r)
 }
 
 # The indices built on two determinants are 1 - det(A'WA) / det(A'(W + B)A)
@@ -16,9 +16,15 @@ pp_optimum <- function(x, class,
 # over q-dimensional spaces it is smallest on the span of the q leading
 # generalised eigenvectors of (B, W), where it equals prod 1 / (1 + l_i).
 # For the PDA index this holds because A'A = I turns the penalty n lambda I_q
-# of the projected data into A'(n lambda I_p)A. The other indices have no such
-# form: NA. NA as well when W is singular, as the bound is then not attained.
-optimum_value <- function(x, codes, sizes, index, q, lambda) {
+# of the projected data into A'(n lambda I_p)A. The Lr index with r = 2 is the
+# square root of the trace ratio that exact_trace_ratio() maximises. The
+# other indices have no such form: NA. NA as well when W is singular, as the
+# bound is then not attained.
+optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L) {
+  if (index == "lr" && r == 2L) {
+    e <- exact_trace_ratio(x, codes, sizes, q)
+    return(if (e$singular) NA_real_ else sqrt(e$ratio))
+  }
   if (!(index %in% c("lda", "lda_scaled", "pda"))) return(NA_real_)
   s <- scatter_matrices(x, codes, sizes, index, lambda)
   l <- generalised_eigenvalues(s$between, s$within)
@@ -41,21 +47,9 @@ scatter_matrices <- function(x, codes, sizes, index, lambda) {
                between = (1 - lambda) * crossprod(between_dev * sqrt(sizes))))
 }
 
-# Eigenvalues of W^-1 B, largest first, through the Cholesky factor of W so
-# that the problem stays symmetric. Both matrices are scaled by the diagonal
-# of W first, which leaves the eigenvalues as they are and makes the test for
-# a singular W blind to the units of the variables; NA when W is singular.
+# Eigenvalues of W^-1 B, largest first (see generalised_eigen()); NA when W
+# is singular.
 generalised_eigenvalues <- function(b, w) {
-  singular <- rep(NA_real_, ncol(w))
-  d <- diag(w)
-  if (!all(is.finite(d)) || any(d <= 0)) return(singular)
-  s <- 1 / sqrt(d)
-  w <- w * tcrossprod(s)
-  b <- b * tcrossprod(s)
-  r <- tryCatch(chol(w), error = function(e) NULL)
-  if (is.null(r) || min(diag(r)) <= sqrt(.Machine$double.eps)) return(singular)
-  inv <- backsolve(r, diag(ncol(w)))
-  m <- crossprod(inv, b %*% inv)
-  l <- eigen((m + t(m)) / 2, symmetric = TRUE, only.values = TRUE)$values
-  pmax(l, 0)
+  e <- generalised_eigen(b, w)
+  if (is.null(e)) rep(NA_real_, ncol(w)) else e$values
 }

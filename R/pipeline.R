@@ -1,0 +1,74 @@
+# The stages of pp_optimize() once its arguments are checked: the exact
+# projection where the index has one, otherwise the restarts of a stochastic
+# search, each polished, and the agreement of the restarts.
+
+# The search a call without `search` gets: the closed form where there is one.
+default_search <- function(index, r) if (has_exact(index, r)) "exact" else "annealing"
+
+# The exact projection of the data xs as the search result: its value is the
+# library's rating of it. NULL when W is singular.
+exact_stage <- function(xs, codes, sizes, index, q, r, lambda) {
+  e <- exact_projection(xs, codes, sizes, index, q, r, lambda)
+  if (is.null(e$projection)) return(NULL)
+  value <- rate_native(xs %*% e$projection, codes, sizes, index, r, lambda)
+  list(projection = e$projection, index = value, values = value, kept = 1L,
+       exact = list(eigenvalues = e$values, informative = e$informative))
+}
+
+# The restarts of a stochastic search on the data xs. For the LDA indices the
+# searches and the polish run on the sphered data (see sphering()), and each
+# result comes back as an orthonormal basis of its span in xs, rated there.
+search_stage <- function(xs, codes, sizes, index, q, search, tuning, restarts, refine) {
+  metric <- if (span_index(index)) sphering(xs) else NULL
+  args <- list(x = if (is.null(metric)) xs else xs %*% metric,
+               codes = codes, sizes = sizes, method = .index_codes[[index]],
+               q = q, search = search, temperature = tuning$temperature,
+               cooling = tuning$cooling, energy = tuning$energy,
+               r = tuning$r, lambda = tuning$lambda)
+  finish <- list(x = xs, metric = metric, refine = refine, index = index)
+  fits <- run_searches(args, restarts, finish)
+  values <- vapply(fits, `[[`, numeric(1), "index")
+  kept <- which.max(values)
+  if (length(kept) == 0L) kept <- 1L  # every value NaN
+  list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
+       values = values, kept = kept,
+       searched = vapply(fits, `[[`, numeric(1), "searched"),
+       ratings = vapply(fits, `[[`, integer(1), "ratings"))
+}
+
+# One search, then its polish and its way back to the data as given to the
+# stage. Without a metric and a polish this is the native search unchanged.
+finish_search <- function(args, finish) {
+  fit <- do.call(search_native, args)
+  p <- ncol(args$x)
+  b <- matrix(fit$projection, p, args$q)
+  value <- fit$index
+  ratings <- 0L
+  if (finish$refine) {
+    polished <- refine_projection(args$x, args$codes, args$sizes, finish$index,
+                                  args$r, args$lambda, b, value)
+    b <- polished$projection; value <- polished$index; ratings <- polished$ratings
+  }
+  if (!is.null(finish$metric)) {
+    b <- orthonormal_columns(finish$metric %*% b)
+    value <- rate_native(finish$x %*% b, args$codes, args$sizes, finish$index,
+                         args$r, args$lambda)
+  }
+  list(projection = b, index = value, searched = fit$index, ratings = ratings)
+}
+
+# How much the restarts disagree: how many end within a relative 1e-3 of the
+# best, and how far the median lies below it. A search whose restarts do not
+# reach the best at least twice has met several peaks, and more restarts or
+# a slower schedule may find a higher one.
+restart_doubt <- function(values) {
+  n <- length(values)
+  best <- max(values)
+  if (n < 2L || !is.finite(best)) return(NULL)
+  scale <- if (best != 0) abs(best) else 1
+  agree <- sum(values >= best - 1e-3 * scale)
+  list(agree = agree, restarts = n,
+       median_gap = (best - stats::median(values)) / scale,
+       worst_gap = (best - min(values)) / scale,
+       doubtful = agree < 2L)
+}
