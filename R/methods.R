@@ -18,6 +18,7 @@ print.pp_projection <- function(x, digits = 4L, ...) {
     shown[x$kept] <- paste0(shown[x$kept], "*")
     cat("Restart values (* kept):", shown, fill = TRUE)
   }
+  print_search_notes(x)
   cat("\n")
   print(round(x$projection, digits))
   invisible(x)
@@ -26,7 +27,12 @@ print.pp_projection <- function(x, digits = 4L, ...) {
 # How far the index value falls short of the optimum, relative to it.
 relative_gap <- function(x) (x$optimum - x$index_value) / x$optimum
 
-coef.pp_projection <- function(object, ...) object$projection
+# The projection, orthonormal for the variables searched; original = TRUE
+# gives the coefficients for the variables as given (the same projected data).
+coef.pp_projection <- function(object, original = FALSE, ...) {
+  if (isTRUE(original)) original_coefficients(object$projection, object$scale)
+  else object$projection
+}
 
 # Projected coordinates of new rows. Columns are matched by name when newdata
 # has the variables' names, otherwise taken in order.
@@ -42,7 +48,7 @@ predict.pp_projection <- function(object, newdata, ...) {
   newdata <- as.matrix(newdata)
   if (!is.numeric(newdata) || ncol(newdata) != length(vars))
     stop_arg(sprintf("`newdata` must be numeric with %d columns.", length(vars)))
-  newdata %*% object$projection
+  standardise(newdata, object$scale) %*% object$projection
 }
 
 plot.pp_projection <- function(x, ...) {

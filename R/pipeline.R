@@ -15,11 +15,13 @@ exact_stage <- function(xs, codes, sizes, index, q, r, lambda) {
        exact = list(eigenvalues = e$values, informative = e$informative))
 }
 
-# The restarts of a stochastic search on the data xs. For the LDA indices the
-# searches and the polish run on the sphered data (see sphering()), and each
-# result comes back as an orthonormal basis of its span in xs, rated there.
-search_stage <- function(xs, codes, sizes, index, q, search, tuning, restarts, refine) {
-  metric <- if (span_index(index)) sphering(xs) else NULL
+# The restarts of a stochastic search on the data xs. With `sphere` (scaled
+# data) the searches and the polish of the LDA indices run on the sphered
+# data (see sphering()), and each result comes back as an orthonormal basis
+# of its span in xs, rated there.
+search_stage <- function(xs, codes, sizes, index, q, search, tuning, restarts,
+                         refine, sphere = TRUE) {
+  metric <- if (sphere && span_index(index)) sphering(xs) else NULL
   args <- list(x = if (is.null(metric)) xs else xs %*% metric,
                codes = codes, sizes = sizes, method = .index_codes[[index]],
                q = q, search = search, temperature = tuning$temperature,
@@ -71,4 +73,43 @@ restart_doubt <- function(values) {
        median_gap = (best - stats::median(values)) / scale,
        worst_gap = (best - min(values)) / scale,
        doubtful = agree < 2L)
+}
+
+# The lines print() adds about the search: the space the projection is
+# orthonormal in, the exact solution, the polish and the doubt.
+print_search_notes <- function(x) {
+  if (!is.null(x$scale)) {
+    cat("Projection: orthonormal for the variables divided by their scale",
+        "(scale = TRUE);\n  coef(fit, original = TRUE) gives the coefficients",
+        "for the variables as given.\n")
+  } else {
+    cat("Projection: orthonormal for the variables as given.\n")
+  }
+  if (!is.null(x$exact)) {
+    shown <- paste(format(signif(x$exact$eigenvalues[seq_len(x$q)], 5L)), collapse = ", ")
+    if (x$index == "lr")
+      cat("Exact solution: the", x$q, "leading eigenvectors of B - rho W at the",
+          "largest trace ratio\n  rho =", format(x$index_value^2, digits = 8L),
+          "(eigenvalues", shown, ")\n")
+    else
+      cat("Exact solution: the span of the", x$q, "leading generalised",
+          "eigenvectors of (B, W),\n  eigenvalues", shown, "\n")
+    k <- x$exact$informative
+    if (!is.na(k) && x$q > k)
+      cat(sprintf(paste("Only %d direction%s carr%s class information (at most g - 1 = %d):",
+                        "PP%d%s complete%s the basis, and any other completion",
+                        "gives the same value.\n"),
+                  k, if (k == 1L) "" else "s", if (k == 1L) "ies" else "y",
+                  length(x$levels) - 1L, k + 1L,
+                  if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
+                  if (x$q > k + 1L) "" else "s"))
+  }
+  d <- x$doubt
+  if (!is.null(d)) {
+    cat(sprintf("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, worst %.3g%% below it.\n",
+                d$agree, d$restarts, 100 * d$median_gap, 100 * d$worst_gap))
+    if (d$doubtful)
+      cat("  The restarts disagree: more restarts or a slower schedule",
+          "(decay closer to 1)\n  may find a higher value.\n")
+  }
 }

@@ -10,7 +10,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   index <- check_choice(index, names(.index_codes), "index")
   r <- check_r(r)
   search <- if (missing(search)) default_search(index, r) else
-    check_choice(search, c("exact", .search_names), "search")
+    check_choice(search, c(.search_names, "exact"), "search")
   if (search == "exact" && !has_exact(index, r))
     stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
                            "(\"lda\", \"lda_scaled\", \"pda\", or \"lr\" with r = 2),",
@@ -46,7 +46,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   }
   if (is.null(found))
     found <- search_stage(xs, d$codes, d$sizes, index, q, search, tuning,
-                          restarts, refine)
+                          restarts, refine, sphere = !is.null(divisors))
 
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))

@@ -1,14 +1,16 @@
 # The best value an index can reach over all orthonormal p x q projections,
-# where it has a closed form.
+# where it has a closed form; with `scale` as in pp_optimize(), over the
+# projections orthonormal for the variables so divided.
 pp_optimum <- function(x, class,
                        index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-                       q = 1, r = 1, lambda = 0.1) {
+                       q = 1, r = 1, lambda = 0.1, scale = FALSE) {
   index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
   d <- prepare(x, class)
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  optimum_value(d$x, d$codes, d$sizes, index, q, lambda, r)
+  xs <- standardise(d$x, check_scale(scale, d$x))
+  optimum_value(xs, d$codes, d$sizes, index, q, lambda, r)
 }
 
 # The indices built on two determinants are 1 - det(A'WA) / det(A'(W + B)A)

@@ -82,10 +82,15 @@ test_that("pp_optimize returns a projection object its methods understand", {
   expect_identical(dimnames(a), list(colnames(x4), c("PP1", "PP2")))
   expect_equal(crossprod(a), diag(2), tolerance = 1e-6, ignore_attr = TRUE)
   expect_identical(fit$levels, levels(sp))
-  expect_identical(fit$index_value, pp_index(as.matrix(x4) %*% a, sp))
-  expect_equal(predict(fit, x4), as.matrix(x4) %*% a)
-  expect_equal(predict(fit, x4[, 4:1]), as.matrix(x4) %*% a)  # matched by name
-  expect_equal(predict(fit, unname(as.matrix(x4))), as.matrix(x4) %*% a, ignore_attr = TRUE)
+  # Orthonormal for the standardised variables; the coefficients for the
+  # variables as given project the data the same way.
+  b <- coef(fit, original = TRUE)
+  expect_equal(b, a / apply(x4, 2, sd))
+  expect_identical(fit$index_value, pp_index(predict(fit, x4), sp))
+  expect_identical(predict(fit), fit$projected)
+  expect_equal(predict(fit, x4), as.matrix(x4) %*% b)
+  expect_equal(predict(fit, x4[, 4:1]), as.matrix(x4) %*% b)  # matched by name
+  expect_equal(predict(fit, unname(as.matrix(x4))), as.matrix(x4) %*% b, ignore_attr = TRUE)
   expect_error(predict(fit, x4[, 1:3]), "`newdata` lacks the variables: Petal.Width", fixed = TRUE)
   expect_output(print(fit), "Index value: 0.97")
   png(tmp <- tempfile(fileext = ".png"))
