@@ -7,6 +7,7 @@
 #include <R_ext/Visibility.h>
 
 #include "quorvik.h"
+#include "optimize/search.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ R_NativePrimitiveArgType optimize_args[] = {
 R_NativePrimitiveArgType optimize2_args[] = {
     INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP,
     REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP};
+R_NativePrimitiveArgType search_args[] = {
+    INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP, REALSXP,
+    REALSXP, REALSXP, INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP};
 R_NativePrimitiveArgType orthonormal_args[] = {REALSXP, INTSXP, INTSXP};
 R_NativePrimitiveArgType iszero_args[] = {INTSXP, INTSXP, REALSXP, REALSXP};
 
@@ -53,6 +57,7 @@ const R_CMethodDef c_methods[] = {
     ENTRY(orthonormal, orthonormal_args),
     ENTRY_AS(iszero, iszero_entry, iszero_args),
     ENTRY(quorvik_seed, seed_args),
+    ENTRY(quorvik_search, search_args),
     {nullptr, nullptr, 0, nullptr}};
 
 #undef ENTRY

@@ -2,14 +2,12 @@
 // (discriminant2) and PDA (pda): 1 - det(W') / det(W' + B') for scatter
 // matrices built alike and weighted differently. W' sums the lower triangle
 // observation by observation and mirrors every sum; B' is added in place
-// element by element, group after group, with nothing mirrored.
+// element by element, group after group, with nothing mirrored. The .C
+// shells are in entry_points.cpp.
 #include <cstring>
 
-#include "quorvik.h"
-#include "groups.h"
+#include "layer.h"
 #include "zero_variance.h"
-#include "../contract.h"
-#include "../host.h"
 #include "../numeric/ludcomp.h"
 
 namespace quorvik {
@@ -49,13 +47,13 @@ struct PdaTerms {
 // The lower triangle of W, S(j, k) for k <= j, summed over the observations
 // in order; P is the order when known at compile time, 0 otherwise.
 template <int P, class Terms>
-void within_sums(int n, int order, const double *__restrict x, const ClassMeans &cm,
-                 const int *__restrict sizes, const Terms &terms, double *__restrict dev,
-                 double *__restrict s) {
+void within_sums(int n, int order, const double *__restrict x, const int *__restrict codes,
+                 const double *__restrict means, const int *__restrict sizes,
+                 const Terms &terms, double *__restrict dev, double *__restrict s) {
     const int p = P > 0 ? P : order;
     for (int i = 0; i < n; ++i) {
-        const int c = cm.codes[i] - 1;
-        const double *m = cm.means + static_cast<long>(c) * p;
+        const int c = codes[i] - 1;
+        const double *m = means + static_cast<long>(c) * p;
         const double nc = static_cast<double>(sizes[c]);
 #pragma GCC unroll 4
         for (int j = 0; j < p; ++j) dev[j] = x[i + static_cast<long>(j) * n] - m[j];
@@ -69,36 +67,28 @@ void within_sums(int n, int order, const double *__restrict x, const ClassMeans 
 }
 
 template <class Terms>
-void determinant_index(int n, int p, int g, const double *x, const int *labels,
-                       const int *ids, const int *sizes, double *result,
-                       const Terms &terms) {
-    if (n < 1 || p < 1 || g < 1) {
-        *result = kRejected;
-        return;
-    }
-    // Besides the means: S, its LU work copy, the row scales of the
-    // elimination, one observation's deviations and the pivot array.
+Rating determinant_index(int n, int p, int g, const double *x, const int *codes,
+                         const int *sizes, const Terms &terms, double *scratch) {
     const long pp = static_cast<long>(p) * p;
-    ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes, 2 * pp + 2 * p, p);
-    if (!cm.valid) {
-        give_back(cm);
-        *result = kRejected;
-        return;
-    }
-    double *__restrict s = cm.extra;
+    double *means = scratch;
+    double *overall = means + static_cast<long>(p) * g;
+    double *__restrict s = overall + p;
     double *__restrict lu = s + pp;
     double *__restrict scale = lu + pp;
     double *__restrict dev = scale + p;
-    int *pivot = cm.extra_ints;
+    int *pivot = reinterpret_cast<int *>(dev + p);
+    // The sums start from 0; everything else is written before it is read.
+    for (double *e = means; e < lu; ++e) *e = 0.0;
+    class_means(n, p, x, codes, sizes, means, overall);
 
     // W: the lower triangle summed observation by observation; the upper
     // triangle takes the finished sums, the same values a mirror after every
     // term would leave. Small orders get loops the compiler unrolls.
     switch (p) {
-        case 1: within_sums<1>(n, p, x, cm, sizes, terms, dev, s); break;
-        case 2: within_sums<2>(n, p, x, cm, sizes, terms, dev, s); break;
-        case 3: within_sums<3>(n, p, x, cm, sizes, terms, dev, s); break;
-        default: within_sums<0>(n, p, x, cm, sizes, terms, dev, s); break;
+        case 1: within_sums<1>(n, p, x, codes, means, sizes, terms, dev, s); break;
+        case 2: within_sums<2>(n, p, x, codes, means, sizes, terms, dev, s); break;
+        case 3: within_sums<3>(n, p, x, codes, means, sizes, terms, dev, s); break;
+        default: within_sums<0>(n, p, x, codes, means, sizes, terms, dev, s); break;
     }
     for (int j = 0; j < p; ++j)
         for (int k = 0; k < j; ++k) s[k + j * p] = s[j + k * p];
@@ -112,8 +102,8 @@ void determinant_index(int n, int p, int g, const double *x, const int *labels,
         for (int b = 0; b < p; ++b) {
             double v = s[b + a * p];
             for (int c = 0; c < g; ++c) {
-                const double da = cm.means[a + c * p] - cm.overall[a];
-                const double db = cm.means[b + c * p] - cm.overall[b];
+                const double da = means[a + static_cast<long>(c) * p] - overall[a];
+                const double db = means[b + static_cast<long>(c) * p] - overall[b];
                 v = v + terms.between(static_cast<double>(sizes[c]), da, db);
             }
             s[b + a * p] = v;
@@ -122,32 +112,32 @@ void determinant_index(int n, int p, int g, const double *x, const int *labels,
     std::memcpy(lu, s, sizeof(double) * static_cast<std::size_t>(pp));
     const double det_total = lu_determinant(lu, p, pivot, scale);
 
-    if (!zero_variance(det_total, result)) *result = 1.0 - det_within / det_total;
-
-    give_back(cm);
+    if (vanished(det_total)) return Rating{0.0, true};
+    return Rating{1.0 - det_within / det_total, false};
 }
 
 }  // namespace
+
+// The mean tables, S, its LU work copy, the row scales of the elimination
+// and one observation's deviations, then the pivot array.
+long determinant_scratch(int, int p, int g) {
+    const long pp = static_cast<long>(p) * p;
+    return static_cast<long>(p) * g + p + 2 * pp + 2L * p + doubles_for_ints(p);
+}
+
+Rating lda_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                 double *scratch) {
+    return determinant_index(n, p, g, x, codes, sizes, LdaTerms{}, scratch);
+}
+
+Rating lda_scaled_index(int n, int p, int g, const double *x, const int *codes,
+                        const int *sizes, double *scratch) {
+    return determinant_index(n, p, g, x, codes, sizes, ScaledTerms{}, scratch);
+}
+
+Rating pda_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                 double lambda, double *scratch) {
+    return determinant_index(n, p, g, x, codes, sizes, PdaTerms{lambda}, scratch);
+}
+
 }  // namespace quorvik
-
-extern "C" {
-
-void discriminant1(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                   int *sizes, double *result) {
-    quorvik::determinant_index(*n, *p, *g, x, labels, ids, sizes, result,
-                               quorvik::LdaTerms{});
-}
-
-void discriminant2(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                   int *sizes, double *result) {
-    quorvik::determinant_index(*n, *p, *g, x, labels, ids, sizes, result,
-                               quorvik::ScaledTerms{});
-}
-
-void pda(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
-         double *result, double *lambda) {
-    quorvik::determinant_index(*n, *p, *g, x, labels, ids, sizes, result,
-                               quorvik::PdaTerms{*lambda});
-}
-
-}  // extern "C"

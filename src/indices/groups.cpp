@@ -2,9 +2,7 @@
 // group-id table, and every column gets its mean within each group and over
 // all observations. Sizes come from the caller's table and are never counted,
 // so the means are sums of quotients x / n_c taken in observation order.
-#include "groups.h"
-
-#include "../host.h"
+#include "layer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,15 +10,18 @@
 
 namespace quorvik {
 
-bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
+bool copy_codes(int n, int g, const int *labels, int *codes) {
     bool valid = true;
-    if (ids[g - 1] == g) {
-        for (int i = 0; i < n; ++i) {
-            codes[i] = labels[i];
-            valid = valid && labels[i] >= 1 && labels[i] <= g;
-        }
-        return valid;
+    for (int i = 0; i < n; ++i) {
+        codes[i] = labels[i];
+        valid = valid && labels[i] >= 1 && labels[i] <= g;
     }
+    return valid;
+}
+
+bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
+    if (ids[g - 1] == g) return copy_codes(n, g, labels, codes);
+    bool valid = true;
     for (int i = 0; i < n; ++i) {
         int code = codes[i];
         for (int j = 1; j <= g; ++j)
@@ -68,26 +69,6 @@ void class_means(int n, int p, const double *__restrict x, const int *__restrict
             overall[j] = o;
         }
     }
-}
-
-ClassMeans take_class_means(int n, int p, int g, const double *x,
-                            const int *labels, const int *ids, const int *sizes,
-                            long extra_doubles, long extra_ints) {
-    const long table = static_cast<long>(p) * g;
-    const long doubles = table + p + extra_doubles;
-    ClassMeans cm;
-    cm.means = take_block(doubles, n + extra_ints, &cm.codes);
-    cm.overall = cm.means + table;
-    cm.extra = cm.overall + p;
-    cm.extra_ints = cm.codes + n;
-    cm.valid = code_groups(n, g, labels, ids, cm.codes);
-    if (cm.valid) class_means(n, p, x, cm.codes, sizes, cm.means, cm.overall);
-    return cm;
-}
-
-void give_back(ClassMeans &cm) {
-    quorvik::give_back(cm.means);
-    cm = ClassMeans{nullptr, nullptr, nullptr, nullptr, nullptr, false};
 }
 
 }  // namespace quorvik

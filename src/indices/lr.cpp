@@ -1,46 +1,41 @@
-// Lr index (discriminant3): the r-th root of the size-weighted between part
-// over the r-th root of the within part, both sums of r-th powers of absolute
-// differences. No matrix is formed; every power and root goes through pow.
-// The zero-variance test is on the within part itself, before its root.
+// Lr index: the r-th root of the size-weighted between part over the r-th
+// root of the within part, both sums of r-th powers of absolute differences.
+// No matrix is formed; every power and root goes through pow. The
+// zero-variance test is on the within part itself, before its root. The .C
+// shell is in entry_points.cpp.
 #include <cmath>
 
-#include "quorvik.h"
-#include "groups.h"
+#include "layer.h"
 #include "zero_variance.h"
-#include "../contract.h"
 
-extern "C" void discriminant3(int *pn, int *pp, int *pg, double *x, int *labels,
-                              int *ids, int *sizes, double *result, int *pr) {
-    using namespace quorvik;
-    const int n = *pn, p = *pp, g = *pg;
-    // n or p of 0 is defined: the within part is 0 and the index reports it.
-    if (n < 0 || p < 0 || g < 1) {
-        *result = kRejected;
-        return;
-    }
-    ClassMeans cm = take_class_means(n, p, g, x, labels, ids, sizes);
-    if (!cm.valid) {
-        give_back(cm);
-        *result = kRejected;
-        return;
-    }
-    const double r = static_cast<double>(*pr);
+namespace quorvik {
+
+long lr_scratch(int, int p, int g) { return static_cast<long>(p) * g + p; }
+
+Rating lr_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                int power, double *scratch) {
+    double *means = scratch;
+    double *overall = means + static_cast<long>(p) * g;
+    for (double *e = means; e < overall + p; ++e) *e = 0.0;
+    class_means(n, p, x, codes, sizes, means, overall);
+    const double r = static_cast<double>(power);
 
     double between = 0.0;
     for (int c = 0; c < g; ++c)
         for (int j = 0; j < p; ++j)
-            between = between + std::pow(std::fabs(cm.means[j + c * p] - cm.overall[j]), r) *
+            between = between + std::pow(std::fabs(means[j + static_cast<long>(c) * p] - overall[j]), r) *
                                     static_cast<double>(sizes[c]);
     const double e = 1.0 / r;
 
     double within = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double *m = cm.means + static_cast<long>(cm.codes[i] - 1) * p;
+        const double *m = means + static_cast<long>(codes[i] - 1) * p;
         for (int j = 0; j < p; ++j)
             within = within + std::pow(std::fabs(x[i + static_cast<long>(j) * n] - m[j]), r);
     }
 
-    if (!zero_variance(within, result))
-        *result = std::pow(between, e) / std::pow(within, e);
-    give_back(cm);
+    if (vanished(within)) return Rating{0.0, true};
+    return Rating{std::pow(between, e) / std::pow(within, e), false};
 }
+
+}  // namespace quorvik

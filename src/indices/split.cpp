@@ -9,12 +9,13 @@
 // with equal keys: such a column is sorted once with its codes by std::sort
 // and scanned, and the row sort by group code, whose cost grows with the
 // square of the group sizes, is only made when a column has a tie or a NaN.
+// The .C shells are in entry_points.cpp.
 #include <algorithm>
 #include <cmath>
 
 #include "quorvik.h"
-#include "../contract.h"
-#include "../host.h"
+#include "layer.h"
+#include "../numeric/sort.h"
 
 namespace quorvik {
 namespace {
@@ -121,87 +122,70 @@ struct SplitScratch {
 // The full procedure for column c: the rows sorted by group code (once per
 // call), the column sorted with the library's quicksort, equal values in the
 // arrangement it leaves.
-void tied_order(int *pn, int *pq, const double *x, const int *codes, int c,
-                SplitScratch &s) {
-    const int n = *pn;
+void tied_order(int n, int q, const double *x, const int *codes, int c, SplitScratch &s) {
     if (!s.rows_sorted) {
-        const long nq = static_cast<long>(n) * *pq;
+        const long nq = static_cast<long>(n) * q;
         for (long e = 0; e < nq; ++e) s.copy[e] = x[e];
         for (int i = 0; i < n; ++i) s.work[i] = codes[i];
-        sort_group(s.copy, s.work, pq, pn, 0, n - 1);
+        sort_rows(s.copy, s.work, q, n, 0, n - 1);
         for (int i = 0; i < n; ++i) s.sorted_codes[i] = s.work[i];
         s.rows_sorted = true;
     }
     for (int i = 0; i < n; ++i) s.column[i] = s.copy[i + static_cast<long>(c) * n];
     for (int i = 0; i < n; ++i) s.work[i] = s.sorted_codes[i];
-    sort_data(s.column, s.work, 0, n - 1);
+    sort_values(s.column, s.work, 0, n - 1);
 }
 
 // Per column the lowest split impurity; the projection is rated by its worst
 // column.
 template <class Impurity>
-double best_impurity(int *pn, int *pq, int g, const double *x, const int *codes,
+double best_impurity(int n, int q, int g, const double *x, const int *codes,
                      const int *sizes, SplitScratch &s) {
-    const int n = *pn, q = *pq;
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
         if (!untied_order(n, x + static_cast<long>(c) * n, codes, s.entries, s.work))
-            tied_order(pn, pq, x, codes, c, s);
+            tied_order(n, q, x, codes, c, s);
         const double lowest = lowest_impurity<Impurity>(n, g, sizes, s.work, s.left);
         if (c == 0 || lowest > best) best = lowest;
     }
     return best;
 }
 
-template <class Impurity>
-void split_index(int *pn, int *pq, int *pg, const double *x, const int *codes,
-                 const int *sizes, double *result) {
-    const int n = *pn, q = *pq, g = *pg;
-    if (n < 1 || g < 1) {
-        *result = kRejected;
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        if (codes[i] < 1 || codes[i] > g) {
-            *result = kRejected;
-            return;
-        }
-    if (q <= 0) {  // no column: best impurity 0
-        *result = Impurity::value(0.0, g);
-        return;
-    }
+// One block: the copy, the column and the entries, then the int arrays.
+static_assert(sizeof(Entry) % sizeof(double) == 0 && alignof(Entry) <= alignof(double),
+              "entries packed among the doubles");
+constexpr long kPerEntry = sizeof(Entry) / sizeof(double);
 
-    // One block: the copy, the column and the entries, then the int arrays.
-    static_assert(sizeof(Entry) % sizeof(double) == 0 && alignof(Entry) <= alignof(double),
-                  "entries packed among the doubles");
-    const long per_entry = sizeof(Entry) / sizeof(double);
-    const long doubles = static_cast<long>(n) * q + n + per_entry * n;
+template <class Impurity>
+Rating split_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                   double *scratch) {
+    if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
     SplitScratch s{};
-    double *block = take_block(doubles, 2L * n + g, &s.work);
-    s.copy = block;
+    s.copy = scratch;
     s.column = s.copy + static_cast<long>(n) * q;
     s.entries = reinterpret_cast<Entry *>(s.column + n);
+    s.work = reinterpret_cast<int *>(s.column + n + kPerEntry * n);
     s.sorted_codes = s.work + n;
     s.left = s.sorted_codes + n;
-
-    *result = Impurity::value(best_impurity<Impurity>(pn, pq, g, x, codes, sizes, s), g);
-
-    give_back(block);
+    return Rating{Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s), g),
+                  false};
 }
 
 }  // namespace
+
+long split_scratch(int n, int q, int g) {
+    const long nq = q > 0 ? static_cast<long>(n) * q : 0;
+    return nq + n + kPerEntry * n + doubles_for_ints(2L * n + g);
+}
+
+Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                  double *scratch) {
+    return split_index<Gini>(n, q, g, x, codes, sizes, scratch);
+}
+
+Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
+                     const int *sizes, double *scratch) {
+    return split_index<Entropy>(n, q, g, x, codes, sizes, scratch);
+}
+
 }  // namespace quorvik
-
-extern "C" {
-
-void cartgini(int *n, int *q, int *g, double *x, int *codes, int *sizes,
-              double *result) {
-    quorvik::split_index<quorvik::Gini>(n, q, g, x, codes, sizes, result);
-}
-
-void cartentropy(int *n, int *q, int *g, double *x, int *codes, int *sizes,
-                 double *result) {
-    quorvik::split_index<quorvik::Entropy>(n, q, g, x, codes, sizes, result);
-}
-
-}  // extern "C"

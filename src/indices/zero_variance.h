@@ -4,18 +4,25 @@
 
 #include <cstdio>
 
+#include "layer.h"
+
 namespace quorvik {
 
 // Denominators strictly below this are taken to have vanished.
 constexpr double kZeroVariance = 1e-8;
 
-// Writes "ZERO VARIANCE" and the index value 0 when denominator is strictly
-// below the threshold (a NaN denominator is not) and returns true.
-inline bool zero_variance(double denominator, double *result) {
-    if (!(denominator < kZeroVariance)) return false;
-    std::puts("ZERO VARIANCE");
-    *result = 0.0;
-    return true;
+// Whether a denominator has vanished; a NaN denominator has not.
+inline bool vanished(double denominator) { return denominator < kZeroVariance; }
+
+// The line "ZERO VARIANCE" on standard output, written once for every rating
+// whose denominator vanished, by the .C shells of the indices and by the
+// optimizer frame, all through write_rating.
+inline void report_zero_variance() { std::puts("ZERO VARIANCE"); }
+
+// *result := the rating's value, after the line when its denominator vanished.
+inline void write_rating(const Rating &rating, double *result) {
+    if (rating.vanished) report_zero_variance();
+    *result = rating.value;
 }
 
 }  // namespace quorvik

@@ -1,12 +1,29 @@
 // Clearing, exchanging, sorting and run counting on the caller's arrays.
 // Both quicksorts follow one scheme: the middle entry is swapped to the left
-// as pivot, a strict less-than pass moves smaller keys behind it, the pivot
-// goes to its place, the left part is sorted recursively and the right part
-// by the loop. Equal keys are moved too, and the arrangement they end in is
-// relied on by the split-impurity indices.
+// as pivot, a strict less-than pass moves smaller keys behind it and the
+// pivot goes to its place. Equal keys are moved too, and the arrangement they
+// end in is relied on by the split-impurity indices. The two parts either
+// side of the pivot are disjoint, so the order in which they are sorted
+// changes nothing in the arrangement: the smaller part is sorted by a
+// recursive call and the larger by the loop, which bounds the depth of
+// recursion by log2 of the range's length whatever the keys.
 #include "quorvik.h"
+#include "sort.h"
 
 namespace {
+
+// Exchanges labels i and j, then row i and row j of every column.
+inline void exchange_rows(double *x, int *labels, int ncol, long stride, int i, int j) {
+    const int l = labels[i];
+    labels[i] = labels[j];
+    labels[j] = l;
+    for (int c = 0; c < ncol; ++c) {
+        double *col = x + c * stride;
+        const double v = col[i];
+        col[i] = col[j];
+        col[j] = v;
+    }
+}
 
 template <class Less, class Exchange>
 void quicksort(Less less, Exchange exchange, int left, int right) {
@@ -17,12 +34,31 @@ void quicksort(Less less, Exchange exchange, int left, int right) {
         for (int i = left + 1; i <= right; ++i)
             if (less(i, left)) exchange(++last, i);
         exchange(left, last);
-        quicksort(less, exchange, left, last - 1);
-        left = last + 1;
+        if (static_cast<long long>(last) - left < static_cast<long long>(right) - last) {
+            quicksort(less, exchange, left, last - 1);
+            left = last + 1;
+        } else {
+            quicksort(less, exchange, last + 1, right);
+            right = last - 1;
+        }
     }
 }
 
 }  // namespace
+
+namespace quorvik {
+
+void sort_values(double *values, int *labels, int left, int right) {
+    quicksort([values](int a, int b) { return values[a] < values[b]; },  // false with a NaN
+              [values, labels](int a, int b) { swap_data(values, labels, a, b); }, left, right);
+}
+
+void sort_rows(double *rows, int *labels, int ncol, long stride, int left, int right) {
+    quicksort([labels](int a, int b) { return labels[a] < labels[b]; },
+              [=](int a, int b) { exchange_rows(rows, labels, ncol, stride, a, b); }, left, right);
+}
+
+}  // namespace quorvik
 
 extern "C" {
 
@@ -44,27 +80,15 @@ void swap_data(double *x, int *labels, int i, int j) {
 }
 
 void swap_group(double *x, int *labels, int *ncol, int *stride, int i, int j) {
-    const int l = labels[i];
-    labels[i] = labels[j];
-    labels[j] = l;
-    const int cols = *ncol;
-    const long step = *stride;
-    for (int c = 0; c < cols; ++c) {
-        double *col = x + c * step;
-        const double v = col[i];
-        col[i] = col[j];
-        col[j] = v;
-    }
+    exchange_rows(x, labels, *ncol, *stride, i, j);
 }
 
 void sort_data(double *x, int *labels, int left, int right) {
-    quicksort([x](int a, int b) { return x[a] < x[b]; },  // false with a NaN
-              [x, labels](int a, int b) { swap_data(x, labels, a, b); }, left, right);
+    quorvik::sort_values(x, labels, left, right);
 }
 
 void sort_group(double *x, int *labels, int *ncol, int *stride, int left, int right) {
-    quicksort([labels](int a, int b) { return labels[a] < labels[b]; },
-              [=](int a, int b) { swap_group(x, labels, ncol, stride, a, b); }, left, right);
+    quorvik::sort_rows(x, labels, *ncol, *stride, left, right);
 }
 
 void countgroup(int *labels, int *result, int n) {

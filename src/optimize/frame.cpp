@@ -1,14 +1,16 @@
-// The optimizer frame: group coding once per call, the work arrays taken in
-// order and cleared, R's generator state loaded before the first draw and
-// saved after the last, a random start drawn row by row (column index
-// fastest) and orthonormalised, and the candidate step of every search.
+// The optimizer frame: the guard on the counts, group coding once per call,
+// the work arrays taken in order and cleared, R's generator state loaded
+// before the first draw and saved after the last, a start drawn row by row
+// (column index fastest) or given, orthonormalised, and the candidate step
+// of every search. Ratings go straight to the index layer with the group
+// codes of the call and one scratch block taken for the whole search.
 #include "frame.h"
-
 
 #include "quorvik.h"
 #include "../contract.h"
 #include "../host.h"
-#include "../indices/groups.h"
+#include "../indices/layer.h"
+#include "../indices/zero_variance.h"
 
 namespace quorvik {
 namespace {
@@ -23,104 +25,62 @@ void draw_around(const Search &s, double *to, const double *centre, double scale
         }
 }
 
-}  // namespace
+void clear(double *a, long count) {
+    for (long e = 0; e < count; ++e) a[e] = 0.0;
+}
 
-Search open_search(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                   int *sizes, int *method, int *q, int *r, double *lambda,
-                   bool with_best) {
-    Search s{};
-    s.n = *n;
-    s.p = *p;
-    s.g = *g;
-    s.q = *q;
-    s.pn = n;
-    s.pp = p;
-    s.pg = g;
-    s.pq = q;
-    s.x = x;
-    s.labels = labels;
-    s.ids = ids;
-    s.sizes = sizes;
-    s.method = method;
-    s.r = r;
-    s.lambda = lambda;
-    if (s.n < 1 || s.p < 1 || s.g < 1 || s.q < 1 || s.q > s.p) return s;
+void orthonormalise(const Search &s, double *a) {
+    int p = s.p, q = s.q;
+    orthonormal(a, &p, &q);
+}
 
-    const int pq = s.p * s.q;
+// The layer's scratch for the method on n x q projected data; a method that
+// selects no index needs none.
+long index_scratch(int method, int n, int q, int g) {
+    switch (method) {
+        case QUORVIK_LDA:
+        case QUORVIK_LDA_SCALED:
+        case QUORVIK_PDA: return determinant_scratch(n, q, g);
+        case QUORVIK_LR: return lr_scratch(n, q, g);
+        case QUORVIK_GINI:
+        case QUORVIK_ENTROPY: return split_scratch(n, q, g);
+        default: return 0;
+    }
+}
+
+// Group coding and the work arrays, in the order group codes, current,
+// [best of pass], candidate, projected data, value cells, index scratch.
+// Returns false, with nothing held, when a label cannot be placed.
+bool open_search(Searcher which, const Opening &o, Search &s) {
     s.codes = take<int>(s.n);
     zero_int(s.codes, s.n);
-    if (!code_groups(s.n, s.g, labels, ids, s.codes)) {
+    const bool coded = o.ids ? code_groups(s.n, s.g, o.labels, o.ids, s.codes)
+                             : copy_codes(s.n, s.g, o.labels, s.codes);
+    if (!coded) {
         give_back(s.codes);
-        s.codes = nullptr;
-        return s;
+        return false;
     }
-    s.ok = true;
-    s.current = take<double>(pq);
-    zero(s.current, pq);
+    const bool with_best = which == Searcher::Halving;
+    const long nq = static_cast<long>(s.n) * s.q;
+    s.current = take<double>(s.pq);
+    clear(s.current, s.pq);
     if (with_best) {
-        s.best = take<double>(pq);
-        zero(s.best, pq);
+        s.best = take<double>(s.pq);
+        clear(s.best, s.pq);
     }
-    s.candidate = take<double>(pq);
-    zero(s.candidate, pq);
-    s.projected = take<double>(s.n * s.q);
-    zero(s.projected, s.n * s.q);
+    s.candidate = take<double>(s.pq);
+    clear(s.candidate, s.pq);
+    s.projected = take<double>(nq);
+    clear(s.projected, nq);
     s.cells = with_best ? 3 : 2;
     for (int c = 0; c < s.cells; ++c) s.cell[c] = take<double>(1);
-
-    GetRNGstate();
-    for (int i = 0; i < s.p; ++i)
-        for (int j = 0; j < s.q; ++j) s.current[i + static_cast<long>(j) * s.p] = norm_rand();
-    orthonormal(s.current, p, q);
-    return s;
+    s.scratch = take<double>(index_scratch(s.method, s.n, s.q, s.g));
+    return true;
 }
 
-void rate(const Search &s, double *value) {
-    double *y = s.projected;
-    switch (*s.method) {
-        case QUORVIK_LDA:
-            discriminant1(s.pn, s.pq, s.pg, y, s.labels, s.ids, s.sizes, value);
-            break;
-        case QUORVIK_LDA_SCALED:
-            discriminant2(s.pn, s.pq, s.pg, y, s.labels, s.ids, s.sizes, value);
-            break;
-        case QUORVIK_LR:
-            discriminant3(s.pn, s.pq, s.pg, y, s.labels, s.ids, s.sizes, value, s.r);
-            break;
-        case QUORVIK_GINI:
-            cartgini(s.pn, s.pq, s.pg, y, s.codes, s.sizes, value);
-            break;
-        case QUORVIK_ENTROPY:
-            cartentropy(s.pn, s.pq, s.pg, y, s.codes, s.sizes, value);
-            break;
-        case QUORVIK_PDA:
-            pda(s.pn, s.pq, s.pg, y, s.labels, s.ids, s.sizes, value, s.lambda);
-            break;
-        default:
-            break;  // no index: the value cell keeps what it held
-    }
-}
-
-void rate_current(const Search &s, double *value) {
-    project(s, s.current);
-    rate(s, value);
-}
-
-void candidate_step(const Search &s, double scale, double *value) {
-    draw_around(s, s.candidate, s.current, scale);
-    orthonormal(s.candidate, s.pp, s.pq);
-    project(s, s.candidate);
-    rate(s, value);
-}
-
-void copy_projection(const Search &s, double *to, const double *from) {
-    const long pq = static_cast<long>(s.p) * s.q;
-    for (long e = 0; e < pq; ++e) to[e] = from[e];
-}
-
-void close_search(Search &s, double value, double *index, double *projection) {
+void close_search(Search &s, double *index, double *projection) {
     copy_projection(s, projection, s.current);
-    *index = value;
+    *index = *s.cell[0];
     PutRNGstate();
     give_back(s.codes);
     give_back(s.current);
@@ -128,15 +88,92 @@ void close_search(Search &s, double value, double *index, double *projection) {
     give_back(s.candidate);
     give_back(s.projected);
     for (int c = 0; c < s.cells; ++c) give_back(s.cell[c]);
+    give_back(s.scratch);
     s = Search{};
 }
 
-void reject_search(const Search &s, double *index, double *projection) {
+}  // namespace
+
+void reject_search(int p, int q, double *index, double *projection) {
     *index = kRejected;
-    if (s.p >= 1 && s.q >= 1) {
-        const long pq = static_cast<long>(s.p) * s.q;
+    if (p >= 1 && q >= 1) {
+        const long pq = static_cast<long>(p) * q;
         for (long e = 0; e < pq; ++e) projection[e] = kRejected;
     }
+}
+
+void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
+                double *projection) {
+    Search s{};
+    s.n = *o.n;
+    s.p = *o.p;
+    s.g = *o.g;
+    s.q = *o.q;
+    if (s.n < 1 || s.p < 1 || s.g < 1 || s.q < 1 || s.q > s.p) {
+        reject_search(s.p, s.q, index, projection);
+        return;
+    }
+    s.pq = static_cast<long>(s.p) * s.q;
+    s.x = o.x;
+    s.sizes = o.sizes;
+    s.method = *o.method;
+    if (s.method == QUORVIK_LR) s.r = *o.r;
+    if (s.method == QUORVIK_PDA) s.lambda = *o.lambda;
+    if (!open_search(which, o, s)) {
+        reject_search(s.p, s.q, index, projection);
+        return;
+    }
+
+    GetRNGstate();
+    if (o.start) {
+        copy_projection(s, s.current, o.start);
+    } else {
+        for (int i = 0; i < s.p; ++i)
+            for (int j = 0; j < s.q; ++j)
+                s.current[i + static_cast<long>(j) * s.p] = norm_rand();
+    }
+    orthonormalise(s, s.current);
+    project(s, s.current);
+    rate(s, s.cell[0]);
+
+    switch (which) {
+        case Searcher::Cooling: cooling_loop(s, t); break;
+        case Searcher::Annealing: annealing_loop(s, t); break;
+        case Searcher::Halving: halving_loop(s); break;
+    }
+    close_search(s, index, projection);
+}
+
+void rate(const Search &s, double *value) {
+    const double *y = s.projected;
+    Rating r{};
+    switch (s.method) {
+        case QUORVIK_LDA: r = lda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.scratch); break;
+        case QUORVIK_LDA_SCALED:
+            r = lda_scaled_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.scratch);
+            break;
+        case QUORVIK_LR: r = lr_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.r, s.scratch); break;
+        case QUORVIK_GINI: r = gini_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.scratch); break;
+        case QUORVIK_ENTROPY:
+            r = entropy_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.scratch);
+            break;
+        case QUORVIK_PDA:
+            r = pda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.lambda, s.scratch);
+            break;
+        default: return;  // no index: the value cell keeps what it held
+    }
+    write_rating(r, value);
+}
+
+void candidate_step(const Search &s, double scale, double *value) {
+    draw_around(s, s.candidate, s.current, scale);
+    orthonormalise(s, s.candidate);
+    project(s, s.candidate);
+    rate(s, value);
+}
+
+void copy_projection(const Search &s, double *to, const double *from) {
+    for (long e = 0; e < s.pq; ++e) to[e] = from[e];
 }
 
 }  // namespace quorvik

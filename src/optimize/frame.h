@@ -1,52 +1,87 @@
-// What the three searches share: the arguments, the work arrays, the random
-// start, the projection of the data, the rating by method code and the
-// random candidate step. Each search adds only its loop.
+// What the three searches share: the guard on the arguments, the group
+// coding, the work arrays, the start (random or given), the projection of the
+// data, the rating by method code through the index layer and the random
+// candidate step. Each search adds only its loop; the exported optimizers and
+// the internal entry quorvik_search all run through run_search.
 #ifndef QUORVIK_FRAME_H
 #define QUORVIK_FRAME_H
 
 namespace quorvik {
 
-struct Search {
-    // The caller's arguments, read once (counts) or handed on (pointers).
-    int n, p, g, q;
-    int *pn, *pp, *pg, *pq;
+// The three searches: optimize1, optimize2 and optimize3, and the values of
+// the search argument of quorvik_search.
+enum class Searcher { Cooling = 1, Annealing = 2, Halving = 3 };
+
+// The arguments of one search as the caller passed them, by address.
+struct Opening {
+    const int *n, *p, *g;
     const double *x;
-    int *labels, *ids, *sizes;
+    const int *labels;
+    const int *ids;  // the group-id table; nullptr when the labels are codes 1..g
+    const int *sizes;
     const int *method;
-    int *r;
-    double *lambda;
+    const int *q;
+    const int *r;          // read only by the Lr index
+    const double *lambda;  // read only by the PDA index
+    const double *start;   // p x q start to orthonormalise; nullptr for a random one
+};
+
+// The tuning a loop reads: the cooling search decay and temperature, the
+// annealing all three, the halving search none.
+struct Tuning {
+    const double *decay;
+    const double *temperature;
+    const double *energy;
+};
+
+struct Search {
+    // Counts and inputs, read once after the guard.
+    int n, p, g, q;
+    long pq;  // p * q
+    const double *x;
+    const int *sizes;
+    int method;
+    int r;          // 0 unless the method is the Lr index
+    double lambda;  // 0 unless the method is the PDA index
     // Work arrays, taken at the start of the call and returned at its end.
     int *codes;
     double *current;
-    double *best;  // best of pass: the two-scale search only
+    double *best;  // best of pass: the halving search only
     double *candidate;
     double *projected;
     // Value cells, one double each, 0 at the start: two for the cooling
-    // search and the annealing, three for the two-scale search.
+    // search and the annealing, three for the halving search. cell[0] holds
+    // the value of the current projection.
     double *cell[3];
     int cells;
-    // False when the arguments break the contract: no work array is held and
-    // nothing was drawn.
-    bool ok;
+    // The index layer's scratch for the method, taken once per search.
+    double *scratch;
 };
 
-// Steps before the loop: group coding, the work arrays (with a best-of-pass
-// projection and a third value cell when with_best), GetRNGstate, the random
-// start orthonormalised. Counts below 1, q above p or a label the coding
-// cannot place leave ok false, with nothing taken and nothing drawn.
-Search open_search(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                   int *sizes, int *method, int *q, int *r, double *lambda,
-                   bool with_best);
+// One whole search: guard, open, start, rating of the start into cell[0],
+// the loop of `which`, results and close. Arguments outside the contract
+// give a NaN index (and projection, when p and q are at least 1) with
+// nothing taken and nothing drawn.
+void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
+                double *projection);
+
+// The answer to arguments outside the contract: index NaN and, where p and
+// q give it a size, a projection of NaN.
+void reject_search(int p, int q, double *index, double *projection);
+
+// The loops, each starting with the current projection rated into cell[0]
+// and leaving the value of the projection it returns there.
+void cooling_loop(Search &s, const Tuning &t);
+void annealing_loop(Search &s, const Tuning &t);
+void halving_loop(Search &s);
 
 // projected := x * a (a is p x q), every element summed from 0 in increasing k.
 void project(const Search &s, const double *a);
 
-// The index the method code selects, on the projected data, written to *value;
-// any other code leaves *value as it is.
+// The index the method code selects, on the projected data, written to *value
+// (with the line "ZERO VARIANCE" when its denominator vanished); any other
+// code leaves *value as it is.
 void rate(const Search &s, double *value);
-
-// Projects and rates the current projection.
-void rate_current(const Search &s, double *value);
 
 // candidate := current + scale * norm_rand(), row by row, orthonormalised,
 // projected and rated into *value.
@@ -54,14 +89,6 @@ void candidate_step(const Search &s, double scale, double *value);
 
 // to := from, all p * q elements.
 void copy_projection(const Search &s, double *to, const double *from);
-
-// Writes the current projection and value, calls PutRNGstate and returns the
-// work arrays.
-void close_search(Search &s, double value, double *index, double *projection);
-
-// The answer to arguments outside the contract: index NaN and, where the
-// counts give it a size, a projection of NaN.
-void reject_search(const Search &s, double *index, double *projection);
 
 }  // namespace quorvik
 

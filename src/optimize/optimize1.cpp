@@ -1,30 +1,20 @@
 // Cooling search: every pass perturbs the best projection so far with noise
-// of scale T, cools T by the cooling factor after the draws, and takes the
+// of scale T, cools T by the decay factor after the draws, and takes the
 // candidate only when its index is strictly higher. Passes run while
 // T > 0.001, at most 1000 of them, and none when T starts at 0.001 or less.
 #include "quorvik.h"
 #include "frame.h"
 
+namespace quorvik {
 namespace {
 constexpr double kFloor = 0.001;
 constexpr int kMaxPasses = 1000;
 }  // namespace
 
-extern "C" void optimize1(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                          int *sizes, int *method, double *cooling, double *temperature,
-                          int *q, double *index, double *projection, int *r,
-                          double *lambda) {
-    using namespace quorvik;
-    const double c = *cooling;
-    double t = *temperature;
-    Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, false);
-    if (!s.ok) {
-        reject_search(s, index, projection);
-        return;
-    }
-
+void cooling_loop(Search &s, const Tuning &tuning) {
+    const double c = *tuning.decay;
+    double t = *tuning.temperature;
     double &best = *s.cell[0], &value = *s.cell[1];
-    rate_current(s, &best);
     if (t > kFloor) {
         int passes = 0;
         do {
@@ -38,5 +28,15 @@ extern "C" void optimize1(int *n, int *p, int *g, double *x, int *labels, int *i
             ++passes;
         } while (t > kFloor && passes < kMaxPasses);
     }
-    close_search(s, best, index, projection);
+}
+
+}  // namespace quorvik
+
+extern "C" void optimize1(int *n, int *p, int *g, double *x, int *labels, int *ids,
+                          int *sizes, int *method, double *cooling, double *temperature,
+                          int *q, double *index, double *projection, int *r,
+                          double *lambda) {
+    using namespace quorvik;
+    run_search(Searcher::Cooling, Opening{n, p, g, x, labels, ids, sizes, method, q, r, lambda, nullptr},
+               Tuning{cooling, temperature, nullptr}, index, projection);
 }

@@ -10,26 +10,17 @@
 #include "frame.h"
 #include "../random/generator.h"
 
+namespace quorvik {
 namespace {
 constexpr double kFloor = 0.001;
 constexpr int kLastPass = 500001;
 }  // namespace
 
-extern "C" void optimize2(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                          int *sizes, int *method, double *cooling, double *temperature,
-                          int *q, double *index, double *projection, double *energy,
-                          int *r, double *lambda) {
-    using namespace quorvik;
-    const double c = *cooling;
-    double t = *temperature;
-    Search s = open_search(n, p, g, x, labels, ids, sizes, method, q, r, lambda, false);
-    if (!s.ok) {
-        reject_search(s, index, projection);
-        return;
-    }
-
+void annealing_loop(Search &s, const Tuning &tuning) {
+    const double c = *tuning.decay;
+    double t = *tuning.temperature;
+    const double *energy = tuning.energy;
     double &current = *s.cell[0], &value = *s.cell[1];
-    rate_current(s, &current);
     int k = 1;
     double last_change = 100.0;
     // The energy is read for the test only once T has reached the floor.
@@ -48,5 +39,15 @@ extern "C" void optimize2(int *n, int *p, int *g, double *x, int *labels, int *i
             current = value;
         }
     }
-    close_search(s, current, index, projection);
+}
+
+}  // namespace quorvik
+
+extern "C" void optimize2(int *n, int *p, int *g, double *x, int *labels, int *ids,
+                          int *sizes, int *method, double *cooling, double *temperature,
+                          int *q, double *index, double *projection, double *energy,
+                          int *r, double *lambda) {
+    using namespace quorvik;
+    run_search(Searcher::Annealing, Opening{n, p, g, x, labels, ids, sizes, method, q, r, lambda, nullptr},
+               Tuning{cooling, temperature, energy}, index, projection);
 }

@@ -8,7 +8,8 @@
 
 #include "support.h"
 #include "test_host.h"
-#include "indices/groups.h"
+#include "quorvik.h"
+#include "indices/layer.h"
 
 namespace {
 
@@ -106,20 +107,19 @@ TEST_F(ClassMeansTest, NoObservationsLeavesZeros) {
     EXPECT_EQ(overall, (std::vector<double>{0, 0}));
 }
 
-TEST_F(ClassMeansTest, TakenTogetherWithTheCoding) {
-    // Labels looked up through the table, then averaged; the scratch is
-    // returned by give_back (checked when the test ends).
-    const int n = 4, p = 1, g = 2;
-    const double x[] = {1, 2, 4, 5};
-    const int labels[] = {20, 10, 20, 10}, ids[] = {10, 20}, sizes[] = {2, 2};
-    quorvik::ClassMeans cm = quorvik::take_class_means(n, p, g, x, labels, ids, sizes);
-    EXPECT_EQ(std::vector<int>(cm.codes, cm.codes + n), (std::vector<int>{2, 1, 2, 1}));
-    EXPECT_EQ(cm.means[0], 3.5);
-    EXPECT_EQ(cm.means[1], 2.5);
-    EXPECT_EQ(cm.overall[0], 3.0);
-    EXPECT_EQ(host::counters().outstanding, 1);  // one block for codes and means
-    quorvik::give_back(cm);
-    EXPECT_EQ(cm.codes, nullptr);
+TEST_F(ClassMeansTest, CodedAndAveragedInOneBlockOfScratch) {
+    // Labels looked up through the table, then averaged: groups (2, 5) and
+    // (1, 4) with means 3.5 and 2.5, so W = 9, B = 1 and the LDA index is
+    // 1 - 9/10. The
+    // codes and every table of the call come from one block, returned when
+    // the call ends (checked when the test ends).
+    int n = 4, p = 1, g = 2;
+    double x[] = {1, 2, 4, 5};
+    int labels[] = {20, 10, 20, 10}, ids[] = {10, 20}, sizes[] = {2, 2};
+    double v = -1;
+    discriminant1(&n, &p, &g, x, labels, ids, sizes, &v);
+    EXPECT_EQ(v, 1.0 - 9.0 / 10.0);
+    EXPECT_EQ(host::counters().allocations, 1);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The index layer: the math of the six class-separation indices, for the
+// exported .C shells (entry_points.cpp) and for the optimizer frame. Every
+// function takes its counts by value, the group codes 1..g already made, the
+// group sizes, the data and a scratch block owned by the caller, and returns
+// the index value with a flag for a vanished denominator. Nothing here
+// touches a global, allocates or writes to standard output, and nothing is
+// checked: the callers meet the contract (n, p, g at least 1 where a formula
+// needs them, every code within 1..g, scratch of the size the matching
+// *_scratch function gives).
+//
+// Where the math lives: group coding and class means in groups.cpp; the LDA,
+// scaled LDA and PDA indices in discriminant.cpp; the Lr index in lr.cpp;
+// the Gini and entropy indices in split.cpp.
+#ifndef QUORVIK_INDICES_LAYER_H
+#define QUORVIK_INDICES_LAYER_H
+
+namespace quorvik {
+
+// ---------------------------------------------------------------- groups
+
+// codes[i] := 1-based position of labels[i] in ids. When ids[g-1] == g the
+// labels are copied as they are; otherwise every position is scanned and the
+// last match wins, a missing label keeping the code already in codes (0 in
+// fresh scratch). Returns whether every code lies in 1..g, found in the same
+// pass; g must be at least 1.
+bool code_groups(int n, int g, const int *labels, const int *ids, int *codes);
+
+// codes := labels, which are meant as codes 1..g already; returns whether
+// every one lies in 1..g.
+bool copy_codes(int n, int g, const int *labels, int *codes);
+
+// means (p x g, one column per group) and overall (p) from one pass over the
+// observations: each value is divided first, by its table size or by n, and
+// the quotients are summed in observation order. Both arrays must come in 0.
+void class_means(int n, int p, const double *x, const int *codes,
+                 const int *sizes, double *means, double *overall);
+
+// ---------------------------------------------------------------- indices
+
+// An index value and whether its denominator fell strictly below the
+// zero-variance threshold; the value is then 0.
+struct Rating {
+    double value;
+    bool vanished;
+};
+
+// Scratch is counted in doubles; ints a function needs are packed after its
+// doubles, two to a double.
+constexpr long doubles_for_ints(long ints) { return (ints + 1) / 2; }
+
+// The scratch of lda_index, lda_scaled_index and pda_index: the mean tables,
+// the scatter matrix with its LU work copy, the row scales, one
+// observation's deviations and the pivot array.
+long determinant_scratch(int n, int p, int g);
+// The scratch of lr_index: the mean tables.
+long lr_scratch(int n, int p, int g);
+// The scratch of gini_index and entropy_index.
+long split_scratch(int n, int q, int g);
+
+// x is n x p, column-major; n, p, g >= 1.
+Rating lda_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                 double *scratch);
+Rating lda_scaled_index(int n, int p, int g, const double *x, const int *codes,
+                        const int *sizes, double *scratch);
+Rating pda_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                 double lambda, double *scratch);
+
+// n and p may be 0 (the within part is then 0 and vanishes); g >= 1.
+Rating lr_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                int r, double *scratch);
+
+// n, g >= 1; q <= 0 gives best impurity 0. Never vanished.
+Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                  double *scratch);
+Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
+                     const int *sizes, double *scratch);
+
+}  // namespace quorvik
+
+#endif

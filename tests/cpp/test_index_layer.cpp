@@ -1,0 +1,229 @@
+// The index layer against the .C shells: on a table of cases, each index of
+// the layer, given the codes the shell would make and scratch of the size its
+// *_scratch function gives, returns the shell's value bit for bit and flags a
+// vanished denominator exactly when the shell writes "ZERO VARIANCE". The
+// scratch comes in full of NaN and is used for two calls in a row, as the
+// optimizer frame uses it for a whole search: the layer must clear what it
+// sums and never lean on fresh zero-filled memory. The layer itself takes no
+// scratch from the host and writes nothing to standard output.
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "test_host.h"
+#include "quorvik.h"
+#include "indices/layer.h"
+
+namespace {
+
+using support::kNaN;
+using support::kZeroVariance;
+using support::same_bits;
+using Data = support::IndexData;
+
+struct Case {
+    std::string what;
+    Data d;
+};
+
+// Random data in g groups, labels 10, 20, ... looked up in the table or the
+// codes themselves, sizes counted; `ties` rounds the values so that columns
+// hold equal values.
+Data random_data(std::mt19937_64 &rng, int n, int p, int g, bool lookup, bool ties) {
+    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p), std::vector<int>(n),
+           std::vector<int>(g), std::vector<int>(g, 0)};
+    for (int c = 0; c < g; ++c) d.ids[c] = lookup ? 10 * (c + 1) : c + 1;
+    std::normal_distribution<double> z(0.0, 1.0);
+    for (int i = 0; i < n; ++i) {
+        const int c = static_cast<int>(rng() % static_cast<unsigned>(g));
+        d.labels[i] = d.ids[c];
+        d.sizes[c] += 1;
+        for (int j = 0; j < p; ++j) {
+            double v = z(rng) + 0.7 * c * (j + 1);
+            if (ties) v = std::round(v);
+            d.x[i + static_cast<std::size_t>(j) * n] = v;
+        }
+    }
+    return d;
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> c;
+    std::mt19937_64 rng(2024);
+    for (int n : {1, 2, 7, 40, 300})
+        for (int p : {1, 2, 3, 5})
+            for (int g : {1, 2, 4})
+                for (int variant = 0; variant < 2; ++variant) {
+                    const bool lookup = variant == 0, ties = n > 2 && p != 2;
+                    c.push_back({"random n=" + std::to_string(n) + " p=" + std::to_string(p) +
+                                     " g=" + std::to_string(g) + (lookup ? " lookup" : " codes") +
+                                     (ties ? " ties" : ""),
+                                 random_data(rng, n, p, g, lookup, ties)});
+                }
+    // Worked one-column cases, a constant column (zero variance), a constant
+    // first column (NaN determinants), an empty group, NaN data, and a table
+    // (2, 1) that is searched although its entries are 1..g.
+    c.push_back({"groups (1,2) (4,5)", {4, 1, 2, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}});
+    c.push_back({"groups (1,2,3) (7)", {4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}}});
+    c.push_back({"constant column", {4, 1, 2, {3, 3, 3, 3}, {1, 1, 2, 2}, {1, 2}, {2, 2}}});
+    c.push_back({"constant first column",
+                 {4, 2, 2, {3, 3, 3, 3, 1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}});
+    c.push_back({"constant second column",
+                 {4, 2, 2, {1, 2, 4, 5, 3, 3, 3, 3}, {1, 1, 2, 2}, {1, 2}, {2, 2}}});
+    c.push_back({"empty third group", {4, 1, 3, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2, 3}, {2, 2, 0}}});
+    c.push_back({"NaN value", {4, 1, 2, {1, kNaN, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}});
+    c.push_back({"searched table (2, 1)", {4, 1, 2, {1, 2, 4, 7}, {2, 1, 2, 1}, {2, 1}, {2, 2}}});
+    c.push_back({"one observation per group",
+                 {3, 1, 3, {0, 1, 3}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}}});
+    return c;
+}
+
+struct Shell {
+    double value;
+    std::string out;
+};
+
+struct Layer {
+    const char *name;
+    std::function<void(Data &, double *)> shell;
+    std::function<quorvik::Rating(const Data &, const int *, double *)> layer;
+    std::function<long(const Data &)> scratch;
+    bool reports;  // the table holds a case whose denominator vanishes
+};
+
+const int kR = 2;
+
+// The PDA index with a penalty: a positive one keeps the total matrix
+// positive definite, 0 makes it the LDA index, zero variance included.
+Layer pda_layer(const char *name, double lambda) {
+    return {name,
+            [lambda](Data &d, double *v) {
+                double l = lambda;
+                pda(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
+                    v, &l);
+            },
+            [lambda](const Data &d, const int *codes, double *s) {
+                return quorvik::pda_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(),
+                                          lambda, s);
+            },
+            [](const Data &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); },
+            lambda == 0.0};
+}
+
+std::vector<Layer> layers() {
+    using namespace quorvik;
+    return {
+        {"lda",
+         [](Data &d, double *v) {
+             discriminant1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                           d.sizes.data(), v);
+         },
+         [](const Data &d, const int *codes, double *s) {
+             return lda_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
+         },
+         [](const Data &d) { return determinant_scratch(d.n, d.p, d.g); },
+         true},
+        {"lda_scaled",
+         [](Data &d, double *v) {
+             discriminant2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                           d.sizes.data(), v);
+         },
+         [](const Data &d, const int *codes, double *s) {
+             return lda_scaled_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
+         },
+         [](const Data &d) { return determinant_scratch(d.n, d.p, d.g); },
+         true},
+        {"lr",
+         [](Data &d, double *v) {
+             int r = kR;
+             discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                           d.sizes.data(), v, &r);
+         },
+         [](const Data &d, const int *codes, double *s) {
+             return lr_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), kR, s);
+         },
+         [](const Data &d) { return lr_scratch(d.n, d.p, d.g); },
+         true},
+        pda_layer("pda", 0.3),
+        pda_layer("pda lambda 0", 0.0),
+        // The split shells take group codes: they are given the codes the
+        // coding makes of the labels.
+        {"gini",
+         [](Data &d, double *v) {
+             std::vector<int> codes(d.n, 0);
+             code_groups(d.n, d.g, d.labels.data(), d.ids.data(), codes.data());
+             cartgini(&d.n, &d.p, &d.g, d.x.data(), codes.data(), d.sizes.data(), v);
+         },
+         [](const Data &d, const int *codes, double *s) {
+             return gini_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
+         },
+         [](const Data &d) { return split_scratch(d.n, d.p, d.g); },
+         false},
+        {"entropy",
+         [](Data &d, double *v) {
+             std::vector<int> codes(d.n, 0);
+             code_groups(d.n, d.g, d.labels.data(), d.ids.data(), codes.data());
+             cartentropy(&d.n, &d.p, &d.g, d.x.data(), codes.data(), d.sizes.data(), v);
+         },
+         [](const Data &d, const int *codes, double *s) {
+             return entropy_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
+         },
+         [](const Data &d) { return split_scratch(d.n, d.p, d.g); },
+         false},
+    };
+}
+
+using IndexLayerTest = host::HostTest;
+
+TEST_F(IndexLayerTest, LayerGivesTheShellsBitsAndReports) {
+    for (const Layer &l : layers())
+        for (Case c : cases()) {
+            SCOPED_TRACE(std::string(l.name) + ": " + c.what);
+            host::reset();
+            Shell sh{-1.0, ""};
+            sh.out = host::capture_stdout([&] { l.shell(c.d, &sh.value); });
+            const long shell_blocks = host::counters().allocations;
+            EXPECT_EQ(shell_blocks, 1);  // codes and scratch in one block
+
+            std::vector<int> codes(c.d.n, 0);
+            ASSERT_TRUE(quorvik::code_groups(c.d.n, c.d.g, c.d.labels.data(), c.d.ids.data(),
+                                             codes.data()));
+            std::vector<double> scratch(static_cast<std::size_t>(l.scratch(c.d)) + 1, kNaN);
+            const double guard = 12345.0;
+            scratch.back() = guard;  // one past the end: never written
+            for (int call = 0; call < 2; ++call) {
+                quorvik::Rating r{-1.0, false};
+                const std::string out =
+                    host::capture_stdout([&] { r = l.layer(c.d, codes.data(), scratch.data()); });
+                EXPECT_EQ(out, "");
+                EXPECT_TRUE(same_bits(r.value, sh.value)) << r.value << " vs " << sh.value;
+                EXPECT_EQ(r.vanished, sh.out == kZeroVariance);
+                EXPECT_TRUE(sh.out.empty() || sh.out == kZeroVariance) << sh.out;
+            }
+            EXPECT_EQ(scratch.back(), guard);
+            EXPECT_EQ(host::counters().allocations, shell_blocks);
+        }
+}
+
+// The flag is exercised: the table holds vanished denominators for every
+// index that reports them, and none for the others.
+TEST_F(IndexLayerTest, TableHoldsVanishedDenominators) {
+    for (const Layer &l : layers()) {
+        int vanished = 0;
+        for (const Case &c : cases()) {
+            std::vector<int> codes(c.d.n, 0);
+            quorvik::code_groups(c.d.n, c.d.g, c.d.labels.data(), c.d.ids.data(), codes.data());
+            std::vector<double> scratch(static_cast<std::size_t>(l.scratch(c.d)), 0.0);
+            if (l.layer(c.d, codes.data(), scratch.data()).vanished) ++vanished;
+        }
+        if (l.reports)
+            EXPECT_GT(vanished, 0) << l.name;
+        else
+            EXPECT_EQ(vanished, 0) << l.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// quorvik_search, the internal search entry of the R layer: with has_start 0
+// it is optimize1, optimize2 or optimize3 bit for bit, the host's deviates
+// and the own generator's state included; with has_start 1 it draws no start
+// deviate and continues from the projection it is given, exactly as the
+// optimizer does after drawing that projection; anything outside its
+// contract gives NaN with nothing drawn.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "search_fixture.h"
+#include "support.h"
+#include "optimize/search.h"
+
+namespace {
+
+using search::Data;
+using support::same_bits;
+
+struct Call {
+    int search = 1;  // 1 cooling, 2 annealing, 3 halving
+    int method = 1;
+    int q = 2;
+    double decay = 0.9, temperature = 1.0, energy = 1000.0;
+    int r = 2;
+    double lambda = 0.3;
+};
+
+struct Result {
+    double index = 0.0;
+    std::vector<double> projection;
+    long normals = 0, get_rng = 0, put_rng = 0;
+    int randomval = 0, nset = 0;
+    double nrand = 0.0;
+    std::string out;
+};
+
+Result unwritten(std::size_t elements) {
+    Result res;
+    res.projection.assign(elements, support::kNaN);
+    return res;
+}
+
+Result finish(Result res, const host::Counters &before) {
+    const host::Counters &after = host::counters();
+    res.normals = after.normals - before.normals;
+    res.get_rng = after.get_rng - before.get_rng;
+    res.put_rng = after.put_rng - before.put_rng;
+    res.randomval = randomval;
+    res.nset = nset;
+    res.nrand = nrand;
+    return res;
+}
+
+// The exported optimizer with the caller's labels and group-id table.
+Result run_optimizer(Data d, Call c) {
+    const host::Counters before = host::counters();
+    Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
+    res.out = host::capture_stdout([&] {
+        switch (c.search) {
+            case 1:
+                optimize1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                          d.sizes.data(), &c.method, &c.decay, &c.temperature, &c.q, &res.index,
+                          res.projection.data(), &c.r, &c.lambda);
+                break;
+            case 2:
+                optimize2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                          d.sizes.data(), &c.method, &c.decay, &c.temperature, &c.q, &res.index,
+                          res.projection.data(), &c.energy, &c.r, &c.lambda);
+                break;
+            case 3:
+                optimize3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                          d.sizes.data(), &c.method, &c.decay, &c.temperature, &c.q, &res.index,
+                          res.projection.data(), &c.r, &c.lambda);
+                break;
+        }
+    });
+    return finish(res, before);
+}
+
+// quorvik_search on the group codes of the same data.
+Result run_entry(Data d, Call c, int has_start, std::vector<double> start = {}) {
+    const host::Counters before = host::counters();
+    Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
+    if (start.empty()) start.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
+    res.out = host::capture_stdout([&] {
+        quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
+                       &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
+                       start.data(), &has_start, &res.index, res.projection.data());
+    });
+    return finish(res, before);
+}
+
+void expect_same(const Result &a, const Result &b) {
+    EXPECT_TRUE(same_bits(a.index, b.index)) << a.index << " vs " << b.index;
+    EXPECT_TRUE(same_bits(a.projection, b.projection));
+    EXPECT_EQ(a.normals, b.normals);
+    EXPECT_EQ(a.get_rng, b.get_rng);
+    EXPECT_EQ(a.put_rng, b.put_rng);
+    EXPECT_EQ(a.randomval, b.randomval);
+    EXPECT_EQ(a.nset, b.nset);
+    EXPECT_TRUE(same_bits(a.nrand, b.nrand));
+    EXPECT_EQ(a.out, b.out);
+}
+
+// Data whose labels are codes already (table 1..g) and data whose table
+// (20, 10) is searched: the codes are the same, so is every search.
+std::vector<Data> data_sets() {
+    Data looked_up = search::labelled_twenty_ten();
+    Data coded = looked_up;
+    coded.labels = coded.codes;
+    coded.ids = {1, 2};
+    Data flat{4, 3, 2, std::vector<double>(12, 0.0), {1, 1, 2, 2}, {1, 2}, {2, 2}, {1, 1, 2, 2}};
+    return {looked_up, coded, flat};  // flat: every rating reports zero variance
+}
+
+class QuorvikSearchTest : public host::HostTest {};
+
+TEST_F(QuorvikSearchTest, WithoutStartIsTheOptimizerBitForBit) {
+    for (const Data &d : data_sets())
+        for (int which = 1; which <= 3; ++which)
+            for (int method = 0; method <= 7; ++method)
+                for (int q : {1, 2}) {
+                    SCOPED_TRACE("search " + std::to_string(which) + " method " +
+                                 std::to_string(method) + " q " + std::to_string(q) + " n " +
+                                 std::to_string(d.n));
+                    Call c;
+                    c.search = which;
+                    c.method = method;
+                    c.q = q;
+                    host::reset(7);
+                    initrandom(4321.0f);
+                    const Result opt = run_optimizer(d, c);
+                    host::reset(7);
+                    initrandom(4321.0f);
+                    const Result entry = run_entry(d, c, 0);
+                    expect_same(entry, opt);
+                    EXPECT_EQ(entry.get_rng, 1);
+                    EXPECT_EQ(entry.put_rng, 1);
+                }
+}
+
+// The optimizer is given a scripted start S; quorvik_search is given S itself
+// (not orthonormalised) and the same deviates after it: the same search
+// follows, p*q deviates fewer, and nothing of the host or own generator
+// differs otherwise.
+TEST_F(QuorvikSearchTest, WithStartContinuesFromItAndDrawsNoStartDeviate) {
+    const std::vector<double> start_deviates = {0.3, -1.2, 0.8, 0.5, -0.7, 1.9};
+    for (const Data &d : data_sets())
+        for (int which = 1; which <= 3; ++which)
+            for (int method = 1; method <= 6; ++method) {
+                SCOPED_TRACE("search " + std::to_string(which) + " method " +
+                             std::to_string(method) + " n " + std::to_string(d.n));
+                Call c;
+                c.search = which;
+                c.method = method;
+                const std::vector<double> start = search::by_rows(start_deviates, d.p, c.q);
+                host::reset(11);
+                host::script_normals(start_deviates);
+                initrandom(99.0f);
+                const Result opt = run_optimizer(d, c);
+                host::reset(11);  // the same stream after the start
+                initrandom(99.0f);
+                const Result entry = run_entry(d, c, 1, start);
+                EXPECT_EQ(entry.normals, opt.normals - static_cast<long>(d.p) * c.q);
+                Result shifted = entry;
+                shifted.normals = opt.normals;
+                expect_same(shifted, opt);
+            }
+}
+
+// A start and a search that makes no pass: the result is the start
+// orthonormalised and its rating, and not one deviate is drawn.
+TEST_F(QuorvikSearchTest, StartReturnedWhenNoPassRuns) {
+    Data d = search::labelled_twenty_ten();
+    Call c;
+    c.temperature = 0.0005;
+    const std::vector<double> start = {1, 0, 0, 0, 2, 0};
+    const Result entry = run_entry(d, c, 1, start);
+    const std::vector<double> expected = search::orthonormal_rows({1, 0, 0, 2, 0, 0}, 3, 2);
+    EXPECT_TRUE(same_bits(entry.projection, expected));
+    EXPECT_TRUE(same_bits(entry.index, search::rate(d, 1, expected, 2)));
+    EXPECT_EQ(entry.normals, 0);
+    EXPECT_EQ(entry.get_rng, 1);
+    EXPECT_EQ(entry.put_rng, 1);
+}
+
+// Outside the contract: an unknown search or has_start, a code outside 1..g
+// (the codes are never looked up), or counts the optimizers refuse.
+TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
+    struct Bad {
+        const char *what;
+        int search, has_start, q;
+        std::vector<int> codes;
+    };
+    const Data base = search::labelled_twenty_ten();
+    const Bad cases[] = {
+        {"search 0", 0, 0, 2, base.codes},
+        {"search 4", 4, 0, 2, base.codes},
+        {"has_start 2", 1, 2, 2, base.codes},
+        {"has_start -1", 1, -1, 2, base.codes},
+        {"code 0", 1, 0, 2, {0, 2, 1, 1, 2, 1, 2, 1, 1, 2}},
+        {"code above g", 2, 1, 2, {1, 2, 1, 1, 3, 1, 2, 1, 1, 2}},
+        {"label of the table", 3, 0, 2, base.labels},
+        {"q above p", 1, 0, 4, base.codes},
+        {"q 0", 1, 0, 0, base.codes},
+    };
+    for (const Bad &b : cases) {
+        SCOPED_TRACE(b.what);
+        host::reset();
+        randomval = 5;
+        Data d = base;
+        d.codes = b.codes;
+        Call c;
+        c.search = b.search;
+        c.q = b.q;
+        Result res = unwritten(b.q > 0 ? static_cast<std::size_t>(d.p) * b.q : 1);
+        res.projection.assign(res.projection.size(), 1.0);  // to see NaN written
+        std::vector<double> start(res.projection.size(), 0.5);
+        int has_start = b.has_start;
+        quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
+                       &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
+                       start.data(), &has_start, &res.index, res.projection.data());
+        EXPECT_TRUE(std::isnan(res.index));
+        if (b.q > 0) {
+            for (double v : res.projection) EXPECT_TRUE(std::isnan(v));
+        }
+        EXPECT_EQ(host::counters().normals, 0);
+        EXPECT_EQ(host::counters().get_rng, 0);
+        EXPECT_EQ(randomval, 5);
+    }
+}
+
+}  // namespace
