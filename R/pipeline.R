@@ -20,13 +20,15 @@ exact_stage <- function(xs, codes, sizes, index, q, r, lambda) {
 # data (see sphering()), and each result comes back as an orthonormal basis
 # of its span in xs, rated there.
 search_stage <- function(xs, codes, sizes, index, q, search, tuning, restarts,
-                         refine, sphere = TRUE) {
+                         refine, sphere = TRUE, start = NULL) {
   metric <- if (sphere && span_index(index)) sphering(xs) else NULL
+  # A start for the sphered data spans what the start spans in xs.
+  if (!is.null(start) && !is.null(metric)) start <- solve(metric, start)
   args <- list(x = if (is.null(metric)) xs else xs %*% metric,
                codes = codes, sizes = sizes, method = .index_codes[[index]],
                q = q, search = search, temperature = tuning$temperature,
                cooling = tuning$cooling, energy = tuning$energy,
-               r = tuning$r, lambda = tuning$lambda)
+               r = tuning$r, lambda = tuning$lambda, start = start)
   finish <- list(x = xs, metric = metric, refine = refine, index = index)
   fits <- run_searches(args, restarts, finish)
   values <- vapply(fits, `[[`, numeric(1), "index")

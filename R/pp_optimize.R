@@ -5,11 +5,17 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                         search = c("exact", "annealing", "cooling", "halving"),
                         temperature = 1, cooling = NULL, energy = 0.001,
                         r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
-                        refine = TRUE) {
+                        refine = TRUE, start = NULL) {
   call <- match.call()
   index <- check_choice(index, names(.index_codes), "index")
   r <- check_r(r)
-  search <- if (missing(search)) default_search(index, r) else
+  if (missing(q) && !is.null(start)) {
+    given <- if (inherits(start, "pp_projection")) start$projection else start
+    if (!is.null(ncol(given))) q <- ncol(given)
+  }
+  search <- if (missing(search)) {
+    if (is.null(start)) default_search(index, r) else "annealing"
+  } else
     check_choice(search, c(.search_names, "exact"), "search")
   if (search == "exact" && !has_exact(index, r))
     stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
@@ -28,6 +34,11 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   refine <- check_flag(refine, "refine")
   divisors <- check_scale(scale, d$x)
   xs <- standardise(d$x, divisors)
+  if (!is.null(start)) {
+    if (search == "exact")
+      stop_arg("`start` continues a stochastic search; `search` = \"exact\" takes none.")
+    start <- check_start(start, d$x, q, divisors)
+  }
   tuning <- list(temperature = temperature, cooling = cooling, energy = energy,
                  r = r, lambda = lambda)
 
@@ -46,7 +57,8 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   }
   if (is.null(found))
     found <- search_stage(xs, d$codes, d$sizes, index, q, search, tuning,
-                          restarts, refine, sphere = !is.null(divisors))
+                          restarts, refine, sphere = !is.null(divisors),
+                          start = start)
 
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))
@@ -83,22 +95,22 @@ run_searches <- function(args, restarts, finish) {
 
 restart_search <- function(i, args, finish) finish_search(args, finish)
 
-# One native search on checked arguments. R's generator drives the random
-# start and the candidates; annealing's own generator is seeded from R's
-# stream first, so set.seed() reproduces every search.
+# One native search on checked arguments, through the internal search entry.
+# R's generator drives the random start (none with a start given) and the
+# candidates; annealing's own generator is seeded from R's stream first, so
+# set.seed() reproduces every search. Without a start the result and the
+# random numbers drawn are those of optimize1, optimize2 or optimize3.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          cooling, energy, r, lambda) {
+                          cooling, energy, r, lambda, start = NULL) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
-  common <- list(n, p, g, x, codes, seq_len(g), sizes, method,
-                 cooling = cooling, temperature = temperature, q,
-                 index = 0, projection = double(p * q))
-  out <- switch(search,
-    cooling = do.call(.C, c(list(C_optimize1), common, list(r, lambda))),
-    halving = do.call(.C, c(list(C_optimize3), common, list(r, lambda))),
-    annealing = {
-      seed_own_generator()
-      do.call(.C, c(list(C_optimize2), common, list(energy, r, lambda)))
-    })
+  code <- match(search, .search_names)
+  if (search == "annealing") seed_own_generator()
+  out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method, code,
+            as.double(cooling), as.double(temperature), as.double(energy), q,
+            r, as.double(lambda),
+            if (is.null(start)) double(p * q) else as.double(start),
+            if (is.null(start)) 0L else 1L,
+            index = 0, projection = double(p * q))
   list(index = out$index, projection = out$projection)
 }
 
