@@ -7,13 +7,14 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                         r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
                         refine = TRUE, start = NULL) {
   call <- match.call()
+  search_given <- !missing(search)
   index <- check_choice(index, names(.index_codes), "index")
   r <- check_r(r)
   if (missing(q) && !is.null(start)) {
     given <- if (inherits(start, "pp_projection")) start$projection else start
     if (!is.null(ncol(given))) q <- ncol(given)
   }
-  search <- if (missing(search)) {
+  search <- if (!search_given) {
     if (is.null(start)) default_search(index, r) else "annealing"
   } else
     check_choice(search, c(.search_names, "exact"), "search")
@@ -46,7 +47,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   if (search == "exact") {
     found <- exact_stage(xs, d$codes, d$sizes, index, q, r, lambda)
     if (is.null(found)) {
-      if (!missing(search))
+      if (search_given)
         stop_arg(paste("the within-class scatter of `x` is singular, so the index",
                        "has no finite best projection in closed form; use a",
                        "stochastic `search`."))

@@ -1,0 +1,80 @@
+# How close the default calls come to the optimum (closed form) or to the
+# best value known (bench/best_known.csv), for every index, on the data sets
+# of bench/data_sets.R in their own units, and what a default call costs
+# against the default call before the exact stage, the scaling and the
+# polish (annealing, 4 restarts, on the data as given, unpolished).
+# Run: R_LIBS=build/rlib Rscript bench/quality.R [workers]
+library(quorvik)
+source("bench/data_sets.R")
+args <- commandArgs(trailingOnly = TRUE)
+workers <- if (length(args)) as.integer(args[1]) else 2L
+sets <- setdiff(names(data_sets), "iris")
+
+old_default <- list(search = "annealing", scale = FALSE, refine = FALSE)
+cases <- c(
+  # the closed-form indices: the default (exact) call, 1 seed, q = 1 to 3
+  unlist(lapply(sets, function(s) lapply(c("lda", "lda_scaled", "pda"), function(i)
+    lapply(1:3, function(q) list(data = s, index = i, r = 1L, q = q, call = "default",
+                                 seeds = 1L))))), recursive = FALSE),
+  unlist(lapply(sets, function(s) lapply(1:2, function(q)
+    list(data = s, index = "lr", r = 2L, q = q, call = "default", seeds = 1L))), recursive = FALSE),
+  # annealing for the LDA index, raw units, 5 seeds, q = 1 to 3
+  unlist(lapply(sets, function(s) lapply(1:3, function(q)
+    list(data = s, index = "lda", r = 1L, q = q, call = "annealing", seeds = 1:5))), recursive = FALSE),
+  # the indices without a closed form (and Lr r = 2 searched), 10 seeds
+  unlist(lapply(sets, function(s) lapply(list(c("lr", 1), c("lr", 2), c("gini", 1), c("entropy", 1)),
+    function(i) lapply(1:2, function(q)
+      list(data = s, index = i[1], r = as.integer(i[2]), q = q,
+           call = if (i[2] == "2") "annealing" else "default", seeds = 1:10)))),
+    recursive = FALSE), recursive = FALSE))
+
+run_case <- function(case) {
+  d <- data_sets[[case$data]]
+  base <- list(d$x, d$class, index = case$index, q = case$q, r = case$r)
+  extra <- if (case$call == "annealing") list(search = "annealing") else list()
+  found <- numeric(0); seconds <- numeric(0); old_seconds <- numeric(0); doubtful <- 0L
+  for (seed in case$seeds) {
+    set.seed(seed)
+    t <- system.time(fit <- do.call(pp_optimize, c(base, extra)))[["elapsed"]]
+    found <- c(found, fit$index_value); seconds <- c(seconds, t)
+    if (isTRUE(fit$doubt$doubtful)) doubtful <- doubtful + 1L
+    if (seed <= 3L) {
+      set.seed(seed)
+      old_seconds <- c(old_seconds, system.time(do.call(pp_optimize, c(base, old_default)))[["elapsed"]])
+    }
+  }
+  optimum_seconds <- if (case$call == "default" && (case$index != "lr" || case$r == 2L))
+    stats::median(replicate(5, system.time(pp_optimum(d$x, d$class, case$index, q = case$q,
+                                                       r = case$r, scale = TRUE))[["elapsed"]]))
+  else NA
+  optimum <- pp_optimum(d$x, d$class, case$index, q = case$q, r = case$r, scale = TRUE)
+  data.frame(data = case$data, index = case$index, r = case$r, q = case$q, call = case$call,
+             seeds = length(case$seeds), optimum = optimum, worst = min(found),
+             median = stats::median(found), best = max(found), doubtful = doubtful,
+             seconds = stats::median(seconds), old_seconds = stats::median(old_seconds),
+             optimum_seconds = optimum_seconds)
+}
+
+future::plan(future::multisession, workers = workers)
+rows <- future.apply::future_lapply(cases, run_case, future.seed = TRUE)
+future::plan(future::sequential)
+table <- do.call(rbind, rows)
+known <- utils::read.csv("bench/best_known.csv")
+ref <- function(i) {
+  if (!is.na(table$optimum[i])) return(c(table$optimum[i], NA))
+  k <- known[known$data == table$data[i] & known$index == table$index[i] &
+               known$r == table$r[i] & known$q == table$q[i], ]
+  c(max(k$best, table$best[i]), max(k$best))
+}
+refs <- t(vapply(seq_len(nrow(table)), ref, numeric(2)))
+table$reference <- refs[, 1]
+table$of <- ifelse(is.na(table$optimum), "best known", "optimum")
+utils::write.csv(table, "bench/quality.csv", row.names = FALSE)
+cat(sprintf("Found / reference, default calls in the data's own units; %d workers, load %s\n\n",
+            workers, paste(readLines("/proc/loadavg"), collapse = " ")))
+cat("| data | index | q | call | seeds | against | worst | median | doubtful | s / call | old default s | pp_optimum s |\n")
+cat("|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+with(table, cat(sprintf("| %s | %s | %d | %s | %d | %s | %.6f | %.6f | %d | %.3f | %.3f | %s |\n",
+  data, ifelse(index == "lr", paste0("lr (r = ", r, ")"), index), q, call, seeds, of,
+  worst / reference, median / reference, doubtful, seconds, old_seconds,
+  ifelse(is.na(optimum_seconds), "", sprintf("%.4f", optimum_seconds))), sep = ""))
