@@ -15,12 +15,13 @@ has_exact <- function(index, r) {
   index %in% c("lda", "lda_scaled", "pda") || (index == "lr" && r == 2L)
 }
 
-# The exact projection of checked data: a p x q matrix with orthonormal
-# columns in canonical form, its eigenvalues, the number of directions that
-# carry class information, and whether W is singular (then no projection).
-exact_projection <- function(x, codes, sizes, index, q, r, lambda) {
-  if (index == "lr") return(exact_trace_ratio(x, codes, sizes, q))
-  s <- scatter_matrices(x, codes, sizes, index, lambda)
+# The exact projection of checked data x for the variables divided by
+# `divisors` (as given for NULL): a p x q matrix with orthonormal columns in
+# canonical form, its eigenvalues, the number of directions that carry class
+# information, and whether W is singular (then no projection).
+exact_projection <- function(x, codes, sizes, index, q, r, lambda, divisors = NULL) {
+  if (index == "lr") return(exact_trace_ratio(x, codes, sizes, q, divisors))
+  s <- scatter_matrices(x, codes, sizes, index, lambda, divisors)
   e <- generalised_eigen(s$between, s$within)
   if (is.null(e)) return(list(projection = NULL, singular = TRUE))
   basis <- qr.Q(qr(e$vectors[, seq_len(q), drop = FALSE]))
@@ -30,8 +31,8 @@ exact_projection <- function(x, codes, sizes, index, q, r, lambda) {
 
 # Trace-ratio iteration for the Lr index with r = 2. W singular on a space of
 # q or more dimensions lets tr(A'WA) vanish with tr(A'BA) > 0: no maximum.
-exact_trace_ratio <- function(x, codes, sizes, q) {
-  s <- scatter_matrices(x, codes, sizes, "lda", 0)
+exact_trace_ratio <- function(x, codes, sizes, q, divisors = NULL) {
+  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors)
   b <- s$between; w <- s$within
   # Scaling both by the same number changes no ratio and keeps the
   # eigenproblems in a sane range whatever the units.

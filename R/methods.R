@@ -48,7 +48,7 @@ predict.pp_projection <- function(object, newdata, ...) {
   newdata <- as.matrix(newdata)
   if (!is.numeric(newdata) || ncol(newdata) != length(vars))
     stop_arg(sprintf("`newdata` must be numeric with %d columns.", length(vars)))
-  standardise(newdata, object$scale) %*% object$projection
+  newdata %*% original_coefficients(object$projection, object$scale)
 }
 
 plot.pp_projection <- function(x, ...) {

@@ -5,22 +5,29 @@
 # The search a call without `search` gets: the closed form where there is one.
 default_search <- function(index, r) if (has_exact(index, r)) "exact" else "annealing"
 
-# The exact projection of the data xs as the search result: its value is the
-# library's rating of it. NULL when W is singular.
-exact_stage <- function(xs, codes, sizes, index, q, r, lambda) {
-  e <- exact_projection(xs, codes, sizes, index, q, r, lambda)
+# The exact projection of the data x divided by `divisors`, as the search
+# result: its value is the library's rating of the projected data. NULL when
+# W is singular.
+exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
+  e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors)
   if (is.null(e$projection)) return(NULL)
-  value <- rate_native(xs %*% e$projection, codes, sizes, index, r, lambda)
+  value <- rate_native(x %*% original_coefficients(e$projection, divisors),
+                       codes, sizes, index, r, lambda)
+  # The same numbers optimum_value() gives, from the eigenproblem solved here.
+  optimum <- if (index == "lr") sqrt(e$ratio) else 1 - prod(1 / (1 + e$values[seq_len(q)]))
   list(projection = e$projection, index = value, values = value, kept = 1L,
+       optimum = optimum,
        exact = list(eigenvalues = e$values, informative = e$informative))
 }
 
-# The restarts of a stochastic search on the data xs. With `sphere` (scaled
-# data) the searches and the polish of the LDA indices run on the sphered
-# data (see sphering()), and each result comes back as an orthonormal basis
-# of its span in xs, rated there.
-search_stage <- function(xs, codes, sizes, index, q, search, tuning, restarts,
-                         refine, sphere = TRUE, start = NULL) {
+# The restarts of a stochastic search on the data xs, which are x divided by
+# `divisors`. With `sphere` (scaled data) the searches and the polish of the
+# LDA indices run on the sphered data (see sphering()), and each result comes
+# back as an orthonormal basis of its span in xs. On scaled or sphered data
+# the value of each result is the rating of the data as given projected by
+# its coefficients for them, the projected data that predict() gives.
+search_stage <- function(x, xs, divisors, codes, sizes, index, q, search, tuning,
+                         restarts, refine, sphere = TRUE, start = NULL) {
   metric <- if (sphere && span_index(index)) sphering(xs) else NULL
   # A start for the sphered data spans what the start spans in xs.
   if (!is.null(start) && !is.null(metric)) start <- solve(metric, start)
@@ -29,7 +36,8 @@ search_stage <- function(xs, codes, sizes, index, q, search, tuning, restarts,
                q = q, search = search, temperature = tuning$temperature,
                cooling = tuning$cooling, energy = tuning$energy,
                r = tuning$r, lambda = tuning$lambda, start = start)
-  finish <- list(x = xs, metric = metric, refine = refine, index = index)
+  finish <- list(x = x, divisors = divisors, metric = metric, refine = refine,
+                 index = index)
   fits <- run_searches(args, restarts, finish)
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
@@ -53,11 +61,10 @@ finish_search <- function(args, finish) {
                                   args$r, args$lambda, b, value)
     b <- polished$projection; value <- polished$index; ratings <- polished$ratings
   }
-  if (!is.null(finish$metric)) {
-    b <- orthonormal_columns(finish$metric %*% b)
-    value <- rate_native(finish$x %*% b, args$codes, args$sizes, finish$index,
-                         args$r, args$lambda)
-  }
+  if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
+  if (!is.null(finish$metric) || !is.null(finish$divisors))
+    value <- rate_native(finish$x %*% original_coefficients(b, finish$divisors),
+                         args$codes, args$sizes, finish$index, args$r, args$lambda)
   list(projection = b, index = value, searched = fit$index, ratings = ratings)
 }
 

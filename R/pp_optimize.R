@@ -24,7 +24,9 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                            "not \"%s\"%s."), index, if (index == "lr") sprintf(" with r = %d", r) else ""))
   d <- prepare(x, class)
   q <- check_q(q, ncol(d$x))
-  if (index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
+  # The exact stage needs a nonsingular W, and with it the data have full
+  # rank; every other path checks the rank first.
+  if (search != "exact" && index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
   lambda <- check_lambda(lambda)
   temperature <- check_tuning(temperature, "temperature")
   stochastic <- if (search == "exact") "annealing" else search
@@ -34,7 +36,6 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   restarts <- check_restarts(restarts)
   refine <- check_flag(refine, "refine")
   divisors <- check_scale(scale, d$x)
-  xs <- standardise(d$x, divisors)
   if (!is.null(start)) {
     if (search == "exact")
       stop_arg("`start` continues a stochastic search; `search` = \"exact\" takes none.")
@@ -45,32 +46,35 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
 
   found <- NULL
   if (search == "exact") {
-    found <- exact_stage(xs, d$codes, d$sizes, index, q, r, lambda)
+    found <- exact_stage(d$x, d$codes, d$sizes, index, q, r, lambda, divisors)
     if (is.null(found)) {
       if (search_given)
         stop_arg(paste("the within-class scatter of `x` is singular, so the index",
                        "has no finite best projection in closed form; use a",
                        "stochastic `search`."))
+      if (index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
       warning(paste("the within-class scatter of `x` is singular: no closed form,",
                     "so the annealing search ran instead."), call. = FALSE)
       search <- "annealing"
     }
   }
   if (is.null(found))
-    found <- search_stage(xs, d$codes, d$sizes, index, q, search, tuning,
+    found <- search_stage(d$x, standardise(d$x, divisors), divisors, d$codes,
+                          d$sizes, index, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
                           start = start)
 
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))
   projection <- matrix(found$projection, ncol(d$x), q, dimnames = list(vars, axes))
-  projected <- xs %*% projection
+  projected <- d$x %*% original_coefficients(projection, divisors)
   structure(list(projection = projection, index_value = found$index,
                  index = index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
                  restarts = if (search == "exact") 1L else restarts,
                  restart_values = found$values, kept = found$kept,
-                 optimum = optimum_value(xs, d$codes, d$sizes, index, q, lambda, r),
+                 optimum = if (is.null(found$optimum))
+                   optimum_value(d$x, d$codes, d$sizes, index, q, lambda, r, divisors) else found$optimum,
                  scale = divisors, refine = refine && search != "exact",
                  exact = found$exact,
                  doubt = if (has_exact(index, r)) NULL else restart_doubt(found$values),

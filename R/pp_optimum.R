@@ -9,8 +9,7 @@ pp_optimum <- function(x, class,
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  xs <- standardise(d$x, check_scale(scale, d$x))
-  optimum_value(xs, d$codes, d$sizes, index, q, lambda, r)
+  optimum_value(d$x, d$codes, d$sizes, index, q, lambda, r, check_scale(scale, d$x))
 }
 
 # The indices built on two determinants are 1 - det(A'WA) / det(A'(W + B)A)
@@ -22,31 +21,38 @@ pp_optimum <- function(x, class,
 # square root of the trace ratio that exact_trace_ratio() maximises. The
 # other indices have no such form: NA. NA as well when W is singular, as the
 # bound is then not attained.
-optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L) {
+optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L, divisors = NULL) {
   if (index == "lr" && r == 2L) {
-    e <- exact_trace_ratio(x, codes, sizes, q)
+    e <- exact_trace_ratio(x, codes, sizes, q, divisors)
     return(if (e$singular) NA_real_ else sqrt(e$ratio))
   }
   if (!(index %in% c("lda", "lda_scaled", "pda"))) return(NA_real_)
-  s <- scatter_matrices(x, codes, sizes, index, lambda)
+  s <- scatter_matrices(x, codes, sizes, index, lambda, divisors)
   l <- generalised_eigenvalues(s$between, s$within)
   if (anyNA(l)) return(NA_real_)
   1 - prod(1 / (1 + l[seq_len(q)]))
 }
 
-# Within- and between-class matrices of the LDA, scaled LDA and PDA indices.
-scatter_matrices <- function(x, codes, sizes, index, lambda) {
+# Within- and between-class matrices of the LDA, scaled LDA and PDA indices,
+# for the variables divided by `divisors` (as given for NULL): the matrices
+# of the data as given, scaled, and then the PDA penalty of the scaled space.
+scatter_matrices <- function(x, codes, sizes, index, lambda, divisors = NULL) {
   n <- nrow(x); p <- ncol(x)
   means <- rowsum(x, codes, reorder = TRUE) / sizes
   within_dev <- x - means[codes, , drop = FALSE]
   between_dev <- sweep(means, 2L, colMeans(x))
-  switch(index,
-    lda = list(within = crossprod(within_dev),
-               between = crossprod(between_dev * sqrt(sizes))),
+  s <- switch(index,
     lda_scaled = list(within = crossprod(within_dev / sqrt(sizes[codes])),
                       between = crossprod(between_dev)),
-    pda = list(within = (1 - lambda) * crossprod(within_dev) + n * lambda * diag(p),
-               between = (1 - lambda) * crossprod(between_dev * sqrt(sizes))))
+    list(within = crossprod(within_dev), between = crossprod(between_dev * sqrt(sizes))))
+  if (!is.null(divisors)) {
+    unit <- tcrossprod(1 / divisors)
+    s <- list(within = s$within * unit, between = s$between * unit)
+  }
+  if (index == "pda")
+    s <- list(within = (1 - lambda) * s$within + n * lambda * diag(p),
+              between = (1 - lambda) * s$between)
+  s
 }
 
 # Eigenvalues of W^-1 B, largest first (see generalised_eigen()); NA when W

@@ -11,7 +11,8 @@
 check_scale <- function(scale, x) {
   p <- ncol(x)
   if (isTRUE(scale)) {
-    s <- apply(x, 2L, stats::sd)
+    centred <- x - rep(colMeans(x), each = nrow(x))
+    s <- sqrt(colSums(centred * centred) / (nrow(x) - 1L))
     s[!is.finite(s) | s <= 0] <- 1
     return(stats::setNames(as.double(s), colnames(x)))
   }

@@ -11,22 +11,24 @@ workers <- if (length(args)) as.integer(args[1]) else 2L
 sets <- setdiff(names(data_sets), "iris")
 
 old_default <- list(search = "annealing", scale = FALSE, refine = FALSE)
-cases <- c(
-  # the closed-form indices: the default (exact) call, 1 seed, q = 1 to 3
-  unlist(lapply(sets, function(s) lapply(c("lda", "lda_scaled", "pda"), function(i)
-    lapply(1:3, function(q) list(data = s, index = i, r = 1L, q = q, call = "default",
-                                 seeds = 1L))))), recursive = FALSE),
-  unlist(lapply(sets, function(s) lapply(1:2, function(q)
-    list(data = s, index = "lr", r = 2L, q = q, call = "default", seeds = 1L))), recursive = FALSE),
+cases <- list()
+add <- function(data, index, r, q, call, seeds)
+  cases[[length(cases) + 1L]] <<- list(data = data, index = index, r = as.integer(r),
+                                       q = q, call = call, seeds = seeds)
+for (s in sets) {
+  # the closed-form indices: the default (exact) call, q = 1 to 3
+  for (i in c("lda", "lda_scaled", "pda")) for (q in 1:3) add(s, i, 1, q, "default", 1L)
+  for (q in 1:2) add(s, "lr", 2, q, "default", 1L)
   # annealing for the LDA index, raw units, 5 seeds, q = 1 to 3
-  unlist(lapply(sets, function(s) lapply(1:3, function(q)
-    list(data = s, index = "lda", r = 1L, q = q, call = "annealing", seeds = 1:5))), recursive = FALSE),
-  # the indices without a closed form (and Lr r = 2 searched), 10 seeds
-  unlist(lapply(sets, function(s) lapply(list(c("lr", 1), c("lr", 2), c("gini", 1), c("entropy", 1)),
-    function(i) lapply(1:2, function(q)
-      list(data = s, index = i[1], r = as.integer(i[2]), q = q,
-           call = if (i[2] == "2") "annealing" else "default", seeds = 1:10)))),
-    recursive = FALSE), recursive = FALSE))
+  for (q in 1:3) add(s, "lda", 1, q, "annealing", 1:5)
+  # the indices without a closed form, and the Lr index (r = 2) searched
+  for (q in 1:2) {
+    add(s, "lr", 1, q, "default", 1:10)
+    add(s, "lr", 2, q, "annealing", 1:10)
+    add(s, "gini", 1, q, "default", 1:10)
+    add(s, "entropy", 1, q, "default", 1:10)
+  }
+}
 
 run_case <- function(case) {
   d <- data_sets[[case$data]]
