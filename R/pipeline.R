@@ -38,15 +38,33 @@ search_stage <- function(x, xs, divisors, codes, sizes, index, q, search, tuning
                r = tuning$r, lambda = tuning$lambda, start = start)
   finish <- list(x = x, divisors = divisors, metric = metric, refine = refine,
                  index = index)
-  fits <- run_searches(args, restarts, finish)
+  informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))
+    informed_starts(x, codes, sizes, q, divisors) else list()
+  fits <- run_searches(args, restarts, finish, informed)
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
-       values = values, kept = kept,
+       values = values, kept = kept, informed = length(informed),
        searched = vapply(fits, `[[`, numeric(1), "searched"),
        ratings = vapply(fits, `[[`, integer(1), "ratings"))
 }
+
+# Starts for the indices without a closed form: the exact projections of the
+# LDA index and of the Lr index with r = 2 for the variables searched, where
+# W is not singular (one when q = 1, where the two coincide). Continued by an
+# annealing search at a temperature of at most .informed_temperature and
+# polished, they reached the best values known of the Lr index (r = 1) on
+# most data sets measured, and lifted the split indices where the random
+# restarts settle on lower peaks (bench/README.md).
+informed_starts <- function(x, codes, sizes, q, divisors) {
+  starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors)$projection)
+  if (q > 1L)
+    starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors)$projection))
+  Filter(Negate(is.null), starts)
+}
+
+.informed_temperature <- 0.1
 
 # One search, then its polish and its way back to the data as given to the
 # stage. Without a metric and a polish this is the native search unchanged.
@@ -56,7 +74,7 @@ finish_search <- function(args, finish) {
   b <- matrix(fit$projection, p, args$q)
   value <- fit$index
   ratings <- 0L
-  if (finish$refine) {
+  if (finish$refine && smooth_index(finish$index)) {
     polished <- refine_projection(args$x, args$codes, args$sizes, finish$index,
                                   args$r, args$lambda, b, value)
     b <- polished$projection; value <- polished$index; ratings <- polished$ratings
@@ -113,6 +131,11 @@ print_search_notes <- function(x) {
                   if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
                   if (x$q > k + 1L) "" else "s"))
   }
+  if (isTRUE(x$informed > 0L))
+    cat(sprintf(paste("The last %d search%s continued from the exact projection%s of the",
+                      "LDA%s index.\n"), x$informed, if (x$informed > 1L) "es" else "",
+                if (x$informed > 1L) "s" else "",
+                if (x$informed > 1L) " and Lr (r = 2)" else ""))
   d <- x$doubt
   if (!is.null(d)) {
     cat(sprintf("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, worst %.3g%% below it.\n",

@@ -76,6 +76,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                  optimum = if (is.null(found$optimum))
                    optimum_value(d$x, d$codes, d$sizes, index, q, lambda, r, divisors) else found$optimum,
                  scale = divisors, refine = refine && search != "exact",
+                 informed = if (is.null(found$informed)) 0L else found$informed,
                  exact = found$exact,
                  doubt = if (has_exact(index, r)) NULL else restart_doubt(found$values),
                  tuning = tuning, call = call),
@@ -91,14 +92,25 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
 # futures, wherever future::plan() sends them, each on its own parallel-safe
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
-run_searches <- function(args, restarts, finish) {
-  if (restarts == 1L) return(list(finish_search(args, finish)))
-  future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
-                              finish = finish, future.seed = TRUE,
+# The searches from `informed` starts follow the random restarts, each with
+# a stream of its own after theirs, so the random restarts are the same with
+# and without them.
+run_searches <- function(args, restarts, finish, informed = list()) {
+  total <- restarts + length(informed)
+  if (total == 1L) return(list(finish_search(args, finish)))
+  future.apply::future_lapply(seq_len(total), restart_search, args = args,
+                              finish = finish, informed = informed,
+                              restarts = restarts, future.seed = TRUE,
                               future.packages = "quorvik")
 }
 
-restart_search <- function(i, args, finish) finish_search(args, finish)
+restart_search <- function(i, args, finish, informed = list(), restarts = i) {
+  if (i > restarts) {
+    args$start <- informed[[i - restarts]]
+    args$temperature <- min(args$temperature, .informed_temperature)
+  }
+  finish_search(args, finish)
+}
 
 # One native search on checked arguments, through the internal search entry.
 # R's generator drives the random start (none with a start given) and the

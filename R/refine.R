@@ -6,10 +6,12 @@
 # for the indices whose value depends on the basis within the span (the Lr
 # index with r other than 2, the split indices) q (q - 1) / 2 more turn the
 # columns among themselves. theta = 0 is a itself. The determinant indices
-# and the Lr index are smooth in theta and get a quasi-Newton search (BFGS
-# with central differences); the split indices are piecewise constant in
-# theta, so they get a derivative-free search along random directions with a
-# shrinking step.
+# and the Lr index are smooth in theta (the Lr index with r = 1 piecewise
+# linear with many small pieces) and get a quasi-Newton search (BFGS). The
+# split indices are piecewise constant in theta; a derivative-free search
+# along random directions with a shrinking step gained nothing on the data
+# measured (bench/README.md), so they get no polish: their refinement is the
+# annealing search from the informed starts (see informed_starts()).
 
 # Orthonormal columns spanning m, each turned so that the triangular factor
 # has a positive diagonal: near an orthonormal matrix this is a smooth map
@@ -68,9 +70,7 @@ refine_projection <- function(x, codes, sizes, index, r, lambda, a,
     if (used >= budget) break
     chart <- rotation_chart(a, within)
     f <- function(theta) { used <<- used + 1L; rate(chart$at(theta)) }
-    step <- if (smooth_index(index))
-      quasi_newton(f, chart$size, budget - used) else
-      direction_search(f, chart$size, best, budget - used)
+    step <- quasi_newton(f, chart$size, budget - used)
     b <- chart$at(step)
     v <- rate(b)
     used <- used + 1L
@@ -83,9 +83,7 @@ refine_projection <- function(x, codes, sizes, index, r, lambda, a,
 }
 
 # Ratings a polish may spend, by the number of angles.
-refine_budget <- function(index, size) {
-  if (smooth_index(index)) 60L * size + 400L else 40L * size + 400L
-}
+refine_budget <- function(index, size) 60L * size + 400L
 
 # BFGS on the angles from 0, maximising f, with forward differences of step
 # 1e-6 from the value at the point, which optim() has just asked for: a
@@ -110,27 +108,4 @@ quasi_newton <- function(f, size, budget) {
                  control = list(fnscale = -1, maxit = iterations, reltol = 1e-12)),
     error = function(e) NULL)
   if (is.null(out) || !all(is.finite(out$par))) rep(0, size) else out$par
-}
-
-# Random directions from R's stream with a step that starts at 0.05 radians
-# and halves after 2 * size tries in a row have failed in both senses; a try
-# is taken when it is strictly better. Ends below 1e-4 radians or at the
-# budget.
-direction_search <- function(f, size, start_value, budget) {
-  theta <- rep(0, size); best <- start_value
-  h <- 0.05; fails <- 0L; used <- 0L
-  while (h >= 1e-4 && used + 2L <= budget) {
-    d <- stats::rnorm(size)
-    d <- d / sqrt(sum(d * d))
-    moved <- FALSE
-    for (s in c(h, -h)) {
-      cand <- theta + s * d
-      v <- f(cand); used <- used + 1L
-      if (v > best) { theta <- cand; best <- v; moved <- TRUE; break }
-    }
-    if (moved) next
-    fails <- fails + 1L
-    if (fails > 2L * size) { h <- h / 2; fails <- 0L }
-  }
-  theta
 }

@@ -2,15 +2,20 @@
 \alias{pp_optimize}
 \title{Projection pursuit for supervised classification}
 \description{
-  Searches for the projection with orthonormal columns whose projected data
-  separate the classes best by a chosen index, from one or several random
-  starts, and reports how close it came to the best value where that is known.
+  Finds the projection with orthonormal columns whose projected data
+  separate the classes best by a chosen index: in closed form where the
+  index has one (the LDA, scaled LDA and PDA indices, and the Lr index with
+  \code{r = 2}), otherwise by a stochastic search from one or several random
+  starts or from a given start, each result polished by a local search. It
+  reports how close the result is to the best value where that is known,
+  and how much the restarts disagree where it is not.
 }
 \usage{
 pp_optimize(x, class, index = "lda", q = 1,
-            search = c("annealing", "cooling", "halving"),
+            search = c("exact", "annealing", "cooling", "halving"),
             temperature = 1, cooling = NULL, energy = 0.001,
-            r = 1, lambda = 0.1, restarts = 4)
+            r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
+            refine = TRUE, start = NULL)
 }
 \arguments{
   \item{x}{a numeric matrix or a data frame of numeric columns with finite
@@ -22,8 +27,13 @@ pp_optimize(x, class, index = "lda", q = 1,
   \item{q}{the number of projection columns, a whole number from 1 to
     \code{ncol(x)}; for the LDA and scaled LDA indices at most the rank of
     the centred data, since otherwise every projection has a column without
-    variance.}
-  \item{search}{the search, by default \code{"annealing"}:
+    variance. When missing and \code{start} is given, the number of columns
+    of the start.}
+  \item{search}{the search. Without it: \code{"exact"} for the indices that
+    have a closed form (\code{"lda"}, \code{"lda_scaled"}, \code{"pda"},
+    \code{"lr"} with \code{r = 2}) and no \code{start}, \code{"annealing"}
+    otherwise.
+    \code{"exact"} computes the best projection (see Details).
     \code{"cooling"} perturbs the best projection so far with normal noise
     whose scale, starting at \code{temperature}, is multiplied by
     \code{cooling} in every pass, and keeps strictly better candidates; it
@@ -49,16 +59,125 @@ pp_optimize(x, class, index = "lda", q = 1,
   \item{r}{the power of the Lr index, a positive whole number.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
   \item{restarts}{the number of independent searches, a whole number of at
-    least 1; the one with the highest index value is kept.}
+    least 1; the one with the highest index value is kept. The exact search
+    makes none.}
+  \item{scale}{the space the projection is orthonormal in. \code{TRUE} (the
+    default): every variable is divided by its standard deviation (1 for a
+    constant one), so the result does not depend on the units of the
+    variables; \code{FALSE}: the variables as given; or a vector of
+    \code{ncol(x)} positive divisors. See Details.}
+  \item{refine}{whether every restart's result is polished by a local search
+    (see Details); ignored by the exact search.}
+  \item{start}{\code{NULL} (random starts), or a start for the stochastic
+    search: a \code{p x q} numeric matrix with linearly independent
+    columns, taken as a projection of the variables searched (divided by
+    their scale when \code{scale} is not \code{FALSE}; \code{coef()} of a
+    fit with the same \code{scale} is such a matrix), or a previous
+    \code{pp_projection} fit on the same variables, whose projection is
+    carried over to this call's scaling through its coefficients for the
+    variables as given. Every restart continues from it (orthonormalised),
+    drawing no random start. With a start the default search is
+    \code{"annealing"}; a \code{temperature} well below 1 keeps the search
+    near the start.}
 }
 \details{
+  \subsection{How the projection relates to the variables}{
+    With \code{scale = TRUE} (the default) the search works on \eqn{Z},
+    the columns of \code{x} divided by their standard deviations \eqn{s}
+    (nothing is centred: no index depends on the location of a variable).
+    The returned \code{projection} \eqn{A} has orthonormal columns
+    \emph{for these standardised variables}, \eqn{A^T A = I}{A'A = I}; the
+    projected data are \eqn{Z A = X (A / s)}{Z A = X (A / s)}, where
+    \eqn{A / s}, the rows of \eqn{A} divided by \eqn{s}, are the
+    coefficients for the variables as given
+    (\code{coef(fit, original = TRUE)}), which are not orthonormal.
+    \code{predict()} applies the same transformation to new data, and
+    \code{print()} says which space the projection is orthonormal in. With
+    \code{scale = FALSE} the projection is orthonormal for the variables as
+    given, and the searches run on \code{x} as it is.
+
+    The LDA and scaled LDA indices depend only on the space the projection
+    spans, which standardising leaves as it is: their optimum does not
+    depend on \code{scale}. The PDA, Lr and split indices depend on the
+    basis, so their optimum is that of the space searched
+    (\code{pp_optimum(..., scale = TRUE)} gives it for the PDA and Lr
+    indices). Standardising was chosen over steps in a metric whitened by
+    the within-class scatter after measurement: on the raw vehicle
+    silhouettes of mlbench (18 variables of very different spread) a single
+    annealing search for the LDA index ended at 0.85 of the optimum
+    (\code{q = 2}), on the standardised variables at 0.99, and on the
+    variables sphered by their total covariance at 1.00000; sphering,
+    however, changes what the basis-dependent indices measure. So the
+    searches of the LDA and scaled LDA indices, whose value sphering does
+    not change, run on the standardised variables sphered by their total
+    covariance, and the span found is returned as an orthonormal basis for
+    the standardised variables; the other indices are searched on the
+    standardised variables.
+  }
+
+  \subsection{The exact search}{
+    The LDA, scaled LDA and PDA indices are largest on the span of the
+    \eqn{q} leading generalised eigenvectors of their between- and
+    within-class matrices \eqn{(B, W)}, and the Lr index with \code{r = 2}
+    on the \eqn{q} leading eigenvectors of \eqn{B - \rho^* W}{B - rho* W} at
+    the largest trace ratio \eqn{\rho^*}{rho*} (see
+    \code{\link{pp_optimum}}). The exact search returns that projection in
+    a canonical form: for the determinant indices the orthonormal basis that
+    Gram-Schmidt makes of the eigenvectors in the order of their
+    eigenvalues (the first column along the leading eigenvector), for the
+    Lr index the eigenvectors themselves, and every column with its entry
+    of largest magnitude positive. \code{index_value} is the library's
+    rating of that projection, which agrees with the closed-form optimum to
+    about 1e-12 relative, short of the library's rule that an index
+    whose denominator falls below 1e-8 is 0.
+
+    When \eqn{W} is singular the index has no finite best projection in
+    closed form: an explicit \code{search = "exact"} stops with an error,
+    and a call without \code{search} warns and runs the annealing search.
+    When \code{q} exceeds the number of directions that carry class
+    information (the nonzero eigenvalues, at most \eqn{g - 1} for the LDA
+    and PDA indices) the columns beyond them complete the basis with
+    directions along which the class means do not differ; any other
+    completion gives the same value, and \code{print()} says so.
+    \code{exact} in the result holds the eigenvalues and that number.
+  }
+
+  \subsection{The polish}{
+    With \code{refine = TRUE} every restart's result \eqn{A} is polished
+    by a local search over small rotations: the \eqn{q (p - q)} angles that
+    turn its columns towards its orthogonal complement (plus the
+    \eqn{q (q - 1) / 2} that turn them among themselves for the indices that
+    depend on the basis within the span: Lr with \code{r} other than 2,
+    Gini, entropy), with every candidate rated by the library's index. The
+    determinant indices and the Lr index are smooth in these angles and get
+    a quasi-Newton search (\code{stats::optim} BFGS with forward-difference
+    gradients); the split indices are piecewise constant, so they get a
+    derivative-free search along random directions of R's stream with a
+    step that halves from 0.05 radians. The polished value is never below
+    the search's own. The searches lose most where the within-class scatter
+    is ill-conditioned, whose improving moves lie along a thin ridge that
+    isotropic noise rarely hits; the quasi-Newton steps follow it.
+  }
+
+  \subsection{Doubt}{
+    For the indices without a closed form, \code{doubt} in the result says
+    how many restarts ended within a relative 0.1\% of the best and how far
+    the median and the worst fell below it; \code{print()} warns when fewer
+    than two came that close: the restarts then met different peaks, and
+    more restarts or a slower schedule (\code{cooling} closer to 1) may find
+    a higher one.
+  }
+
+  \subsection{Random numbers}{
   Every search starts from a random projection drawn from R's normal
   generator, so \code{set.seed()} before the call reproduces it bit for bit;
   annealing also seeds the package's own uniform generator from R's stream.
 
-  With \code{restarts = 1} the call is one search on R's own stream, the same
-  search, bit for bit, as one call of the native optimizer after the same
-  \code{set.seed()}.
+  With \code{restarts = 1}, \code{scale = FALSE} and \code{refine = FALSE}
+  the call is one search on R's own stream, the same search, bit for bit, as
+  one call of the native optimizer after the same \code{set.seed()}. The
+  polish of the split indices draws its directions from the restart's stream
+  as well.
 
   With more restarts the searches run through
   \code{future.apply::future_lapply(..., future.seed = TRUE)}, so
@@ -76,6 +195,7 @@ pp_optimize(x, class, index = "lda", q = 1,
   longer than that; the restarts themselves are independent of the plan.
   The line \samp{ZERO VARIANCE}, which the library writes to the standard
   output of the process it runs in, comes from the workers then.
+  }
 
   The best value of the LDA, scaled LDA and PDA indices over all
   \eqn{p \times q}{p x q} orthonormal projections has a closed form (see
