@@ -142,6 +142,6 @@ print_search_notes <- function(x) {
                 d$agree, d$restarts, 100 * d$median_gap, 100 * d$worst_gap))
     if (d$doubtful)
       cat("  The restarts disagree: more restarts or a slower schedule",
-          "(decay closer to 1)\n  may find a higher value.\n")
+          "(cooling closer to 1)\n  may find a higher value.\n")
   }
 }

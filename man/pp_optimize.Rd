@@ -66,8 +66,10 @@ pp_optimize(x, class, index = "lda", q = 1,
     constant one), so the result does not depend on the units of the
     variables; \code{FALSE}: the variables as given; or a vector of
     \code{ncol(x)} positive divisors. See Details.}
-  \item{refine}{whether every restart's result is polished by a local search
-    (see Details); ignored by the exact search.}
+  \item{refine}{whether the refinement stage runs (see Details): the polish
+    of every restart's result for the smooth indices, and for the indices
+    without a closed form two more searches from the exact projections of
+    the LDA and Lr (\code{r = 2}) indices; ignored by the exact search.}
   \item{start}{\code{NULL} (random starts), or a start for the stochastic
     search: a \code{p x q} numeric matrix with linearly independent
     columns, taken as a projection of the variables searched (divided by
@@ -142,21 +144,29 @@ pp_optimize(x, class, index = "lda", q = 1,
     \code{exact} in the result holds the eigenvalues and that number.
   }
 
-  \subsection{The polish}{
-    With \code{refine = TRUE} every restart's result \eqn{A} is polished
-    by a local search over small rotations: the \eqn{q (p - q)} angles that
-    turn its columns towards its orthogonal complement (plus the
-    \eqn{q (q - 1) / 2} that turn them among themselves for the indices that
-    depend on the basis within the span: Lr with \code{r} other than 2,
-    Gini, entropy), with every candidate rated by the library's index. The
-    determinant indices and the Lr index are smooth in these angles and get
-    a quasi-Newton search (\code{stats::optim} BFGS with forward-difference
-    gradients); the split indices are piecewise constant, so they get a
-    derivative-free search along random directions of R's stream with a
-    step that halves from 0.05 radians. The polished value is never below
-    the search's own. The searches lose most where the within-class scatter
-    is ill-conditioned, whose improving moves lie along a thin ridge that
-    isotropic noise rarely hits; the quasi-Newton steps follow it.
+  \subsection{The refinement stage}{
+    With \code{refine = TRUE} every restart's result \eqn{A} of the
+    determinant indices and the Lr index is polished by a local search over
+    small rotations: the \eqn{q (p - q)} angles that turn its columns
+    towards its orthogonal complement (plus the \eqn{q (q - 1) / 2} that turn
+    them among themselves for the Lr index with \code{r} other than 2,
+    which depends on the basis within the span), every candidate rated by
+    the library's index, with a quasi-Newton search (\code{stats::optim}
+    BFGS with forward-difference gradients). The polished value is never
+    below the search's own. The searches lose most where the within-class
+    scatter is ill-conditioned, whose improving moves lie along a thin ridge
+    that isotropic noise rarely hits; the quasi-Newton steps follow it.
+
+    The split indices are piecewise constant in these angles; a
+    derivative-free local search along random directions gained nothing on
+    the data measured, so they get no polish. For the indices without a
+    closed form (Lr with \code{r} other than 2, Gini, entropy) and without
+    \code{start}, the stage adds two searches after the random restarts
+    (one for \code{q = 1}), continuing from the exact projections of the LDA
+    and the Lr (\code{r = 2}) indices with the temperature at most 0.1; on
+    the data measured they reached the best Lr values known where random
+    restarts settled on lower peaks. They count among
+    \code{restart_values} (the last ones), each with its own random stream.
   }
 
   \subsection{Doubt}{
@@ -197,14 +207,16 @@ pp_optimize(x, class, index = "lda", q = 1,
   output of the process it runs in, comes from the workers then.
   }
 
-  The best value of the LDA, scaled LDA and PDA indices over all
-  \eqn{p \times q}{p x q} orthonormal projections has a closed form (see
-  \code{\link{pp_optimum}}); it is stored as \code{optimum}, and
-  \code{print} shows the relative gap \eqn{(optimum - value) / optimum}.
+  The best value of the LDA, scaled LDA and PDA indices and of the Lr index
+  with \code{r = 2} over all \eqn{p \times q}{p x q} orthonormal projections
+  (in the space searched) has a closed form (see \code{\link{pp_optimum}});
+  it is stored as \code{optimum}, and \code{print} shows the relative gap
+  \eqn{(optimum - value) / optimum}.
 
-  \subsection{Defaults and what they cost}{
-    The default search, its tuning values and the number of restarts were
-    chosen by measuring the LDA index found against its optimum on iris
+  \subsection{The tuning of the searches}{
+    The annealing search's tuning values and the number of restarts were
+    chosen by measuring the bare search (what is now \code{scale = FALSE,
+    refine = FALSE}) for the LDA index against its optimum on iris
     (150 rows, 4 variables, 3 classes) and on the crab measurements of MASS
     (\code{MASS::crabs}, variables FL, RW, CL, CW and BD, 200 rows, 4 classes
     \code{interaction(sp, sex)}), with the forensic glass data
@@ -248,21 +260,37 @@ pp_optimize(x, class, index = "lda", q = 1,
 \value{
   An object of class \code{pp_projection}, a list with
   \item{projection}{the \eqn{p \times q}{p x q} projection, rows named after
-    the variables, columns \code{PP1}, \dots, \code{PPq}.}
-  \item{index_value}{the index value of the projection, the highest of the
-    restart values.}
+    the variables, columns \code{PP1}, \dots, \code{PPq}, with orthonormal
+    columns for the variables divided by \code{scale} (as given when
+    \code{scale} is \code{NULL}).}
+  \item{index_value}{the library's index value of the projected data
+    \code{predict(fit)}, the highest of the restart values.}
   \item{index, search, q}{the index, the search and \code{q} used.}
   \item{levels}{the class levels.}
   \item{projected, class}{the projected data and the classes, for
     \code{plot}.}
   \item{restarts}{the number of searches.}
-  \item{restart_values}{the index value each search ended on, in the order
-    of the searches.}
+  \item{restart_values}{the index value each search ended on (polished),
+    in the order of the searches, the \code{informed} ones last; for the
+    exact search its value.}
   \item{kept}{the position of the kept search among them (the first of the
     highest).}
   \item{optimum}{the best value the index can reach over all orthonormal
     projections with \code{q} columns, as \code{\link{pp_optimum}} gives it;
     \code{NA} where there is no closed form.}
+  \item{scale}{the divisors of the variables (named), or \code{NULL} for
+    \code{scale = FALSE}.}
+  \item{refine}{whether the refinement stage ran.}
+  \item{informed}{the number of searches from the exact LDA and Lr
+    projections (0 or more).}
+  \item{exact}{for the exact search, a list with \code{eigenvalues} and
+    \code{informative}, the number of directions that carry class
+    information; \code{NULL} otherwise.}
+  \item{doubt}{for the indices without a closed form and several searches,
+    a list: \code{agree} (searches within 0.1\% of the best),
+    \code{restarts} (searches), \code{median_gap} and \code{worst_gap}
+    (relative shortfalls) and \code{doubtful} (\code{agree < 2});
+    \code{NULL} otherwise.}
   \item{tuning}{the tuning values used, \code{cooling} as resolved.}
   \item{call}{the call.}
   See \code{\link{pp_projection}} for its methods.
@@ -270,15 +298,23 @@ pp_optimize(x, class, index = "lda", q = 1,
 \seealso{\code{\link{pp_index}}, \code{\link{pp_optimum}},
   \code{\link{pp_projection}}, \code{\link[future]{plan}}}
 \examples{
-set.seed(1)
+# The exact best projection of the LDA index
 fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
 fit
+coef(fit, original = TRUE)  # the coefficients for the variables as measured
 plot(fit)
 head(predict(fit, iris[, 1:4]))
 
 set.seed(1)
 pp_optimize(iris[, 1:4], iris$Species, index = "pda", search = "halving",
             lambda = 0.2, restarts = 1)
+
+# A search, with the agreement of its restarts, continued from its result
+set.seed(1)
+g <- pp_optimize(iris[, 1:4], iris$Species, index = "gini", q = 2)
+g
+more <- pp_optimize(iris[, 1:4], iris$Species, index = "gini", start = g,
+                    temperature = 0.1, restarts = 1)
 
 # Eight restarts on two background R sessions; the same seed gives the same
 # result as under the default sequential plan.
