@@ -69,14 +69,25 @@ informed_starts <- function(x, codes, sizes, q, divisors) {
 # One search, then its polish and its way back to the data as given to the
 # stage. Without a metric and a polish this is the native search unchanged.
 finish_search <- function(args, finish) {
-  fit <- do.call(search_native, args)
+  smooth <- finish$refine && smooth_index(finish$index)
+  informed <- isTRUE(finish$informed)
+  # An informed start of a smooth index is polished as it is: the annealing
+  # from it gained nothing there.
+  fit <- if (informed && smooth)
+    list(projection = as.double(args$start),
+         index = rate_native(args$x %*% args$start, args$codes, args$sizes,
+                             finish$index, args$r, args$lambda))
+  else do.call(search_native, args)
   p <- ncol(args$x)
   b <- matrix(fit$projection, p, args$q)
   value <- fit$index
   ratings <- 0L
-  if (finish$refine && smooth_index(finish$index)) {
+  if (smooth) {
+    # The informed starts get the full budget; the random restarts a third.
+    budget <- refine_budget(finish$index, rotation_chart(b, basis_dependent(finish$index, args$r))$size)
+    if (!informed) budget <- budget %/% 3L
     polished <- refine_projection(args$x, args$codes, args$sizes, finish$index,
-                                  args$r, args$lambda, b, value)
+                                  args$r, args$lambda, b, value, budget)
     b <- polished$projection; value <- polished$index; ratings <- polished$ratings
   }
   if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)

@@ -108,6 +108,7 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i) {
   if (i > restarts) {
     args$start <- informed[[i - restarts]]
     args$temperature <- min(args$temperature, .informed_temperature)
+    finish$informed <- TRUE
   }
   finish_search(args, finish)
 }

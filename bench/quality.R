@@ -3,11 +3,14 @@
 # of bench/data_sets.R in their own units, and what a default call costs
 # against the default call before the exact stage, the scaling and the
 # polish (annealing, 4 restarts, on the data as given, unpolished).
-# Run: R_LIBS=build/rlib Rscript bench/quality.R [workers]
+# Run: OPENBLAS_NUM_THREADS=1 R_LIBS=build/rlib Rscript bench/quality.R [workers]
+# writes bench/quality.csv and prints the table; `bench/quality.R table`
+# prints it again from bench/quality.csv against the best values known now.
 library(quorvik)
 source("bench/data_sets.R")
 args <- commandArgs(trailingOnly = TRUE)
-workers <- if (length(args)) as.integer(args[1]) else 2L
+table_only <- length(args) && args[1] == "table"
+workers <- if (length(args) && !table_only) as.integer(args[1]) else 2L
 sets <- setdiff(names(data_sets), "iris")
 
 old_default <- list(search = "annealing", scale = FALSE, refine = FALSE)
@@ -45,7 +48,8 @@ run_case <- function(case) {
       old_seconds <- c(old_seconds, system.time(do.call(pp_optimize, c(base, old_default)))[["elapsed"]])
     }
   }
-  optimum_seconds <- if (case$call == "default" && (case$index != "lr" || case$r == 2L))
+  optimum_seconds <- if (case$call == "default" &&
+                         (case$index %in% c("lda", "lda_scaled", "pda") || case$r == 2L))
     stats::median(replicate(5, system.time(pp_optimum(d$x, d$class, case$index, q = case$q,
                                                        r = case$r, scale = TRUE))[["elapsed"]]))
   else NA
@@ -57,10 +61,14 @@ run_case <- function(case) {
              optimum_seconds = optimum_seconds)
 }
 
-future::plan(future::multisession, workers = workers)
-rows <- future.apply::future_lapply(cases, run_case, future.seed = TRUE)
-future::plan(future::sequential)
-table <- do.call(rbind, rows)
+if (table_only) {
+  table <- utils::read.csv("bench/quality.csv")
+} else {
+  future::plan(future::multisession, workers = workers)
+  rows <- future.apply::future_lapply(cases, run_case, future.seed = TRUE)
+  future::plan(future::sequential)
+  table <- do.call(rbind, rows)
+}
 known <- utils::read.csv("bench/best_known.csv")
 ref <- function(i) {
   if (!is.na(table$optimum[i])) return(c(table$optimum[i], NA))
@@ -71,9 +79,12 @@ ref <- function(i) {
 refs <- t(vapply(seq_len(nrow(table)), ref, numeric(2)))
 table$reference <- refs[, 1]
 table$of <- ifelse(is.na(table$optimum), "best known", "optimum")
-utils::write.csv(table, "bench/quality.csv", row.names = FALSE)
-cat(sprintf("Found / reference, default calls in the data's own units; %d workers, load %s\n\n",
-            workers, paste(readLines("/proc/loadavg"), collapse = " ")))
+if (!table_only) {
+  utils::write.csv(table[setdiff(names(table), c("reference", "of"))], "bench/quality.csv",
+                   row.names = FALSE)
+  cat(sprintf("%d workers, load at the end %s\n\n", workers,
+              paste(readLines("/proc/loadavg"), collapse = " ")))
+}
 cat("| data | index | q | call | seeds | against | worst | median | doubtful | s / call | old default s | pp_optimum s |\n")
 cat("|---|---|---|---|---|---|---|---|---|---|---|---|\n")
 with(table, cat(sprintf("| %s | %s | %d | %s | %d | %s | %.6f | %.6f | %d | %.3f | %.3f | %s |\n",
