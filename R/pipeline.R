@@ -52,9 +52,10 @@ search_stage <- function(x, xs, divisors, codes, sizes, index, q, search, tuning
 
 # Starts for the indices without a closed form: the exact projections of the
 # LDA index and of the Lr index with r = 2 for the variables searched, where
-# W is not singular (one when q = 1, where the two coincide). Continued by an
-# annealing search at a temperature of at most .informed_temperature and
-# polished, they reached the best values known of the Lr index (r = 1) on
+# W is not singular (one when q = 1, where the two coincide). For the Lr
+# index they are polished as they are; for the split indices an annealing
+# search continues from them at a temperature of at most
+# .informed_temperature. They reached the best Lr values known (r = 1) on
 # most data sets measured, and lifted the split indices where the random
 # restarts settle on lower peaks (bench/README.md).
 informed_starts <- function(x, codes, sizes, q, divisors) {

@@ -162,11 +162,14 @@ pp_optimize(x, class, index = "lda", q = 1,
     the data measured, so they get no polish. For the indices without a
     closed form (Lr with \code{r} other than 2, Gini, entropy) and without
     \code{start}, the stage adds two searches after the random restarts
-    (one for \code{q = 1}), continuing from the exact projections of the LDA
-    and the Lr (\code{r = 2}) indices with the temperature at most 0.1; on
-    the data measured they reached the best Lr values known where random
-    restarts settled on lower peaks. They count among
-    \code{restart_values} (the last ones), each with its own random stream.
+    (one for \code{q = 1}) from the exact projections of the LDA and the Lr
+    (\code{r = 2}) indices: for the Lr index that start is polished as it
+    is (with three times the polish budget of a random restart), for the
+    split indices the annealing search continues from it with the
+    temperature at most 0.1. On the data measured they reached the best Lr
+    values known where random restarts settled on lower peaks, and lifted
+    the split indices. They count among \code{restart_values} (the last
+    ones), each with its own random stream after those of the restarts.
   }
 
   \subsection{Doubt}{
