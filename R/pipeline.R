@@ -34,7 +34,7 @@ search_stage <- function(x, xs, divisors, codes, sizes, index, q, search, tuning
   args <- list(x = if (is.null(metric)) xs else xs %*% metric,
                codes = codes, sizes = sizes, method = .index_codes[[index]],
                q = q, search = search, temperature = tuning$temperature,
-               cooling = tuning$cooling, energy = tuning$energy,
+               decay = tuning$decay, energy = tuning$energy,
                r = tuning$r, lambda = tuning$lambda, start = start)
   finish <- list(x = x, divisors = divisors, metric = metric, refine = refine,
                  index = index)
@@ -154,6 +154,6 @@ print_search_notes <- function(x) {
                 d$agree, d$restarts, 100 * d$median_gap, 100 * d$worst_gap))
     if (d$doubtful)
       cat("  The restarts disagree: more restarts or a slower schedule",
-          "(cooling closer to 1)\n  may find a higher value.\n")
+          "(decay closer to 1)\n  may find a higher value.\n")
   }
 }

@@ -1,4 +1,6 @@
-# Rates data as it stands with one of the six class-separation indices.
+# Rates data as it stands with one of the six class-separation indices, in
+# units where the library's sums stay well inside the range of doubles (see
+# units.R); NA with a warning where the value cannot be computed.
 pp_index <- function(x, class,
                      index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
                      r = 1, lambda = 0.1) {
@@ -6,7 +8,12 @@ pp_index <- function(x, class,
   d <- prepare(x, class)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  rate_native(d$x, d$codes, d$sizes, index, r, lambda)
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, ncol(d$x), r, lambda)
+  if (!is.null(plan$problem)) return(index_na(index, plan$problem))
+  value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda)
+  if (!is.finite(value))
+    return(index_na(index, "its sums or determinants leave the range of doubles"))
+  value
 }
 
 # The native call for one index on checked data. Codes are 1..g and the

@@ -3,9 +3,9 @@
 # several random starts.
 pp_optimize <- function(x, class, index = "lda", q = 1,
                         search = c("exact", "annealing", "cooling", "halving"),
-                        temperature = 1, cooling = NULL, energy = 0.001,
+                        temperature = 1, decay = NULL, energy = 0.001,
                         r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
-                        refine = TRUE, start = NULL) {
+                        refine = TRUE, start = NULL, cooling) {
   call <- match.call()
   search_given <- !missing(search)
   index <- check_choice(index, names(.index_codes), "index")
@@ -24,45 +24,58 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                            "not \"%s\"%s."), index, if (index == "lr") sprintf(" with r = %d", r) else ""))
   d <- prepare(x, class)
   q <- check_q(q, ncol(d$x))
-  # The exact stage needs a nonsingular W, and with it the data have full
-  # rank; every other path checks the rank first.
-  if (search != "exact" && index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
   lambda <- check_lambda(lambda)
-  temperature <- check_tuning(temperature, "temperature")
+  temperature <- check_temperature(temperature)
+  if (!missing(cooling)) {
+    warning("`cooling` is deprecated; use `decay`, the same factor.", call. = FALSE)
+    if (is.null(decay)) decay <- cooling
+  }
   stochastic <- if (search == "exact") "annealing" else search
-  if (is.null(cooling)) cooling <- .default_cooling[[stochastic]]
-  cooling <- check_tuning(cooling, "cooling")
+  if (is.null(decay)) decay <- .default_decay[[stochastic]]
+  decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
   restarts <- check_restarts(restarts)
   refine <- check_flag(refine, "refine")
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
+  check_rank(plan, q)
+  if (index == "lr" && !is.null(plan$problem))
+    stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
   divisors <- check_scale(scale, d$x)
   if (!is.null(start)) {
     if (search == "exact")
       stop_arg("`start` continues a stochastic search; `search` = \"exact\" takes none.")
     start <- check_start(start, d$x, q, divisors)
   }
-  tuning <- list(temperature = temperature, cooling = cooling, energy = energy,
+  # Every stage works on the data in the units unit_plan() picks, a power of
+  # two times x, with the divisors scaled alike: the variables divided by
+  # them, and every rating, are the same to the bit.
+  rated <- scaled_data(d$x, plan$exponent)
+  rated_divisors <- if (is.null(divisors)) NULL else scaled_data(divisors, plan$exponent)
+  tuning <- list(temperature = temperature, decay = decay, energy = energy,
                  r = r, lambda = lambda)
 
   found <- NULL
   if (search == "exact") {
-    found <- exact_stage(d$x, d$codes, d$sizes, index, q, r, lambda, divisors)
+    found <- exact_stage(rated, d$codes, d$sizes, index, q, r, lambda, rated_divisors)
     if (is.null(found)) {
       if (search_given)
         stop_arg(paste("the within-class scatter of `x` is singular, so the index",
                        "has no finite best projection in closed form; use a",
                        "stochastic `search`."))
-      if (index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
       warning(paste("the within-class scatter of `x` is singular: no closed form,",
                     "so the annealing search ran instead."), call. = FALSE)
       search <- "annealing"
     }
   }
   if (is.null(found))
-    found <- search_stage(d$x, standardise(d$x, divisors), divisors, d$codes,
-                          d$sizes, index, q, search, tuning,
+    found <- search_stage(rated, standardise(rated, rated_divisors), rated_divisors,
+                          d$codes, d$sizes, index, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
                           start = start)
+  if (!is.finite(found$index))
+    warning(sprintf(paste("The %s index of the projection found cannot be computed:",
+                          "its sums or determinants leave the range of doubles."), index),
+            call. = FALSE)
 
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))
@@ -74,7 +87,8 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                  restarts = if (search == "exact") 1L else restarts,
                  restart_values = found$values, kept = found$kept,
                  optimum = if (is.null(found$optimum))
-                   optimum_value(d$x, d$codes, d$sizes, index, q, lambda, r, divisors) else found$optimum,
+                   optimum_value(rated, d$codes, d$sizes, index, q, lambda, r,
+                                 rated_divisors) else found$optimum,
                  scale = divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  exact = found$exact,
@@ -83,9 +97,10 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
             class = "pp_projection")
 }
 
-# The cooling factor each search uses when none is given. Annealing's was
-# chosen by measuring how close its searches come to the best LDA index.
-.default_cooling <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
+# The decay (the factor the temperature is multiplied by every pass) each
+# search uses when none is given. Annealing's was chosen by measuring how
+# close its searches come to the best LDA index.
+.default_decay <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
 
 # The searches of one pp_optimize call. A single search runs right here on
 # R's own stream, exactly as a plain call of the library would. Several run as
@@ -98,10 +113,27 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
 run_searches <- function(args, restarts, finish, informed = list()) {
   total <- restarts + length(informed)
   if (total == 1L) return(list(finish_search(args, finish)))
-  future.apply::future_lapply(seq_len(total), restart_search, args = args,
-                              finish = finish, informed = informed,
-                              restarts = restarts, future.seed = TRUE,
-                              future.packages = "quorvik")
+  with_caller_generator(
+    future.apply::future_lapply(seq_len(total), restart_search, args = args,
+                                finish = finish, informed = informed,
+                                restarts = restarts, future.seed = TRUE,
+                                future.packages = "quorvik"))
+}
+
+# Evaluates code that derives L'Ecuyer-CMRG streams from R's generator and
+# leaves the caller's generator kind as it was. future.apply switches the kind
+# to derive the streams and puts the caller's .Random.seed back afterwards,
+# advanced by one draw; but when R's generator has not been used yet in the
+# session there is no .Random.seed to put back, and the switched kind would
+# stay. So the generator is started first, in the caller's kind, as any first
+# draw starts it (from the clock and the process id), and the kind is
+# restored should the code change it all the same.
+with_caller_generator <- function(code) {
+  if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+    stats::runif(1L)
+  kind <- RNGkind()
+  on.exit(if (!identical(RNGkind(), kind)) do.call(RNGkind, as.list(kind)))
+  code
 }
 
 restart_search <- function(i, args, finish, informed = list(), restarts = i) {
@@ -119,12 +151,12 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i) {
 # set.seed() reproduces every search. Without a start the result and the
 # random numbers drawn are those of optimize1, optimize2 or optimize3.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          cooling, energy, r, lambda, start = NULL) {
+                          decay, energy, r, lambda, start = NULL) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
   out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method, code,
-            as.double(cooling), as.double(temperature), as.double(energy), q,
+            as.double(decay), as.double(temperature), as.double(energy), q,
             r, as.double(lambda),
             if (is.null(start)) double(p * q) else as.double(start),
             if (is.null(start)) 0L else 1L,

@@ -9,7 +9,13 @@ pp_optimum <- function(x, class,
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  optimum_value(d$x, d$codes, d$sizes, index, q, lambda, r, check_scale(scale, d$x))
+  # The data in the units pp_optimize() rates them in (a power of two, 1 for
+  # the PDA index with a penalty), the divisors of `scale` scaled alike.
+  exponent <- if (index %in% c("gini", "entropy")) 0L else
+    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)$exponent
+  divisors <- check_scale(scale, d$x)
+  optimum_value(scaled_data(d$x, exponent), d$codes, d$sizes, index, q, lambda, r,
+                if (is.null(divisors)) NULL else scaled_data(divisors, exponent))
 }
 
 # The indices built on two determinants are 1 - det(A'WA) / det(A'(W + B)A)

@@ -20,7 +20,7 @@ pp_optimum(x, class,
   \item{index}{the index; see \code{\link{pp_index}}.}
   \item{q}{the number of projection columns, a whole number from 1 to
     \code{ncol(x)}.}
-  \item{r}{the power of the Lr index, a positive whole number; only
+  \item{r}{the power of the Lr index, a whole number from 1 to 100; only
     \code{r = 2} has a closed-form optimum.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
   \item{scale}{as in \code{\link{pp_optimize}}: \code{FALSE} (the default)

@@ -191,7 +191,7 @@ test_that("print tells when the restarts disagree", {
   crabs <- crabs_set()
   set.seed(1)
   fit <- pp_optimize(crabs$x, crabs$class, index = "gini", q = 2, search = "cooling",
-                     cooling = 0.9, restarts = 4, refine = FALSE)
+                     decay = 0.9, restarts = 4, refine = FALSE)
   d <- fit$doubt
   expect_identical(d$restarts, 4L)
   v <- fit$restart_values
