@@ -250,6 +250,24 @@ pp_optimize(x, class, index = "lda", q = 1,
   it is stored as \code{optimum}, and \code{print} shows the relative gap
   \eqn{(optimum - value) / optimum}.
 
+  \subsection{How close a default call comes, and what it costs}{
+    Measured on five data sets in their own units (\code{MASS::crabs},
+    \code{MASS::fgl}, \code{MASS::Pima.tr}, and the vehicle silhouettes
+    and vowels of the mlbench package; 4 to 18 variables, 2 to 11 classes;
+    \code{bench/quality.R}): the exact search returns the optimum of the
+    LDA, scaled LDA, PDA and Lr (\code{r = 2}) indices in 1.05 to 1.5 times
+    the time of \code{pp_optimum()}; \code{search = "annealing"} for the
+    LDA index reached the optimum (to six digits) from every one of 5 seeds
+    with \code{q} = 1, 2 and 3, where the bare search on the raw variables
+    ended at 0.85 of it on the vehicle data; the Lr index with \code{r = 1}
+    came within 0.11\% of the best value known on 8 of 10 data set and
+    \code{q} cases (0.947 and 0.956 on the other two); the split indices
+    ended 0 to 11\% short of the best values known, with the restarts
+    disagreeing in most calls. A call for the indices without a closed form
+    costs 1.1 to 1.9 times what the bare annealing search with four
+    restarts costs.
+  }
+
   \subsection{The tuning of the searches}{
     The annealing search's tuning values and the number of restarts were
     chosen by measuring the bare search (what is now \code{scale = FALSE,
