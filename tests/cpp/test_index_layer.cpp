@@ -6,6 +6,7 @@
 // optimizer frame uses it for a whole search: the layer must clear what it
 // sums and never lean on fresh zero-filled memory. The layer itself takes no
 // scratch from the host and writes nothing to standard output.
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -113,29 +114,29 @@ Layer pda_layer(const char *name, double lambda) {
             lambda == 0.0};
 }
 
+// The LDA and scaled LDA indices: the same arguments, shell and layer alike.
+using EightArgumentShell = void (*)(int *, int *, int *, double *, int *, int *, int *, double *);
+using DeterminantLayer = quorvik::Rating (*)(int, int, int, const double *, const int *,
+                                             const int *, double *);
+
+Layer determinant_layer(const char *name, EightArgumentShell shell, DeterminantLayer layer) {
+    return {name,
+            [shell](Data &d, double *v) {
+                shell(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), v);
+            },
+            [layer](const Data &d, const int *codes, double *s) {
+                return layer(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
+            },
+            [](const Data &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); },
+            true};
+}
+
 std::vector<Layer> layers() {
     using namespace quorvik;
     return {
-        {"lda",
-         [](Data &d, double *v) {
-             discriminant1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                           d.sizes.data(), v);
-         },
-         [](const Data &d, const int *codes, double *s) {
-             return lda_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
-         },
-         [](const Data &d) { return determinant_scratch(d.n, d.p, d.g); },
-         true},
-        {"lda_scaled",
-         [](Data &d, double *v) {
-             discriminant2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                           d.sizes.data(), v);
-         },
-         [](const Data &d, const int *codes, double *s) {
-             return lda_scaled_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
-         },
-         [](const Data &d) { return determinant_scratch(d.n, d.p, d.g); },
-         true},
+        determinant_layer("lda", discriminant1, lda_index),
+        determinant_layer("lda_scaled", discriminant2, lda_scaled_index),
         {"lr",
          [](Data &d, double *v) {
              int r = kR;
@@ -224,6 +225,26 @@ TEST_F(IndexLayerTest, TableHoldsVanishedDenominators) {
         else
             EXPECT_EQ(vanished, 0) << l.name;
     }
+}
+
+// The check the shells make of labels that are codes: four at a time where
+// the hardware allows, the rest one at a time. One code outside 1..g at any
+// place, in the groups of four or in the tail, with values at both ends of
+// int, must be found; codes at 1 and at g must pass.
+TEST_F(IndexLayerTest, CodesOutsideOneToGAreFoundAnywhere) {
+    for (int g : {1, 3, 1000})
+        for (int n = 1; n <= 13; ++n) {
+            std::vector<int> codes(n);
+            for (int i = 0; i < n; ++i) codes[i] = i % 2 ? g : 1;
+            EXPECT_TRUE(quorvik::codes_in_range(n, g, codes.data())) << "n " << n << " g " << g;
+            for (int at = 0; at < n; ++at)
+                for (int bad : {0, -1, g + 1, INT_MIN, INT_MAX}) {
+                    std::vector<int> c = codes;
+                    c[at] = bad;
+                    EXPECT_FALSE(quorvik::codes_in_range(n, g, c.data()))
+                        << "n " << n << " g " << g << " code " << bad << " at " << at;
+                }
+        }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// optimize3, the two-scale search: its number of passes when nothing beats
+// optimize3, the halving search: its number of passes when nothing beats
 // the start, the rule that decides a candidate's fate within a pass, and the
 // end of a search whose every rating is NaN.
 #include <cmath>
@@ -12,8 +12,9 @@ namespace {
 
 using search::Data;
 using search::Knobs;
+using search::Searcher;
 
-class TwoScaleTest : public host::HostTest {};
+class HalvingTest : public host::HostTest {};
 
 // Six observations on p variables, two groups of three.
 Data six_by(int p) {
@@ -26,7 +27,7 @@ Data six_by(int p) {
 // Nothing ever beats the start: every candidate fails, each level of the
 // second step lasts 2p + 1 passes (8p + 4 failures) and the search makes
 // 8 (2p + 1) passes of four candidates, returning its start with value 0.
-TEST_F(TwoScaleTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
+TEST_F(HalvingTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
     struct Case {
         int p, q, method;
         long passes;
@@ -38,7 +39,7 @@ TEST_F(TwoScaleTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
         Knobs k;
         k.method = c.method;
         k.q = c.q;
-        const search::Outcome out = search::run(search::kTwoScale, d, k);
+        const search::Outcome out = search::run(Searcher::Halving, d, k);
         EXPECT_EQ(out.normals, c.p * c.q * (1 + 4 * c.passes));
         EXPECT_EQ(out.projection, search::fallback_start(c.p, c.q));
         EXPECT_EQ(out.index, 0.0);
@@ -54,7 +55,7 @@ TEST_F(TwoScaleTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
 // candidate 1 aims at 0 degrees around it and is kept, the other three fail.
 // With no failure in the first pass the first level lasts 2p + 2 passes, so
 // the search makes 8 (2p + 1) + 1 = 41.
-TEST_F(TwoScaleTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
+TEST_F(HalvingTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
     const double s1 = 0.2 / std::log(7.0);
     const double s2 = 1.5 / std::sqrt(12.0);
     const std::vector<double> start = {0.0, 1.0};
@@ -72,25 +73,25 @@ TEST_F(TwoScaleTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
 
     Data d = search::shifted_squares();
     Knobs k;
-    const search::Outcome out = search::run(search::kTwoScale, d, k);
+    const search::Outcome out = search::run(Searcher::Halving, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 4 * 41));
     EXPECT_EQ(out.projection, second_pass);
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, second_pass, 1));
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, second_pass, 1));
     // The ordering the script relies on.
-    double previous = search::rate(d, QUORVIK_LDA, start, 1);
+    double previous = reference::rate(QUORVIK_LDA, d, start, 1);
     for (double deg : {60.0, 40.0, 20.0, 5.0}) {
-        const double v = search::rate(d, QUORVIK_LDA, search::at_angle(deg), 1);
+        const double v = reference::rate(QUORVIK_LDA, d, search::at_angle(deg), 1);
         EXPECT_GT(v, previous) << deg;
         previous = v;
     }
-    EXPECT_GT(search::rate(d, QUORVIK_LDA, second_pass, 1),
-              search::rate(d, QUORVIK_LDA, first_pass, 1));
+    EXPECT_GT(reference::rate(QUORVIK_LDA, d, second_pass, 1),
+              reference::rate(QUORVIK_LDA, d, first_pass, 1));
 }
 
 // A rating that is NaN never beats the current value, so it counts as a
 // failure like any other, the search still ends after 8 (2p + 1) passes and
 // returns its start with the start's NaN value.
-TEST_F(TwoScaleTest, NanRatingsStillEndTheSearch) {
+TEST_F(HalvingTest, NanRatingsStillEndTheSearch) {
     struct Case {
         const char *what;
         Data d;
@@ -122,9 +123,9 @@ TEST_F(TwoScaleTest, NanRatingsStillEndTheSearch) {
         k.r = &r;
         search::Outcome out{};
         const std::string text =
-            host::capture_stdout([&] { out = search::run(search::kTwoScale, d, k); });
+            host::capture_stdout([&] { out = search::run(Searcher::Halving, d, k); });
         const std::vector<double> start = search::fallback_start(3, c.q);
-        EXPECT_TRUE(std::isnan(search::rate(d, c.method, start, c.q, r)));
+        EXPECT_TRUE(std::isnan(reference::rate(c.method, d, start, c.q, r)));
         EXPECT_TRUE(std::isnan(out.index));
         EXPECT_EQ(out.projection, start);
         EXPECT_EQ(out.normals, 3 * c.q * (1 + 4 * 8 * 7));
