@@ -35,7 +35,8 @@ search_stage <- function(x, xs, divisors, codes, sizes, index, q, search, tuning
                codes = codes, sizes = sizes, method = .index_codes[[index]],
                q = q, search = search, temperature = tuning$temperature,
                decay = tuning$decay, energy = tuning$energy,
-               r = tuning$r, lambda = tuning$lambda, start = start)
+               r = tuning$r, lambda = tuning$lambda, start = start,
+               threads = tuning$threads)
   finish <- list(x = x, divisors = divisors, metric = metric, refine = refine,
                  index = index)
   informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))

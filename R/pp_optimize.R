@@ -5,7 +5,8 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                         search = c("exact", "annealing", "cooling", "halving"),
                         temperature = 1, decay = NULL, energy = 0.001,
                         r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
-                        refine = TRUE, start = NULL, cooling) {
+                        refine = TRUE, start = NULL,
+                        threads = getOption("quorvik.threads"), cooling) {
   call <- match.call()
   search_given <- !missing(search)
   index <- check_choice(index, names(.index_codes), "index")
@@ -36,6 +37,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   energy <- check_tuning(energy, "energy")
   restarts <- check_restarts(restarts)
   refine <- check_flag(refine, "refine")
+  if (!is.null(threads)) threads <- check_threads(threads)
   plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
@@ -52,7 +54,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   rated <- scaled_data(d$x, plan$exponent)
   rated_divisors <- if (is.null(divisors)) NULL else scaled_data(divisors, plan$exponent)
   tuning <- list(temperature = temperature, decay = decay, energy = energy,
-                 r = r, lambda = lambda)
+                 r = r, lambda = lambda, threads = threads)
 
   found <- NULL
   if (search == "exact") {
@@ -107,12 +109,19 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
 # futures, wherever future::plan() sends them, each on its own parallel-safe
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
+#
+# Threads: a search rates its candidates on `threads` threads, the same
+# result on any number. NULL takes parallelly::availableCores() where the
+# search runs, which is 1 inside a future worker; on a plan with more than
+# one worker every restart's search runs on one thread.
+#
 # The searches from `informed` starts follow the random restarts, each with
 # a stream of its own after theirs, so the random restarts are the same with
 # and without them.
 run_searches <- function(args, restarts, finish, informed = list()) {
   total <- restarts + length(informed)
   if (total == 1L) return(list(finish_search(args, finish)))
+  if (future::nbrOfWorkers() > 1) args$threads <- 1L
   with_caller_generator(
     future.apply::future_lapply(seq_len(total), restart_search, args = args,
                                 finish = finish, informed = informed,
@@ -151,16 +160,17 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i) {
 # set.seed() reproduces every search. Without a start the result and the
 # random numbers drawn are those of optimize1, optimize2 or optimize3.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          decay, energy, r, lambda, start = NULL) {
+                          decay, energy, r, lambda, start = NULL, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
+  if (is.null(threads)) threads <- parallelly::availableCores()
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
   out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method, code,
             as.double(decay), as.double(temperature), as.double(energy), q,
             r, as.double(lambda),
-            if (is.null(start)) double(p * q) else as.double(start),
-            if (is.null(start)) 0L else 1L,
-            index = 0, projection = double(p * q))
+            start = if (is.null(start)) double(p * q) else as.double(start),
+            has_start = if (is.null(start)) 0L else 1L,
+            index = 0, projection = double(p * q), as.integer(threads))
   list(index = out$index, projection = out$projection)
 }
 

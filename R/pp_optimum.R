@@ -42,15 +42,16 @@ optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L, divisors = 
 # Within- and between-class matrices of the LDA, scaled LDA and PDA indices,
 # for the variables divided by `divisors` (as given for NULL): the matrices
 # of the data as given, scaled, and then the PDA penalty of the scaled space.
+# The within-class sums go through class_scatter() in blocks of rows, so that
+# no copy of the whole data is made.
 scatter_matrices <- function(x, codes, sizes, index, lambda, divisors = NULL) {
   n <- nrow(x); p <- ncol(x)
   means <- rowsum(x, codes, reorder = TRUE) / sizes
-  within_dev <- x - means[codes, , drop = FALSE]
+  within <- class_scatter(x, codes, sizes, scaled = index == "lda_scaled")$within
   between_dev <- sweep(means, 2L, colMeans(x))
-  s <- switch(index,
-    lda_scaled = list(within = crossprod(within_dev / sqrt(sizes[codes])),
-                      between = crossprod(between_dev)),
-    list(within = crossprod(within_dev), between = crossprod(between_dev * sqrt(sizes))))
+  s <- list(within = within,
+            between = if (index == "lda_scaled") crossprod(between_dev)
+                      else crossprod(between_dev * sqrt(sizes)))
   if (!is.null(divisors)) {
     unit <- tcrossprod(1 / divisors)
     s <- list(within = s$within * unit, between = s$between * unit)

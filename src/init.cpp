@@ -34,7 +34,9 @@ R_NativePrimitiveArgType optimize2_args[] = {
     REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP};
 R_NativePrimitiveArgType search_args[] = {
     INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP, REALSXP,
-    REALSXP, REALSXP, INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP};
+    REALSXP, REALSXP, INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP};
+R_NativePrimitiveArgType split_rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
+                                               INTSXP, INTSXP, INTSXP, REALSXP};
 R_NativePrimitiveArgType orthonormal_args[] = {REALSXP, INTSXP, INTSXP};
 R_NativePrimitiveArgType iszero_args[] = {INTSXP, INTSXP, REALSXP, REALSXP};
 
@@ -60,6 +62,7 @@ const R_CMethodDef c_methods[] = {
     ENTRY_AS(iszero, iszero_entry, iszero_args),
     ENTRY(quorvik_seed, seed_args),
     ENTRY(quorvik_search, search_args),
+    ENTRY(quorvik_split_rate, split_rate_args),
     {nullptr, nullptr, 0, nullptr}};
 
 #undef ENTRY

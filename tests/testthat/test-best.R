@@ -145,7 +145,7 @@ test_that("a start continues the search through the internal entry, without a ra
   set.seed(8)
   direct <- native("quorvik_search", 150L, 4L, 3L, x4, as.integer(sp), c(50L, 50L, 50L),
                    3L, 3L, 0.99, 1, 0.001, 2L, 1L, 0.1, start, 1L,
-                   index = 0, projection = double(8))
+                   index = 0, projection = double(8), threads = 1L)
   expect_identical(as.vector(coef(fit)), direct$projection)
   expect_identical(fit$index_value, direct$index)
 })

@@ -126,11 +126,11 @@ for (name in c("optimize1", "optimize2", "optimize3")) {
 
 # The internal search entry: with has_start 0 every search is its optimizer,
 # bit for bit; with a start it continues from it; outside its contract NaN.
-entry <- function(search, method, q, start = NULL, has_start = 0L, ...) {
+entry <- function(search, method, q, start = NULL, has_start = 0L, threads = 1L, ...) {
   native("quorvik_search", n, p, g, as.double(x), codes, sizes, as.integer(method),
          as.integer(search), 0.5, 0.1, 1e300, as.integer(q), 2L, 0.2,
          if (is.null(start)) double(p * q) else as.double(start), as.integer(has_start),
-         index = 0, projection = double(p * q))
+         index = 0, projection = double(p * q), as.integer(threads))
 }
 for (k in 1:3) {
   name <- c("optimize1", "optimize2", "optimize3")[k]
@@ -141,6 +141,10 @@ for (k in 1:3) {
     b <- entry(k, method, 2L)
     expect(identical(a$index, b$index) && identical(a$projection, b$projection),
            paste("quorvik_search", k, "method", method, "differs from", name))
+    set.seed(5); invisible(native("quorvik_seed", 99))
+    b3 <- entry(k, method, 2L, threads = 3L)
+    expect(identical(b3$index, b$index) && identical(b3$projection, b$projection),
+           paste("quorvik_search", k, "method", method, "on three threads differs"))
   }
   started <- entry(k, 1L, 2L, start = diag(p)[, 1:2], has_start = 1L)
   expect(is.finite(started$index), paste("quorvik_search", k, "from a start"))
@@ -150,6 +154,16 @@ for (bad in list(list(4L, 0L, 2L), list(1L, 2L, 2L), list(1L, 0L, 4L)))
   expect(is.nan(entry(bad[[1]], 1L, bad[[3]], has_start = bad[[2]])$index),
          "quorvik_search did not turn away bad arguments")
 expect(identical(.Random.seed, seed_before), "quorvik_search drew for arguments it turned away")
+
+# The split indices with their columns on threads: the value of cartgini and
+# cartentropy.
+for (method in 4:5) {
+  direct <- native(if (method == 4L) "cartgini" else "cartentropy", n, p, g, as.double(x),
+                   codes, sizes, value = 0)$value
+  threaded <- native("quorvik_split_rate", n, p, g, as.double(x), codes, sizes, method, 3L,
+                     value = 0)$value
+  expect(identical(direct, threaded), paste("quorvik_split_rate", method, "differs"))
+}
 
 # Gram-Schmidt and the magnitude sum.
 a <- native("orthonormal", as.double(x[1:4, ]), 4L, 3L)[[1]]
