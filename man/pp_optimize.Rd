@@ -276,7 +276,7 @@ pp_optimize(x, class, index = "lda", q = 1,
     \code{MASS::fgl}, \code{MASS::Pima.tr}, and the vehicle silhouettes
     and vowels of the mlbench package; 4 to 18 variables, 2 to 11 classes;
     \code{bench/quality.R}): the exact search returns the optimum of the
-    LDA, scaled LDA, PDA and Lr (\code{r = 2}) indices in 1.05 to 1.5 times
+    LDA, scaled LDA, PDA and Lr (\code{r = 2}) indices in 0.9 to 1.35 times
     the time of \code{pp_optimum()}; \code{search = "annealing"} for the
     LDA index reached the optimum (to six digits) from every one of 5 seeds
     with \code{q} = 1, 2 and 3, where the bare search on the raw variables
