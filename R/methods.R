@@ -13,11 +13,12 @@ print.pp_projection <- function(x, digits = 4L, ...) {
     cat("Optimum:", format(x$optimum, digits = 8L),
         sprintf("(relative gap %s)\n", format(relative_gap(x), digits = 3L)))
   }
-  if (restarts > 1L) {
+  if (length(x$restart_values) > 1L) {
     shown <- format(x$restart_values, digits = 8L)
     shown[x$kept] <- paste0(shown[x$kept], "*")
     cat("Restart values (* kept):", shown, fill = TRUE)
   }
+  print_search_notes(x)
   cat("\n")
   print(round(x$projection, digits))
   invisible(x)

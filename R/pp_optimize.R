@@ -1,67 +1,108 @@
 # Projection pursuit: the orthonormal p x q projection that maximises an index,
 # found by one of the library's three stochastic searches, run once or from
-# several random starts. A generic: the default method takes the data and the
-# classes, the formula method (R/formula.R) a model formula.
+# several random starts, or in closed form where the index has one. A
+# generic: the default method takes the data and the classes, the formula
+# method (R/formula.R) a model formula.
 pp_optimize <- function(x, ...) UseMethod("pp_optimize")
 
 pp_optimize.default <- function(x, class, index = "lda", q = 1,
-                                search = c("annealing", "cooling", "halving"),
+                                search = c("exact", "annealing", "cooling", "halving"),
                                 temperature = 1, decay = NULL, energy = 0.001,
-                                r = 1, lambda = 0.1, restarts = 4,
+                                r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
+                                refine = TRUE, start = NULL,
                                 threads = getOption("quorvik.threads"), cooling,
                                 na.action = getOption("na.action"), ...) {
   check_dots(...)
   call <- match.call()
   call[[1L]] <- quote(pp_optimize)
+  search_given <- !missing(search)
   index <- check_choice(index, names(.index_codes), "index")
-  search <- if (missing(search)) "annealing" else check_choice(search, .search_names, "search")
+  r <- check_r(r)
+  if (missing(q) && !is.null(start)) {
+    given <- if (inherits(start, "pp_projection")) start$projection else start
+    if (!is.null(ncol(given))) q <- ncol(given)
+  }
+  search <- if (!search_given) {
+    if (is.null(start)) default_search(index, r) else "annealing"
+  } else
+    check_choice(search, c(.search_names, "exact"), "search")
+  if (search == "exact" && !has_exact(index, r))
+    stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
+                           "(\"lda\", \"lda_scaled\", \"pda\", or \"lr\" with r = 2),",
+                           "not \"%s\"%s."), index, if (index == "lr") sprintf(" with r = %d", r) else ""))
   d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))
-  r <- check_r(r)
   lambda <- check_lambda(lambda)
   temperature <- check_temperature(temperature)
   if (!missing(cooling)) {
     warning("`cooling` is deprecated; use `decay`, the same factor.", call. = FALSE)
     if (is.null(decay)) decay <- cooling
   }
-  if (is.null(decay)) decay <- .default_decay[[search]]
+  stochastic <- if (search == "exact") "annealing" else search
+  if (is.null(decay)) decay <- .default_decay[[stochastic]]
   decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
   restarts <- check_restarts(restarts)
+  refine <- check_flag(refine, "refine")
   if (!is.null(threads)) threads <- check_threads(threads)
   plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
     stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
+  divisors <- check_scale(scale, d$x)
+  if (!is.null(start)) {
+    if (search == "exact")
+      stop_arg("`start` continues a stochastic search; `search` = \"exact\" takes none.")
+    start <- check_start(start, d$x, q, divisors)
+  }
+  # Every stage works on the data in the units unit_plan() picks, a power of
+  # two times x, with the divisors scaled alike: the variables divided by
+  # them, and every rating, are the same to the bit.
   rated <- scaled_data(d$x, plan$exponent)
+  rated_divisors <- if (is.null(divisors)) NULL else scaled_data(divisors, plan$exponent)
+  tuning <- list(temperature = temperature, decay = decay, energy = energy,
+                 r = r, lambda = lambda, threads = threads)
 
-  args <- list(x = rated, codes = d$codes, sizes = d$sizes,
-               method = .index_codes[[index]], q = q, search = search,
-               temperature = temperature, decay = decay, energy = energy,
-               r = r, lambda = lambda, threads = threads)
-  fits <- run_searches(args, restarts)
-  values <- vapply(fits, `[[`, numeric(1), "index")
-  kept <- which.max(values)
-  if (length(kept) == 0L) kept <- 1L  # every value NaN
-  fit <- fits[[kept]]
-  if (!is.finite(fit$index))
+  found <- NULL
+  if (search == "exact") {
+    found <- exact_stage(rated, d$codes, d$sizes, index, q, r, lambda, rated_divisors)
+    if (is.null(found)) {
+      if (search_given)
+        stop_arg(paste("the within-class scatter of `x` is singular, so the index",
+                       "has no finite best projection in closed form; use a",
+                       "stochastic `search`."))
+      warning(paste("the within-class scatter of `x` is singular: no closed form,",
+                    "so the annealing search ran instead."), call. = FALSE)
+      search <- "annealing"
+    }
+  }
+  if (is.null(found))
+    found <- search_stage(rated, standardise(rated, rated_divisors), rated_divisors,
+                          d$codes, d$sizes, index, q, search, tuning,
+                          restarts, refine, sphere = !is.null(divisors),
+                          start = start)
+  if (!is.finite(found$index))
     warning(sprintf(paste("The %s index of the projection found cannot be computed:",
                           "its sums or determinants leave the range of doubles."), index),
             call. = FALSE)
 
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))
-  projection <- matrix(fit$projection, ncol(d$x), q, dimnames = list(vars, axes))
-  projected <- d$x %*% projection
-  structure(list(projection = projection, index_value = fit$index,
+  projection <- matrix(found$projection, ncol(d$x), q, dimnames = list(vars, axes))
+  projected <- d$x %*% original_coefficients(projection, divisors)
+  structure(list(projection = projection, index_value = found$index,
                  index = index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
-                 restarts = restarts, restart_values = values, kept = kept,
-                 optimum = optimum_value(if (index == "pda") d$x else rated,
-                                         d$codes, d$sizes, index, q, lambda),
-                 tuning = list(temperature = temperature, decay = decay,
-                               energy = energy, r = r, lambda = lambda),
-                 na.action = d$na.action, call = call),
+                 restarts = if (search == "exact") 1L else restarts,
+                 restart_values = found$values, kept = found$kept,
+                 optimum = if (is.null(found$optimum))
+                   optimum_value(rated, d$codes, d$sizes, index, q, lambda, r,
+                                 rated_divisors) else found$optimum,
+                 scale = divisors, refine = refine && search != "exact",
+                 informed = if (is.null(found$informed)) 0L else found$informed,
+                 exact = found$exact,
+                 doubt = if (has_exact(index, r)) NULL else restart_doubt(found$values),
+                 tuning = tuning, na.action = d$na.action, call = call),
             class = "pp_projection")
 }
 
@@ -80,12 +121,19 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
 # result on any number. NULL takes parallelly::availableCores() where the
 # search runs, which is 1 inside a future worker; on a plan with more than
 # one worker every restart's search runs on one thread.
-run_searches <- function(args, restarts) {
-  if (restarts == 1L) return(list(do.call(search_native, args)))
+#
+# The searches from `informed` starts follow the random restarts, each with
+# a stream of its own after theirs, so the random restarts are the same with
+# and without them.
+run_searches <- function(args, restarts, finish, informed = list()) {
+  total <- restarts + length(informed)
+  if (total == 1L) return(list(finish_search(args, finish)))
   if (future::nbrOfWorkers() > 1) args$threads <- 1L
   with_caller_generator(
-    future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
-                                future.seed = TRUE, future.packages = "quorvik"))
+    future.apply::future_lapply(seq_len(total), restart_search, args = args,
+                                finish = finish, informed = informed,
+                                restarts = restarts, future.seed = TRUE,
+                                future.packages = "quorvik"))
 }
 
 # Evaluates code that derives L'Ecuyer-CMRG streams from R's generator and
@@ -104,20 +152,32 @@ with_caller_generator <- function(code) {
   code
 }
 
-restart_search <- function(i, args) do.call(search_native, args)
+restart_search <- function(i, args, finish, informed = list(), restarts = i) {
+  if (i > restarts) {
+    args$start <- informed[[i - restarts]]
+    args$temperature <- min(args$temperature, .informed_temperature)
+    finish$informed <- TRUE
+  }
+  finish_search(args, finish)
+}
 
-# One native search on checked arguments. R's generator drives the random
-# start and the candidates; annealing's own generator is seeded from R's
-# stream first, so set.seed() reproduces every search.
+# One native search on checked arguments, through the internal search entry.
+# R's generator drives the random start (none with a start given) and the
+# candidates; annealing's own generator is seeded from R's stream first, so
+# set.seed() reproduces every search. Without a start the result and the
+# random numbers drawn are those of optimize1, optimize2 or optimize3.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          decay, energy, r, lambda, threads = 1L) {
+                          decay, energy, r, lambda, start = NULL, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
   if (is.null(threads)) threads <- parallelly::availableCores()
+  code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
-  out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method,
-            match(search, .search_names), decay, temperature, energy, q, r, lambda,
-            start = double(p * q), has_start = 0L, index = 0, projection = double(p * q),
-            as.integer(threads))
+  out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method, code,
+            as.double(decay), as.double(temperature), as.double(energy), q,
+            r, as.double(lambda),
+            start = if (is.null(start)) double(p * q) else as.double(start),
+            has_start = if (is.null(start)) 0L else 1L,
+            index = 0, projection = double(p * q), as.integer(threads))
   list(index = out$index, projection = out$projection)
 }
 

@@ -121,9 +121,7 @@ formula_response <- function(terms, newdata, omitted) {
 # standardised its data, the projection's rows are divided by the same
 # divisors, as for the training rows.
 project_rows <- function(object, x) {
-  a <- object$projection
-  if (!is.null(object$scale)) a <- a / object$scale
-  x %*% a
+  x %*% original_coefficients(object$projection, object$scale)
 }
 
 predict.pp_projection <- function(object, newdata, prior = prop.table(table(object$class)),
@@ -159,4 +157,10 @@ fitted.pp_projection <- function(object, ...) {
 
 nobs.pp_projection <- function(object, ...) nrow(object$projected)
 
-coef.pp_projection <- function(object, ...) object$projection
+# The projection, orthonormal for the variables searched; original = TRUE
+# gives the coefficients for the variables as given (the same projected data).
+coef.pp_projection <- function(object, original = FALSE, ...) {
+  check_dots(...)
+  if (isTRUE(original)) original_coefficients(object$projection, object$scale)
+  else object$projection
+}

@@ -1,5 +1,7 @@
-# Restarts of pp_optimize: how close the searches come to the best LDA index,
-# and what eight restarts cost run one after another and on two workers.
+# Restarts of pp_optimize: how close the stochastic searches come to the best
+# LDA index, with the default scaling and polish and bare (on the data as
+# given, unpolished), and what eight restarts cost run one after another and
+# on two workers. bench/quality.R has the table for every index.
 # Run: R_LIBS=build-r/rlib Rscript bench/restarts.R [quality] [timing]
 # (both parts when no part is named).
 library(quorvik)
@@ -15,14 +17,17 @@ data_sets <- list(
                class = interaction(crabs$sp, crabs$sex)),
   fgl = list(x = fgl[, 1:9], class = fgl$type))
 
-# The searches compared: the defaults, the defaults from a single start, and
-# the other two searches with their own defaults.
+# The searches compared: annealing with the defaults and bare, from four
+# restarts and a single start, and the other two searches bare.
+bare <- list(scale = FALSE, refine = FALSE)
 setups <- list(
-  "annealing (defaults)" = list(),
-  "annealing, 1 start" = list(restarts = 1),
-  "cooling, 1 start" = list(search = "cooling", restarts = 1),
-  "cooling, 4 restarts" = list(search = "cooling"),
-  "halving, 4 restarts" = list(search = "halving"))
+  "annealing, 4 restarts" = list(search = "annealing"),
+  "annealing, 4 restarts, bare" = c(list(search = "annealing"), bare),
+  "annealing, 1 start" = list(search = "annealing", restarts = 1),
+  "annealing, 1 start, bare" = c(list(search = "annealing", restarts = 1), bare),
+  "cooling, 1 start, bare" = c(list(search = "cooling", restarts = 1), bare),
+  "cooling, 4 restarts, bare" = c(list(search = "cooling"), bare),
+  "halving, 4 restarts, bare" = c(list(search = "halving"), bare))
 
 seeds <- 1:5
 
@@ -70,7 +75,7 @@ timing <- function(rounds = 3L, reps = 3L) {
   cases <- list(crabs = data_sets$crabs, simulated = simulated())
   one_call <- function(d) {
     set.seed(1)
-    pp_optimize(d$x, d$class, q = 2, restarts = 8)
+    pp_optimize(d$x, d$class, q = 2, search = "annealing", restarts = 8)
   }
   time_case <- function(d) {
     fit <- one_call(d)  # warm-up: the workers load the package

@@ -4,9 +4,13 @@
 \alias{pp_optimize.formula}
 \title{Projection pursuit for supervised classification}
 \description{
-  Searches for the projection with orthonormal columns whose projected data
-  separate the classes best by a chosen index, from one or several random
-  starts, and reports how close it came to the best value where that is known.
+  Finds the projection with orthonormal columns whose projected data
+  separate the classes best by a chosen index: in closed form where the
+  index has one (the LDA, scaled LDA and PDA indices, and the Lr index with
+  \code{r = 2}), otherwise by a stochastic search from one or several random
+  starts or from a given start, each result polished by a local search. It
+  reports how close the result is to the best value where that is known,
+  and how much the restarts disagree where it is not.
 }
 \usage{
 pp_optimize(x, ...)
@@ -14,9 +18,10 @@ pp_optimize(x, ...)
 \method{pp_optimize}{formula}(formula, data, subset, na.action, ...)
 
 \method{pp_optimize}{default}(x, class, index = "lda", q = 1,
-            search = c("annealing", "cooling", "halving"),
+            search = c("exact", "annealing", "cooling", "halving"),
             temperature = 1, decay = NULL, energy = 0.001,
-            r = 1, lambda = 0.1, restarts = 4,
+            r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
+            refine = TRUE, start = NULL,
             threads = getOption("quorvik.threads"), cooling,
             na.action = getOption("na.action"), ...)
 }
@@ -49,8 +54,13 @@ pp_optimize(x, ...)
   \item{q}{the number of projection columns, a whole number from 1 to
     \code{ncol(x)}; for the LDA and scaled LDA indices at most the rank of
     the centred data, since otherwise every projection has a column without
-    variance. The error names the constant or dependent columns.}
-  \item{search}{the search, by default \code{"annealing"}:
+    variance. The error names the constant or dependent columns. When missing and \code{start} is given, the number of columns
+    of the start.}
+  \item{search}{the search. Without it: \code{"exact"} for the indices that
+    have a closed form (\code{"lda"}, \code{"lda_scaled"}, \code{"pda"},
+    \code{"lr"} with \code{r = 2}) and no \code{start}, \code{"annealing"}
+    otherwise.
+    \code{"exact"} computes the best projection (see Details).
     \code{"cooling"} perturbs the best projection so far with normal noise
     whose scale, starting at \code{temperature}, is multiplied by
     \code{decay} in every pass, and keeps strictly better candidates; it
@@ -87,7 +97,28 @@ pp_optimize(x, ...)
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
   \item{restarts}{the number of independent searches, a whole number from 1
     to 1000; the one with the highest index value is kept. (More searches
-    are better spent on a slower \code{decay}; a billion ran out of memory.)}
+    are better spent on a slower \code{decay}; a billion ran out of memory.)
+    The exact search makes none.}
+  \item{scale}{the space the projection is orthonormal in. \code{TRUE} (the
+    default): every variable is divided by its standard deviation (1 for a
+    constant one), so the result does not depend on the units of the
+    variables; \code{FALSE}: the variables as given; or a vector of
+    \code{ncol(x)} positive divisors. See Details.}
+  \item{refine}{whether the refinement stage runs (see Details): the polish
+    of every restart's result for the smooth indices, and for the indices
+    without a closed form two more searches from the exact projections of
+    the LDA and Lr (\code{r = 2}) indices; ignored by the exact search.}
+  \item{start}{\code{NULL} (random starts), or a start for the stochastic
+    search: a \code{p x q} numeric matrix with linearly independent
+    columns, taken as a projection of the variables searched (divided by
+    their scale when \code{scale} is not \code{FALSE}; \code{coef()} of a
+    fit with the same \code{scale} is such a matrix), or a previous
+    \code{pp_projection} fit on the same variables, whose projection is
+    carried over to this call's scaling through its coefficients for the
+    variables as given. Every restart continues from it (orthonormalised),
+    drawing no random start. With a start the default search is
+    \code{"annealing"}; a \code{temperature} well below 1 keeps the search
+    near the start.}
   \item{threads}{the number of threads a search rates its candidates on, a
     whole number from 1 to 256 (the library uses at most 8, and one for data
     of fewer than 1000 numbers). The default is the option
@@ -117,6 +148,105 @@ pp_optimize(x, ...)
   so that \code{\link[=predict.pp_projection]{predict}} takes new data by
   variable names, with or without the response.
 
+  \subsection{How the projection relates to the variables}{
+    With \code{scale = TRUE} (the default) the search works on \eqn{Z},
+    the columns of \code{x} divided by their standard deviations \eqn{s}
+    (nothing is centred: no index depends on the location of a variable).
+    The returned \code{projection} \eqn{A} has orthonormal columns
+    \emph{for these standardised variables}, \eqn{A^T A = I}{A'A = I}; the
+    projected data are \eqn{Z A = X (A / s)}{Z A = X (A / s)}, where
+    \eqn{A / s}, the rows of \eqn{A} divided by \eqn{s}, are the
+    coefficients for the variables as given
+    (\code{coef(fit, original = TRUE)}), which are not orthonormal.
+    \code{predict()} applies the same transformation to new data, and
+    \code{print()} says which space the projection is orthonormal in. With
+    \code{scale = FALSE} the projection is orthonormal for the variables as
+    given, and the searches run on \code{x} as it is.
+
+    The LDA and scaled LDA indices depend only on the space the projection
+    spans, which standardising leaves as it is: their optimum does not
+    depend on \code{scale}. The PDA, Lr and split indices depend on the
+    basis, so their optimum is that of the space searched
+    (\code{pp_optimum(..., scale = TRUE)} gives it for the PDA and Lr
+    indices). Standardising was chosen over steps in a metric whitened by
+    the within-class scatter after measurement: on the raw vehicle
+    silhouettes of mlbench (18 variables of very different spread) a single
+    annealing search for the LDA index ended at 0.85 of the optimum
+    (\code{q = 2}), on the standardised variables at 0.99, and on the
+    variables sphered by their total covariance at 1.00000; sphering,
+    however, changes what the basis-dependent indices measure. So the
+    searches of the LDA and scaled LDA indices, whose value sphering does
+    not change, run on the standardised variables sphered by their total
+    covariance, and the span found is returned as an orthonormal basis for
+    the standardised variables; the other indices are searched on the
+    standardised variables.
+  }
+
+  \subsection{The exact search}{
+    The LDA, scaled LDA and PDA indices are largest on the span of the
+    \eqn{q} leading generalised eigenvectors of their between- and
+    within-class matrices \eqn{(B, W)}, and the Lr index with \code{r = 2}
+    on the \eqn{q} leading eigenvectors of \eqn{B - \rho^* W}{B - rho* W} at
+    the largest trace ratio \eqn{\rho^*}{rho*} (see
+    \code{\link{pp_optimum}}). The exact search returns that projection in
+    a canonical form: for the determinant indices the orthonormal basis that
+    Gram-Schmidt makes of the eigenvectors in the order of their
+    eigenvalues (the first column along the leading eigenvector), for the
+    Lr index the eigenvectors themselves, and every column with its entry
+    of largest magnitude positive. \code{index_value} is the library's
+    rating of that projection, which agrees with the closed-form optimum to
+    about 1e-12 relative, short of the library's rule that an index
+    whose denominator falls below 1e-8 is 0.
+
+    When \eqn{W} is singular the index has no finite best projection in
+    closed form: an explicit \code{search = "exact"} stops with an error,
+    and a call without \code{search} warns and runs the annealing search.
+    When \code{q} exceeds the number of directions that carry class
+    information (the nonzero eigenvalues, at most \eqn{g - 1} for the LDA
+    and PDA indices) the columns beyond them complete the basis with
+    directions along which the class means do not differ; any other
+    completion gives the same value, and \code{print()} says so.
+    \code{exact} in the result holds the eigenvalues and that number.
+  }
+
+  \subsection{The refinement stage}{
+    With \code{refine = TRUE} every restart's result \eqn{A} of the
+    determinant indices and the Lr index is polished by a local search over
+    small rotations: the \eqn{q (p - q)} angles that turn its columns
+    towards its orthogonal complement (plus the \eqn{q (q - 1) / 2} that turn
+    them among themselves for the Lr index with \code{r} other than 2,
+    which depends on the basis within the span), every candidate rated by
+    the library's index, with a quasi-Newton search (\code{stats::optim}
+    BFGS with forward-difference gradients). The polished value is never
+    below the search's own. The searches lose most where the within-class
+    scatter is ill-conditioned, whose improving moves lie along a thin ridge
+    that isotropic noise rarely hits; the quasi-Newton steps follow it.
+
+    The split indices are piecewise constant in these angles; a
+    derivative-free local search along random directions gained nothing on
+    the data measured, so they get no polish. For the indices without a
+    closed form (Lr with \code{r} other than 2, Gini, entropy) and without
+    \code{start}, the stage adds two searches after the random restarts
+    (one for \code{q = 1}) from the exact projections of the LDA and the Lr
+    (\code{r = 2}) indices: for the Lr index that start is polished as it
+    is (with three times the polish budget of a random restart), for the
+    split indices the annealing search continues from it with the
+    temperature at most 0.1. On the data measured they reached the best Lr
+    values known where random restarts settled on lower peaks, and lifted
+    the split indices. They count among \code{restart_values} (the last
+    ones), each with its own random stream after those of the restarts.
+  }
+
+  \subsection{Doubt}{
+    For the indices without a closed form, \code{doubt} in the result says
+    how many restarts ended within a relative 0.1\% of the best and how far
+    the median and the worst fell below it; \code{print()} warns when fewer
+    than two came that close: the restarts then met different peaks, and
+    more restarts or a slower schedule (\code{decay} closer to 1) may find
+    a higher one.
+  }
+
+  \subsection{Random numbers}{
   Every search starts from a random projection drawn from R's normal
   generator, so \code{set.seed()} before the call reproduces it bit for bit;
   annealing also seeds the package's own uniform generator from R's stream.
@@ -132,9 +262,9 @@ pp_optimize(x, ...)
   indices that cost most per rating (Gini, entropy, Lr) on larger data;
   on small data the threads cost more than they save.
 
-  With \code{restarts = 1} the call is one search on R's own stream, the same
-  search, bit for bit, as one call of the native optimizer after the same
-  \code{set.seed()}.
+  With \code{restarts = 1}, \code{scale = FALSE} and \code{refine = FALSE}
+  the call is one search on R's own stream, the same search, bit for bit, as
+  one call of the native optimizer after the same \code{set.seed()}.
 
   With more restarts the searches run through
   \code{future.apply::future_lapply(..., future.seed = TRUE)}, so
@@ -162,6 +292,7 @@ pp_optimize(x, ...)
   longer than that; the restarts themselves are independent of the plan.
   The line \samp{ZERO VARIANCE}, which the library writes to the standard
   output of the process it runs in, comes from the workers then.
+  }
 
   The searches rate the data in the units \code{\link{pp_index}} describes:
   for every index but PDA, data outside the range where the library's
@@ -173,14 +304,34 @@ pp_optimize(x, ...)
   \code{x}. A search whose index value cannot be computed ends with a
   warning; Lr data without any within-class spread are refused.
 
-  The best value of the LDA, scaled LDA and PDA indices over all
-  \eqn{p \times q}{p x q} orthonormal projections has a closed form (see
-  \code{\link{pp_optimum}}); it is stored as \code{optimum}, and
-  \code{print} shows the relative gap \eqn{(optimum - value) / optimum}.
+  The best value of the LDA, scaled LDA and PDA indices and of the Lr index
+  with \code{r = 2} over all \eqn{p \times q}{p x q} orthonormal projections
+  (in the space searched) has a closed form (see \code{\link{pp_optimum}});
+  it is stored as \code{optimum}, and \code{print} shows the relative gap
+  \eqn{(optimum - value) / optimum}.
 
-  \subsection{Defaults and what they cost}{
-    The default search, its tuning values and the number of restarts were
-    chosen by measuring the LDA index found against its optimum on iris
+  \subsection{How close a default call comes, and what it costs}{
+    Measured on five data sets in their own units (\code{MASS::crabs},
+    \code{MASS::fgl}, \code{MASS::Pima.tr}, and the vehicle silhouettes
+    and vowels of the mlbench package; 4 to 18 variables, 2 to 11 classes;
+    \code{bench/quality.R}): the exact search returns the optimum of the
+    LDA, scaled LDA, PDA and Lr (\code{r = 2}) indices in 0.9 to 1.35 times
+    the time of \code{pp_optimum()}; \code{search = "annealing"} for the
+    LDA index reached the optimum (to six digits) from every one of 5 seeds
+    with \code{q} = 1, 2 and 3, where the bare search on the raw variables
+    ended at 0.85 of it on the vehicle data; the Lr index with \code{r = 1}
+    came within 0.11\% of the best value known on 8 of 10 data set and
+    \code{q} cases (0.947 and 0.956 on the other two); the split indices
+    ended 0 to 11\% short of the best values known, with the restarts
+    disagreeing in most calls. A call for the indices without a closed form
+    costs 1.1 to 1.9 times what the bare annealing search with four
+    restarts costs.
+  }
+
+  \subsection{The tuning of the searches}{
+    The annealing search's tuning values and the number of restarts were
+    chosen by measuring the bare search (what is now \code{scale = FALSE,
+    refine = FALSE}) for the LDA index against its optimum on iris
     (150 rows, 4 variables, 3 classes) and on the crab measurements of MASS
     (\code{MASS::crabs}, variables FL, RW, CL, CW and BD, 200 rows, 4 classes
     \code{interaction(sp, sex)}), with the forensic glass data
@@ -224,21 +375,37 @@ pp_optimize(x, ...)
 \value{
   An object of class \code{pp_projection}, a list with
   \item{projection}{the \eqn{p \times q}{p x q} projection, rows named after
-    the variables, columns \code{PP1}, \dots, \code{PPq}.}
-  \item{index_value}{the index value of the projection, the highest of the
-    restart values.}
+    the variables, columns \code{PP1}, \dots, \code{PPq}, with orthonormal
+    columns for the variables divided by \code{scale} (as given when
+    \code{scale} is \code{NULL}).}
+  \item{index_value}{the library's index value of the projected data
+    \code{predict(fit)}, the highest of the restart values.}
   \item{index, search, q}{the index, the search and \code{q} used.}
   \item{levels}{the class levels.}
   \item{projected, class}{the projected data and the classes, for
     \code{plot}.}
   \item{restarts}{the number of searches.}
-  \item{restart_values}{the index value each search ended on, in the order
-    of the searches.}
+  \item{restart_values}{the index value each search ended on (polished),
+    in the order of the searches, the \code{informed} ones last; for the
+    exact search its value.}
   \item{kept}{the position of the kept search among them (the first of the
     highest).}
   \item{optimum}{the best value the index can reach over all orthonormal
     projections with \code{q} columns, as \code{\link{pp_optimum}} gives it;
     \code{NA} where there is no closed form.}
+  \item{scale}{the divisors of the variables (named), or \code{NULL} for
+    \code{scale = FALSE}.}
+  \item{refine}{whether the refinement stage ran.}
+  \item{informed}{the number of searches from the exact LDA and Lr
+    projections (0 or more).}
+  \item{exact}{for the exact search, a list with \code{eigenvalues} and
+    \code{informative}, the number of directions that carry class
+    information; \code{NULL} otherwise.}
+  \item{doubt}{for the indices without a closed form and several searches,
+    a list: \code{agree} (searches within 0.1\% of the best),
+    \code{restarts} (searches), \code{median_gap} and \code{worst_gap}
+    (relative shortfalls) and \code{doubtful} (\code{agree < 2});
+    \code{NULL} otherwise.}
   \item{tuning}{the tuning values used, \code{decay} as resolved.}
   \item{na.action}{what \code{na.action} recorded of the rows it left out
     (\code{NULL} when it left none out).}
@@ -252,25 +419,32 @@ pp_optimize(x, ...)
   \code{\link{predict.pp_projection}}, \code{\link{summary.pp_projection}},
   \code{\link{plot.pp_projection}}, \code{\link[future]{plan}}}
 \examples{
-set.seed(1)
+# The exact best projection of the LDA index, by the formula method
 fit <- pp_optimize(Species ~ ., data = iris, q = 2)
 fit
+coef(fit, original = TRUE)  # the coefficients for the variables as measured
 plot(fit)
 predict(fit, iris[c(1, 51, 101), ])$class
 
 # The default method on the same columns: the same projection.
-set.seed(1)
 identical(coef(pp_optimize(iris[, 1:4], iris$Species, q = 2)), coef(fit))
 
 # Rows with missing values are left out by na.action.
 with_na <- iris
 with_na[3, 1] <- NA
 set.seed(1)
-nobs(pp_optimize(Species ~ ., with_na, restarts = 1))
+nobs(pp_optimize(Species ~ ., with_na, search = "annealing", restarts = 1))
 
 set.seed(1)
 pp_optimize(iris[, 1:4], iris$Species, index = "pda", search = "halving",
             lambda = 0.2, restarts = 1)
+
+# A search, with the agreement of its restarts, continued from its result
+set.seed(1)
+g <- pp_optimize(iris[, 1:4], iris$Species, index = "gini", q = 2)
+g
+more <- pp_optimize(iris[, 1:4], iris$Species, index = "gini", start = g,
+                    temperature = 0.1, restarts = 1)
 
 # Eight restarts on two background R sessions; the same seed gives the same
 # result as under the default sequential plan.

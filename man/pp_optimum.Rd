@@ -4,9 +4,11 @@
 \alias{pp_optimum.formula}
 \title{Best value of an index over all orthonormal projections}
 \description{
-  The highest value the LDA, scaled LDA or PDA index can take on the data
-  projected on \eqn{q} orthonormal columns, computed in closed form; the
-  yardstick for the searches of \code{\link{pp_optimize}}.
+  The highest value the LDA, scaled LDA or PDA index, or the Lr index with
+  \code{r = 2}, can take on the data projected on \eqn{q} orthonormal
+  columns, computed in closed form; the yardstick for the searches of
+  \code{\link{pp_optimize}}, whose exact search returns a projection that
+  reaches it.
 }
 \usage{
 pp_optimum(x, ...)
@@ -15,7 +17,8 @@ pp_optimum(x, ...)
 
 \method{pp_optimum}{default}(x, class,
            index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-           q = 1, r = 1, lambda = 0.1, na.action = getOption("na.action"), ...)
+           q = 1, r = 1, lambda = 0.1, scale = FALSE,
+           na.action = getOption("na.action"), ...)
 }
 \arguments{
   \item{formula, data, subset}{a formula \code{class ~ variables}, the data
@@ -29,9 +32,15 @@ pp_optimum(x, ...)
   \item{index}{the index; see \code{\link{pp_index}}.}
   \item{q}{the number of projection columns, a whole number from 1 to
     \code{ncol(x)}.}
-  \item{r}{the power of the Lr index, a whole number from 1 to 100 (checked,
-    not used: the Lr index has no closed-form optimum).}
+  \item{r}{the power of the Lr index, a whole number from 1 to 100; only
+    \code{r = 2} has a closed-form optimum.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
+  \item{scale}{as in \code{\link{pp_optimize}}: \code{FALSE} (the default)
+    for projections orthonormal in the variables as given, \code{TRUE} for
+    projections orthonormal in the variables divided by their standard
+    deviations (what a default \code{pp_optimize} call searches), or a
+    vector of positive divisors. The LDA and scaled LDA optima do not depend
+    on it (up to rounding); the PDA and Lr optima do.}
   \item{...}{for the formula method, the arguments of the default method;
     for the default method nothing (an unknown argument is an error).}
 }
@@ -51,15 +60,25 @@ pp_optimum(x, ...)
   \eqn{(B, W)}, so the best value is
   \deqn{1 - \prod_{i=1}^{q} \frac{1}{1 + \lambda_i}}{1 - prod_{i = 1..q} 1 / (1 + lambda_i)}
   over the \eqn{q} largest generalised eigenvalues \eqn{\lambda_i}{lambda_i}
-  of \eqn{(B, W)}. It leaves aside the library's rule that an index is 0 when
+  of \eqn{(B, W)}.
+
+  The Lr index with \code{r = 2} is
+  \eqn{\sqrt{tr(A^T B A) / tr(A^T W A)}}{sqrt(tr(A'BA) / tr(A'WA))} with the
+  LDA index's \eqn{W} and \eqn{B}. Over orthonormal \eqn{A} the largest
+  trace ratio \eqn{\rho^*}{rho*} is the root of the sum of the \eqn{q}
+  largest eigenvalues of \eqn{B - \rho W}{B - rho W}, which the trace-ratio
+  iteration (Newton's method on that sum) finds; the best value is
+  \eqn{\sqrt{\rho^*}}{sqrt(rho*)}.
+
+  These values leave aside the library's rule that an index is 0 when
   its denominator falls below 1e-8, and the rounding of the library's
   single-precision orthonormalisation, which can put a PDA index value found
   by a search a few units in the eighth digit above it.
 }
 \value{
-  The best value, a single number; \code{NA} for the Lr, Gini and entropy
-  indices, which have no closed form, and when the within-class matrix is
-  singular.
+  The best value, a single number; \code{NA} for the Lr index with
+  \code{r} other than 2 and the Gini and entropy indices, which have no
+  closed form, and when the within-class matrix is singular.
 }
 \seealso{\code{\link{pp_optimize}}, which stores this value as
   \code{optimum}; \code{\link{pp_index}}}
@@ -70,6 +89,7 @@ set.seed(1)
 fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
 fit$index_value / pp_optimum(iris[, 1:4], iris$Species, q = 2)
 pp_optimum(iris[, 1:4], iris$Species, index = "pda", lambda = 0.3)
+pp_optimum(iris[, 1:4], iris$Species, index = "lr", r = 2, q = 2)
 pp_optimum(iris[, 1:4], iris$Species, index = "gini")  # NA
 }
 \keyword{multivariate}

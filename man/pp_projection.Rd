@@ -13,30 +13,42 @@
 }
 \usage{
 \method{print}{pp_projection}(x, digits = 4L, ...)
-\method{coef}{pp_projection}(object, ...)
+\method{coef}{pp_projection}(object, original = FALSE, ...)
 \method{nobs}{pp_projection}(object, ...)
 \method{fitted}{pp_projection}(object, ...)
 }
 \arguments{
   \item{x, object}{a \code{pp_projection} object.}
   \item{digits}{digits of the projection shown.}
-  \item{...}{ignored by \code{print}, \code{coef} and \code{nobs}; an error
-    for \code{fitted}.}
+  \item{original}{\code{FALSE}: the projection, with orthonormal columns for
+    the variables the search worked on (divided by their scale when the fit
+    has one); \code{TRUE}: the coefficients for the variables as given,
+    the projection's rows divided by the fit's \code{scale}, which give the
+    same projected data and are not orthonormal.}
+  \item{...}{ignored by \code{print} and \code{nobs}; an error for
+    \code{coef} and \code{fitted}.}
 }
 \value{
-  \code{print} returns \code{x} invisibly; \code{coef} the projection matrix;
-  \code{nobs} the number of rows the search used (after \code{na.action});
-  \code{fitted} the class the linear discriminant rule of the projection
-  predicts for each training row, \code{predict(object)$class}: a factor
-  with the training classes as levels, with \code{NA} in the places of rows
-  that \code{na.exclude} left out.
+  \code{print} returns \code{x} invisibly; \code{coef} the projection matrix
+  or the coefficients for the variables as given; \code{nobs} the number of
+  rows the search used (after \code{na.action}); \code{fitted} the class the
+  linear discriminant rule of the projection predicts for each training row,
+  \code{predict(object)$class}: a factor with the training classes as levels,
+  with \code{NA} in the places of rows that \code{na.exclude} left out.
 }
 \details{
   \code{print} shows the index, the search, \code{q}, the call, the classes,
   the index value, the optimum of the index with the relative gap
   \eqn{(optimum - value) / optimum} where the optimum has a closed form
   (\code{\link{pp_optimum}}), every restart's value with the kept one marked
-  \code{*} when there were several, and the projection.
+  \code{*} when there were several, the space in which the projection is
+  orthonormal, for the exact search its eigenvalues and, when \code{q}
+  exceeds the number of directions that carry class information (at most
+  \eqn{g - 1}), which columns merely complete the basis, and for the
+  indices without a closed form how many restarts came within 0.1\% of the
+  best with the median and worst shortfall, with a warning line when fewer
+  than two did (the restarts disagree, so more restarts or a slower
+  schedule may find a higher value); then the projection.
 }
 \seealso{\code{\link{pp_optimize}}, \code{\link{predict.pp_projection}},
   \code{\link{summary.pp_projection}}, \code{\link{plot.pp_projection}}}
@@ -44,7 +56,8 @@
 set.seed(3)
 fit <- pp_optimize(Species ~ ., data = iris, q = 2)
 fit
-coef(fit)
+coef(fit)                   # orthonormal for the standardised variables
+coef(fit, original = TRUE)  # the same projection of the variables as given
 nobs(fit)
 table(fitted = fitted(fit), class = iris$Species)
 }

@@ -37,7 +37,7 @@ test_that("bad restarts and bad pp_optimum arguments stop with a message naming 
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
 })
 
-test_that("restarts = 1 is the plain native search on R's stream, for every search", {
+test_that("restarts = 1 without scaling and polish is the plain native search on R's stream, for every search", {
   x <- as.matrix(x4); g <- as.integer(sp); sizes <- c(50L, 50L, 50L)
   for (search in c("annealing", "cooling", "halving")) {
     set.seed(11)
@@ -52,7 +52,8 @@ test_that("restarts = 1 is the plain native search on R's stream, for every sear
     state_direct <- .Random.seed
     set.seed(11)
     fit <- pp_optimize(x4, sp, q = 2, search = search, temperature = 0.8,
-                       decay = 0.995, energy = 0.002, restarts = 1)
+                       decay = 0.995, energy = 0.002, restarts = 1,
+                       scale = FALSE, refine = FALSE)
     expect_identical(as.vector(coef(fit)), direct$projection, info = search)
     expect_identical(fit$index_value, direct$index, info = search)
     expect_identical(fit$restart_values, direct$index, info = search)
@@ -70,7 +71,7 @@ test_that("the kept search is the best restart, and print shows every restart va
   expect_identical(fit$index_value, max(v))
   expect_identical(fit$kept, which.max(v))
   expect_identical(fit$index_value,
-                   pp_index(as.matrix(x4[uneven, ]) %*% coef(fit), sp[uneven], "lda_scaled"))
+                   pp_index(predict(fit, x4[uneven, ]), sp[uneven], "lda_scaled"))
   out <- capture.output(print(fit))
   expect_match(out[1], "best of 6 restarts", fixed = TRUE)
   shown <- paste(out, collapse = " ")
@@ -132,7 +133,7 @@ test_that("no search exceeds the optimum beyond rounding, and pp_optimize report
   for (name in names(sets)) for (i in seq_len(nrow(cases))) {
     d <- sets[[name]]; index <- cases$index[i]; q <- cases$q[i]
     info <- paste(name, paste(cases[i, ], collapse = " "))
-    best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.2)
+    best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.2, scale = TRUE)
     set.seed(i)
     fit <- pp_optimize(d$x, d$class, index, q = q, search = cases$search[i],
                        lambda = 0.2, restarts = 3)

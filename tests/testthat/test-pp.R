@@ -94,13 +94,14 @@ test_that("`cooling =` still sets the decay, with a deprecation warning", {
 })
 
 test_that("the R method codes select the index of their name", {
-  # A search rates with the native code of its index; pp_index() rates with
-  # the index entry of the same name. Unequal classes tell the LDA index
+  # A plain search (on x as given, unpolished) rates with the native code of
+  # its index; pp_index() rates with the index entry of the same name. Unequal classes tell the LDA index
   # from the scaled one.
   x <- x4[uneven_rows, ]; cls <- sp[uneven_rows]
   for (index in c("lda", "lda_scaled", "lr", "pda", "gini", "entropy")) {
     set.seed(9)
-    fit <- pp_optimize(x, cls, index, q = 2, search = "cooling", lambda = 0.3, restarts = 1)
+    fit <- pp_optimize(x, cls, index, q = 2, search = "cooling", lambda = 0.3, restarts = 1,
+                       scale = FALSE, refine = FALSE)
     expect_identical(fit$index_value,
                      pp_index(project_in_order(x, coef(fit)), cls, index, lambda = 0.3),
                      info = index)
@@ -148,10 +149,15 @@ test_that("pp_optimize returns a projection object its methods understand", {
   expect_identical(dimnames(a), list(colnames(x4), c("PP1", "PP2")))
   expect_equal(crossprod(a), diag(2), tolerance = tol_single(4), ignore_attr = TRUE)
   expect_identical(fit$levels, levels(sp))
-  expect_identical(fit$index_value, pp_index(as.matrix(x4) %*% a, sp))
-  expect_equal(predict(fit, x4)$x, as.matrix(x4) %*% a)
-  expect_equal(predict(fit, x4[, 4:1])$x, as.matrix(x4) %*% a)  # matched by name
-  expect_equal(predict(fit, unname(as.matrix(x4)))$x, as.matrix(x4) %*% a, ignore_attr = TRUE)
+  # Orthonormal for the standardised variables; the coefficients for the
+  # variables as given project the data the same way.
+  b <- coef(fit, original = TRUE)
+  expect_equal(b, a / apply(x4, 2, sd))
+  expect_identical(fit$index_value, pp_index(predict(fit, x4)$x, sp))
+  expect_identical(predict(fit)$x, fit$projected)
+  expect_equal(predict(fit, x4)$x, as.matrix(x4) %*% b)
+  expect_equal(predict(fit, x4[, 4:1])$x, as.matrix(x4) %*% b)  # matched by name
+  expect_equal(predict(fit, unname(as.matrix(x4)))$x, as.matrix(x4) %*% b, ignore_attr = TRUE)
   expect_error(predict(fit, x4[, 1:3]), "`newdata` lacks the variables: Petal.Width", fixed = TRUE)
   expect_output(print(fit), "Index value: 0.97")
   png(tmp <- tempfile(fileext = ".png"))

@@ -1,0 +1,102 @@
+# The best projection in closed form, for the indices that have one.
+#
+# The LDA, scaled LDA and PDA indices are 1 - det(A'WA) / det(A'(W + B)A) for
+# their own W and B (see scatter_matrices()), which depends on the span of A
+# only and is largest on the span of the q leading generalised eigenvectors
+# of (B, W). The Lr index with r = 2 is sqrt(tr(A'BA) / tr(A'WA)) with the
+# LDA index's W and B; over orthonormal A its maximum rho* is the root of
+# f(rho) = sum of the q largest eigenvalues of B - rho W, and A is the q
+# leading eigenvectors of B - rho* W. The trace-ratio iteration
+# rho <- tr(A'BA) / tr(A'WA) with A from B - rho W is Newton's method on f:
+# it rises monotonically and ends at the root.
+
+# Indices (and Lr powers) with a closed-form best projection.
+has_exact <- function(index, r) {
+  index %in% c("lda", "lda_scaled", "pda") || (index == "lr" && r == 2L)
+}
+
+# The exact projection of checked data x for the variables divided by
+# `divisors` (as given for NULL): a p x q matrix with orthonormal columns in
+# canonical form, its eigenvalues, the number of directions that carry class
+# information, and whether W is singular (then no projection).
+exact_projection <- function(x, codes, sizes, index, q, r, lambda, divisors = NULL) {
+  if (index == "lr") return(exact_trace_ratio(x, codes, sizes, q, divisors))
+  s <- scatter_matrices(x, codes, sizes, index, lambda, divisors)
+  e <- generalised_eigen(s$between, s$within)
+  if (is.null(e)) return(list(projection = NULL, singular = TRUE))
+  basis <- qr.Q(qr(e$vectors[, seq_len(q), drop = FALSE]))
+  list(projection = canonical_signs(basis), values = e$values,
+       informative = informative_rank(e$values), singular = FALSE)
+}
+
+# Trace-ratio iteration for the Lr index with r = 2. W singular on a space of
+# q or more dimensions lets tr(A'WA) vanish with tr(A'BA) > 0: no maximum.
+exact_trace_ratio <- function(x, codes, sizes, q, divisors = NULL) {
+  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors)
+  b <- s$between; w <- s$within
+  # Scaling both by the same number changes no ratio and keeps the
+  # eigenproblems in a sane range whatever the units.
+  unit <- mean(diag(w))
+  if (!is.finite(unit) || unit <= 0) return(list(projection = NULL, singular = TRUE))
+  b <- b / unit; w <- w / unit
+  wl <- eigen(w, symmetric = TRUE, only.values = TRUE)$values
+  if (sum(wl <= max(wl) * 1e-12) >= q) return(list(projection = NULL, singular = TRUE))
+  lead <- function(m) {
+    e <- eigen((m + t(m)) / 2, symmetric = TRUE)
+    list(vectors = e$vectors[, seq_len(q), drop = FALSE], values = e$values)
+  }
+  ratio <- function(a) sum(diag(crossprod(a, b %*% a))) / sum(diag(crossprod(a, w %*% a)))
+  rho <- 0
+  a <- lead(b)$vectors
+  for (i in seq_len(100L)) {
+    next_rho <- ratio(a)
+    done <- next_rho - rho <= 1e-15 * next_rho
+    rho <- max(rho, next_rho)
+    e <- lead(b - rho * w)
+    a <- e$vectors
+    if (done) break
+  }
+  # Class information lies in the directions where B carries weight; the
+  # eigenvalues of B relative to W tell how many there are.
+  l <- generalised_eigen(b, w)
+  list(projection = canonical_signs(a), values = e$values, ratio = rho,
+       informative = if (is.null(l)) NA_integer_ else informative_rank(l$values),
+       singular = FALSE)
+}
+
+# Generalised eigenvalues (largest first) and eigenvectors of (B, W) through
+# the Cholesky factor of W, after both are scaled by the diagonal of W so
+# that the test for a singular W does not depend on the units of the
+# variables; NULL when W is singular.
+generalised_eigen <- function(b, w) {
+  d <- diag(w)
+  if (!all(is.finite(d)) || any(d <= 0)) return(NULL)
+  s <- 1 / sqrt(d)
+  w <- w * tcrossprod(s)
+  b <- b * tcrossprod(s)
+  r <- tryCatch(chol(w), error = function(e) NULL)
+  if (is.null(r) || min(diag(r)) <= sqrt(.Machine$double.eps)) return(NULL)
+  inv <- backsolve(r, diag(ncol(w)))
+  m <- crossprod(inv, b %*% inv)
+  e <- eigen((m + t(m)) / 2, symmetric = TRUE)
+  list(values = pmax(e$values, 0), vectors = s * (inv %*% e$vectors))
+}
+
+# The number of eigenvalues that are not zero up to rounding: the directions
+# along which the class means differ (at most g - 1 for the LDA and PDA
+# indices, whose B is weighted about the overall mean).
+informative_rank <- function(values) {
+  top <- max(values)
+  if (!is.finite(top) || top <= 0) return(0L)
+  sum(values > top * sqrt(.Machine$double.eps))
+}
+
+# Each column's sign fixed so that its entry of largest magnitude (the first
+# of equal ones) is positive.
+canonical_signs <- function(a) {
+  for (j in seq_len(ncol(a))) {
+    k <- which.max(abs(a[, j]))
+    if (a[k, j] < 0) a[, j] <- -a[, j]
+  }
+  a
+}

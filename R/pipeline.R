@@ -1,0 +1,160 @@
+# The stages of pp_optimize() once its arguments are checked: the exact
+# projection where the index has one, otherwise the restarts of a stochastic
+# search, each polished, and the agreement of the restarts.
+
+# The search a call without `search` gets: the closed form where there is one.
+default_search <- function(index, r) if (has_exact(index, r)) "exact" else "annealing"
+
+# The exact projection of the data x divided by `divisors`, as the search
+# result: its value is the library's rating of the projected data. NULL when
+# W is singular.
+exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
+  e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors)
+  if (is.null(e$projection)) return(NULL)
+  value <- rate_native(x %*% original_coefficients(e$projection, divisors),
+                       codes, sizes, index, r, lambda)
+  # The same numbers optimum_value() gives, from the eigenproblem solved here.
+  optimum <- if (index == "lr") sqrt(e$ratio) else 1 - prod(1 / (1 + e$values[seq_len(q)]))
+  list(projection = e$projection, index = value, values = value, kept = 1L,
+       optimum = optimum,
+       exact = list(eigenvalues = e$values, informative = e$informative))
+}
+
+# The restarts of a stochastic search on the data xs, which are x divided by
+# `divisors`. With `sphere` (scaled data) the searches and the polish of the
+# LDA indices run on the sphered data (see sphering()), and each result comes
+# back as an orthonormal basis of its span in xs. On scaled or sphered data
+# the value of each result is the rating of the data as given projected by
+# its coefficients for them, the projected data that predict() gives.
+search_stage <- function(x, xs, divisors, codes, sizes, index, q, search, tuning,
+                         restarts, refine, sphere = TRUE, start = NULL) {
+  metric <- if (sphere && span_index(index)) sphering(xs) else NULL
+  # A start for the sphered data spans what the start spans in xs.
+  if (!is.null(start) && !is.null(metric)) start <- solve(metric, start)
+  args <- list(x = if (is.null(metric)) xs else xs %*% metric,
+               codes = codes, sizes = sizes, method = .index_codes[[index]],
+               q = q, search = search, temperature = tuning$temperature,
+               decay = tuning$decay, energy = tuning$energy,
+               r = tuning$r, lambda = tuning$lambda, start = start,
+               threads = tuning$threads)
+  finish <- list(x = x, divisors = divisors, metric = metric, refine = refine,
+                 index = index)
+  informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))
+    informed_starts(x, codes, sizes, q, divisors) else list()
+  fits <- run_searches(args, restarts, finish, informed)
+  values <- vapply(fits, `[[`, numeric(1), "index")
+  kept <- which.max(values)
+  if (length(kept) == 0L) kept <- 1L  # every value NaN
+  list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
+       values = values, kept = kept, informed = length(informed),
+       searched = vapply(fits, `[[`, numeric(1), "searched"),
+       ratings = vapply(fits, `[[`, integer(1), "ratings"))
+}
+
+# Starts for the indices without a closed form: the exact projections of the
+# LDA index and of the Lr index with r = 2 for the variables searched, where
+# W is not singular (one when q = 1, where the two coincide). For the Lr
+# index they are polished as they are; for the split indices an annealing
+# search continues from them at a temperature of at most
+# .informed_temperature. They reached the best Lr values known (r = 1) on
+# most data sets measured, and lifted the split indices where the random
+# restarts settle on lower peaks (bench/README.md).
+informed_starts <- function(x, codes, sizes, q, divisors) {
+  starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors)$projection)
+  if (q > 1L)
+    starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors)$projection))
+  Filter(Negate(is.null), starts)
+}
+
+.informed_temperature <- 0.1
+
+# One search, then its polish and its way back to the data as given to the
+# stage. Without a metric and a polish this is the native search unchanged.
+finish_search <- function(args, finish) {
+  smooth <- finish$refine && smooth_index(finish$index)
+  informed <- isTRUE(finish$informed)
+  # An informed start of a smooth index is polished as it is: the annealing
+  # from it gained nothing there.
+  fit <- if (informed && smooth)
+    list(projection = as.double(args$start),
+         index = rate_native(args$x %*% args$start, args$codes, args$sizes,
+                             finish$index, args$r, args$lambda))
+  else do.call(search_native, args)
+  p <- ncol(args$x)
+  b <- matrix(fit$projection, p, args$q)
+  value <- fit$index
+  ratings <- 0L
+  if (smooth) {
+    # The informed starts get the full budget; the random restarts a third.
+    budget <- refine_budget(finish$index, rotation_chart(b, basis_dependent(finish$index, args$r))$size)
+    if (!informed) budget <- budget %/% 3L
+    polished <- refine_projection(args$x, args$codes, args$sizes, finish$index,
+                                  args$r, args$lambda, b, value, budget)
+    b <- polished$projection; value <- polished$index; ratings <- polished$ratings
+  }
+  if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
+  if (!is.null(finish$metric) || !is.null(finish$divisors))
+    value <- rate_native(finish$x %*% original_coefficients(b, finish$divisors),
+                         args$codes, args$sizes, finish$index, args$r, args$lambda)
+  list(projection = b, index = value, searched = fit$index, ratings = ratings)
+}
+
+# How much the restarts disagree: how many end within a relative 1e-3 of the
+# best, and how far the median lies below it. A search whose restarts do not
+# reach the best at least twice has met several peaks, and more restarts or
+# a slower schedule may find a higher one.
+restart_doubt <- function(values) {
+  n <- length(values)
+  best <- max(values)
+  if (n < 2L || !is.finite(best)) return(NULL)
+  scale <- if (best != 0) abs(best) else 1
+  agree <- sum(values >= best - 1e-3 * scale)
+  list(agree = agree, restarts = n,
+       median_gap = (best - stats::median(values)) / scale,
+       worst_gap = (best - min(values)) / scale,
+       doubtful = agree < 2L)
+}
+
+# The lines print() adds about the search: the space the projection is
+# orthonormal in, the exact solution, the polish and the doubt.
+print_search_notes <- function(x) {
+  if (!is.null(x$scale)) {
+    cat("Projection: orthonormal for the variables divided by their scale",
+        "(scale = TRUE);\n  coef(fit, original = TRUE) gives the coefficients",
+        "for the variables as given.\n")
+  } else {
+    cat("Projection: orthonormal for the variables as given.\n")
+  }
+  if (!is.null(x$exact)) {
+    shown <- paste(format(signif(x$exact$eigenvalues[seq_len(x$q)], 5L)), collapse = ", ")
+    if (x$index == "lr")
+      cat("Exact solution: the", x$q, "leading eigenvectors of B - rho W at the",
+          "largest trace ratio\n  rho =", format(x$index_value^2, digits = 8L),
+          "(eigenvalues", shown, ")\n")
+    else
+      cat("Exact solution: the span of the", x$q, "leading generalised",
+          "eigenvectors of (B, W),\n  eigenvalues", shown, "\n")
+    k <- x$exact$informative
+    if (!is.na(k) && x$q > k)
+      cat(sprintf(paste("Only %d direction%s carr%s class information (at most g - 1 = %d):",
+                        "PP%d%s complete%s the basis, and any other completion",
+                        "gives the same value.\n"),
+                  k, if (k == 1L) "" else "s", if (k == 1L) "ies" else "y",
+                  length(x$levels) - 1L, k + 1L,
+                  if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
+                  if (x$q > k + 1L) "" else "s"))
+  }
+  if (isTRUE(x$informed > 0L))
+    cat(sprintf(paste("The last %d search%s continued from the exact projection%s of the",
+                      "LDA%s index.\n"), x$informed, if (x$informed > 1L) "es" else "",
+                if (x$informed > 1L) "s" else "",
+                if (x$informed > 1L) " and Lr (r = 2)" else ""))
+  d <- x$doubt
+  if (!is.null(d)) {
+    cat(sprintf("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, worst %.3g%% below it.\n",
+                d$agree, d$restarts, 100 * d$median_gap, 100 * d$worst_gap))
+    if (d$doubtful)
+      cat("  The restarts disagree: more restarts or a slower schedule",
+          "(decay closer to 1)\n  may find a higher value.\n")
+  }
+}

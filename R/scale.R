@@ -1,0 +1,61 @@
+# The space a search works in. With scale = TRUE every variable is divided by
+# its standard deviation before the search, so the projection found, and its
+# index value, are the same whatever units the variables are measured in. No
+# index depends on the location of a variable, so nothing is centred, and the
+# projected data stay a linear function of the variables as given:
+# x %*% (projection / divisors) = (x / divisors) %*% projection.
+
+# The divisors of the columns of checked data: their standard deviations for
+# scale = TRUE (1 for a constant column, which no division would help), the
+# caller's own positive numbers for a numeric vector, NULL for scale = FALSE.
+check_scale <- function(scale, x) {
+  p <- ncol(x)
+  if (isTRUE(scale)) {
+    centred <- x - rep(colMeans(x), each = nrow(x))
+    s <- sqrt(colSums(centred * centred) / (nrow(x) - 1L))
+    s[!is.finite(s) | s <= 0] <- 1
+    return(stats::setNames(as.double(s), colnames(x)))
+  }
+  if (isFALSE(scale)) return(NULL)
+  if (!is.numeric(scale) || length(scale) != p || !all(is.finite(scale)) || any(scale <= 0))
+    stop_arg(sprintf(paste("`scale` must be TRUE, FALSE or %d finite positive",
+                           "divisors, one per column of `x`."), p))
+  stats::setNames(as.double(scale), colnames(x))
+}
+
+# The data divided column by column by the divisors (as given for NULL).
+standardise <- function(x, divisors) {
+  if (is.null(divisors)) return(x)
+  x / rep(divisors, each = nrow(x))
+}
+
+# Coefficients that give the same projected data from the variables as
+# given: the projection's rows divided by the divisors.
+original_coefficients <- function(projection, divisors) {
+  if (is.null(divisors)) return(projection)
+  projection / divisors
+}
+
+# The sphering of standardised data by their total covariance, for the
+# searches of the indices whose value depends on the span of the projection
+# only (the LDA and scaled LDA indices): the search runs on x %*% m, and a
+# projection b found there spans the same projected data as m %*% b does on
+# x. Steps in this metric are isotropic in the directions that separate the
+# classes, where steps in the given metric follow a thin ridge when the
+# within-class scatter is ill-conditioned. NULL when the covariance is
+# singular.
+sphering <- function(x) {
+  r <- tryCatch(chol(stats::cov(x)), error = function(e) NULL)
+  if (is.null(r) || min(diag(r)) <= sqrt(.Machine$double.eps) * max(diag(r)))
+    return(NULL)
+  backsolve(r, diag(ncol(x)))
+}
+
+# Does the value of the index depend on the span of the projection only?
+span_index <- function(index) index %in% c("lda", "lda_scaled")
+
+check_flag <- function(value, name) {
+  if (!is.logical(value) || length(value) != 1L || is.na(value))
+    stop_arg(sprintf("`%s` must be TRUE or FALSE.", name))
+  value
+}

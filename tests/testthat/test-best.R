@@ -1,0 +1,208 @@
+# The exact projection of the closed-form indices, the scaling that makes the
+# searches independent of units, warm starts and the agreement of restarts.
+
+x4 <- as.matrix(iris[, 1:4])
+sp <- iris$Species
+
+crabs_set <- function() {
+  skip_if_not_installed("MASS")
+  crabs <- MASS::crabs
+  list(x = as.matrix(crabs[, c("FL", "RW", "CL", "CW", "BD")]),
+       class = interaction(crabs$sp, crabs$sex))
+}
+
+# W and B of the LDA index built class by class, independently of the package.
+class_scatter <- function(x, cls) {
+  cls <- droplevels(as.factor(cls)); p <- ncol(x); o <- colMeans(x)
+  w <- b <- matrix(0, p, p)
+  for (k in levels(cls)) {
+    xk <- x[cls == k, , drop = FALSE]; mk <- colMeans(xk)
+    w <- w + crossprod(sweep(xk, 2, mk))
+    b <- b + nrow(xk) * tcrossprod(mk - o)
+  }
+  list(w = w, b = b)
+}
+
+# The span of the q leading eigenvectors of W^-1 B, as a projector.
+eigen_projector <- function(x, cls, q) {
+  s <- class_scatter(x, cls)
+  e <- eigen(solve(s$w, s$b))
+  v <- Re(e$vectors[, order(Re(e$values), decreasing = TRUE)[seq_len(q)], drop = FALSE])
+  u <- qr.Q(qr(v))
+  tcrossprod(u)
+}
+
+# The largest trace ratio tr(A'BA) / tr(A'WA) over orthonormal A: the root of
+# the sum of the q largest eigenvalues of B - rho W, found by bisection.
+trace_ratio_root <- function(x, cls, q) {
+  s <- class_scatter(x, cls)
+  f <- function(rho) sum(eigen(s$b - rho * s$w, symmetric = TRUE)$values[seq_len(q)])
+  stats::uniroot(f, c(0, sum(diag(s$b)) / min(eigen(s$w)$values)), tol = 1e-14)$root
+}
+
+test_that("the exact projection spans the leading eigenvectors of W^-1 B and reaches the optimum", {
+  crabs <- crabs_set()
+  sets <- list(iris = list(x = x4, class = sp), crabs = crabs)
+  for (name in names(sets)) for (q in 1:2) for (scale in c(TRUE, FALSE)) {
+    d <- sets[[name]]; info <- paste(name, q, scale)
+    fit <- pp_optimize(d$x, d$class, q = q, scale = scale)
+    expect_identical(fit$search, "exact", info = info)
+    a <- coef(fit, original = TRUE)
+    # The span is what the independent solution gives, in the variables as given.
+    u <- qr.Q(qr(a))
+    expect_equal(tcrossprod(u), eigen_projector(d$x, d$class, q), tolerance = 1e-8,
+                 ignore_attr = TRUE, info = info)
+    expect_equal(crossprod(coef(fit)), diag(q), tolerance = 1e-12, ignore_attr = TRUE,
+                 info = info)
+    # index_value is the library's rating, within 1e-9 of the optimum.
+    expect_identical(fit$index_value, pp_index(predict(fit, d$x), d$class))
+    s <- class_scatter(d$x, d$class)
+    l <- sort(Re(eigen(solve(s$w, s$b))$values), decreasing = TRUE)
+    expect_equal(fit$index_value, 1 - prod(1 / (1 + l[seq_len(q)])), tolerance = 1e-9,
+                 info = info)
+    # Canonical form: the first column lies along the leading eigenvector,
+    # and the largest entry of every column is positive.
+    v1 <- Re(eigen(solve(s$w, s$b))$vectors[, which.max(Re(eigen(solve(s$w, s$b))$values))])
+    c1 <- a[, 1] / sqrt(sum(a[, 1]^2)); v1 <- v1 / sqrt(sum(v1^2))
+    expect_equal(abs(sum(c1 * v1)), 1, tolerance = 1e-8, info = info)
+    b <- coef(fit)
+    expect_true(all(apply(b, 2, function(col) col[which.max(abs(col))] > 0)), info = info)
+  }
+})
+
+test_that("the exact Lr projection (r = 2) reaches the largest trace ratio", {
+  crabs <- crabs_set()
+  for (d in list(list(x = x4, class = sp), crabs)) for (q in 1:2) {
+    fit <- pp_optimize(d$x, d$class, index = "lr", r = 2, q = q, scale = FALSE)
+    expect_identical(fit$search, "exact")
+    rho <- trace_ratio_root(d$x, d$class, q)
+    expect_equal(fit$index_value, sqrt(rho), tolerance = 1e-9)
+    expect_equal(fit$optimum, sqrt(rho), tolerance = 1e-9)
+    expect_equal(pp_optimum(d$x, d$class, "lr", q = q, r = 2), sqrt(rho), tolerance = 1e-9)
+    expect_identical(fit$index_value, pp_index(predict(fit, d$x), d$class, "lr", r = 2))
+    expect_equal(crossprod(coef(fit)), diag(q), tolerance = 1e-12, ignore_attr = TRUE)
+  }
+})
+
+test_that("the exact search reports a singular W and a q beyond the informative rank", {
+  out <- capture.output(print(pp_optimize(x4, sp, q = 3)))
+  expect_true(any(grepl("Only 2 directions carry class information (at most g - 1 = 2)",
+                        out, fixed = TRUE)))
+  expect_false(any(grepl("Only", capture.output(print(pp_optimize(x4, sp, q = 2))))))
+  twin <- cbind(x4, copy = x4[, 1])
+  expect_error(pp_optimize(twin, sp, search = "exact"), "within-class scatter of `x` is singular")
+  set.seed(1)
+  expect_warning(fit <- pp_optimize(twin, sp, restarts = 1),
+                 "singular: no closed form, so the annealing search ran instead")
+  expect_identical(fit$search, "annealing")
+  expect_error(pp_optimize(x4, sp, index = "gini", search = "exact"),
+               "needs an index with a closed form")
+  expect_error(pp_optimize(x4, sp, index = "lr", r = 1, search = "exact"),
+               "not \"lr\" with r = 1")
+})
+
+test_that("the same data in other units reach the same value, for every index", {
+  crabs <- crabs_set()
+  units <- c(25.4, 0.001, 3, 1e4, 0.5)  # one factor per column
+  other <- sweep(crabs$x, 2, units, `*`)
+  cases <- list(list(index = "lda", search = "annealing"), list(index = "lda_scaled"),
+                list(index = "pda"), list(index = "lr", r = 1), list(index = "lr", r = 2),
+                list(index = "gini"), list(index = "entropy"))
+  for (case in cases) {
+    info <- paste(unlist(case), collapse = " ")
+    vals <- vapply(list(crabs$x, other), function(x) {
+      set.seed(3)
+      do.call(pp_optimize, c(list(x, crabs$class, q = 2, restarts = 2), case))$index_value
+    }, numeric(1))
+    expect_equal(vals[2], vals[1], tolerance = 1e-3, info = info)
+  }
+})
+
+test_that("a warm start from the optimum stays at the optimum", {
+  crabs <- crabs_set()
+  for (index in c("lda", "pda")) for (search in c("annealing", "cooling", "halving")) {
+    best <- pp_optimize(crabs$x, crabs$class, index = index, q = 2)
+    set.seed(4)
+    fit <- pp_optimize(crabs$x, crabs$class, index = index, search = search,
+                       start = best, restarts = 2)
+    expect_identical(fit$q, 2L)
+    expect_equal(fit$index_value, best$index_value, tolerance = 1e-9,
+                 info = paste(index, search))
+  }
+  # A start given as a matrix for the variables searched.
+  best <- pp_optimize(crabs$x, crabs$class, index = "lr", r = 2, q = 2)
+  set.seed(5)
+  fit <- pp_optimize(crabs$x, crabs$class, index = "lr", r = 2, q = 2,
+                     search = "cooling", start = coef(best), restarts = 1)
+  expect_equal(fit$index_value, best$index_value, tolerance = 1e-9)
+})
+
+test_that("a start continues the search through the internal entry, without a random draw", {
+  start <- qr.Q(qr(matrix(c(1, 0, 0, 0, 0, 1, 0, 0), 4, 2)))
+  set.seed(8)
+  fit <- pp_optimize(x4, sp, index = "lr", q = 2, search = "halving", start = start,
+                     restarts = 1, scale = FALSE, refine = FALSE)
+  set.seed(8)
+  direct <- native("quorvik_search", 150L, 4L, 3L, x4, as.integer(sp), c(50L, 50L, 50L),
+                   3L, 3L, 0.99, 1, 0.001, 2L, 1L, 0.1, start, 1L,
+                   index = 0, projection = double(8), threads = 1L)
+  expect_identical(as.vector(coef(fit)), direct$projection)
+  expect_identical(fit$index_value, direct$index)
+})
+
+test_that("bad starts and scales stop with a message naming the argument", {
+  fit2 <- pp_optimize(x4, sp, q = 2)
+  other <- pp_optimize(x4[, 1:3], sp, q = 2)
+  cases <- list(
+    list(quote(pp_optimize(x4, sp, q = 2, start = "a")), "`start` must be a numeric p x q matrix"),
+    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(1, 3, 2))), "`start` must have 4 rows and `q` = 2 columns, not 3 x 2"),
+    list(quote(pp_optimize(x4, sp, q = 1, start = fit2)), "`start` must have 4 rows and `q` = 1 columns, not 4 x 2"),
+    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(c(1:7, NA), 4, 2))), "`start` must hold finite values only"),
+    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(1, 4, 2))), "`start` must have linearly independent columns"),
+    list(quote(pp_optimize(x4, sp, start = other)), "`start` is a fit on the variables Sepal.Length"),
+    list(quote(pp_optimize(x4, sp, q = 2, search = "exact", start = fit2)), "`search` = \"exact\" takes none"),
+    list(quote(pp_optimize(x4, sp, scale = NA)), "`scale` must be TRUE, FALSE or 4 finite positive divisors"),
+    list(quote(pp_optimize(x4, sp, scale = c(1, 2))), "`scale` must be TRUE, FALSE or 4"),
+    list(quote(pp_optimize(x4, sp, scale = c(1, 2, 0, 1))), "`scale` must be TRUE, FALSE or 4"),
+    list(quote(pp_optimize(x4, sp, refine = NA)), "`refine` must be TRUE or FALSE"))
+  for (case in cases)
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+  # The q of a fit given as start is taken when q is not given.
+  set.seed(1)
+  expect_identical(pp_optimize(x4, sp, start = fit2, restarts = 1)$q, 2L)
+})
+
+test_that("the scaling: divisors, coefficients for the variables as given, predict", {
+  divisors <- c(1, 2, 4, 8)
+  set.seed(2)
+  fit <- pp_optimize(x4, sp, index = "gini", q = 2, scale = divisors, restarts = 1)
+  expect_equal(unname(fit$scale), divisors)
+  expect_equal(crossprod(coef(fit)), diag(2), tolerance = 1e-6, ignore_attr = TRUE)
+  expect_identical(predict(fit, x4), fit$projected)
+  expect_equal(x4 %*% coef(fit, original = TRUE), fit$projected, ignore_attr = TRUE)
+  expect_output(print(fit), "orthonormal for the variables divided by their scale")
+  fit0 <- pp_optimize(x4, sp, q = 2, scale = FALSE)
+  expect_null(fit0$scale)
+  expect_identical(coef(fit0, original = TRUE), coef(fit0))
+  expect_output(print(fit0), "orthonormal for the variables as given")
+})
+
+test_that("print tells when the restarts disagree", {
+  crabs <- crabs_set()
+  set.seed(1)
+  fit <- pp_optimize(crabs$x, crabs$class, index = "gini", q = 2, search = "cooling",
+                     decay = 0.9, restarts = 4, refine = FALSE)
+  d <- fit$doubt
+  expect_identical(d$restarts, 4L)
+  v <- fit$restart_values
+  expect_identical(d$agree, sum(v >= max(v) - 1e-3 * abs(max(v))))
+  expect_identical(d$doubtful, d$agree < 2L)
+  out <- paste(capture.output(print(fit)), collapse = "\n")
+  expect_match(out, sprintf("Restarts: %d of 4 within 0.1%% of the best", d$agree), fixed = TRUE)
+  if (d$doubtful) expect_match(out, "The restarts disagree", fixed = TRUE)
+  # Where the optimum is known, the gap to it tells instead.
+  set.seed(1)
+  expect_null(pp_optimize(x4, sp, index = "lr", r = 2, q = 1, search = "annealing",
+                          restarts = 3)$doubt)
+  expect_null(pp_optimize(x4, sp)$doubt)
+})
