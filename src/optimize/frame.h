@@ -78,6 +78,10 @@ void halving_loop(Search &s);
 // projected := x * a (a is p x q), every element summed from 0 in increasing k.
 void project(const Search &s, const double *a);
 
+// The layer's scratch for the method on n x q projected data; a method that
+// selects no index needs none.
+long index_scratch(int method, int n, int q, int g);
+
 // The index the method code selects, on the projected data, written to *value
 // (with the line "ZERO VARIANCE" when its denominator vanished); any other
 // code leaves *value as it is.

@@ -3,19 +3,32 @@
 #include "search.h"
 
 #include "frame.h"
+#include "../control/control.h"
 
 extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes,
                                int *method, int *search, double *decay, double *temperature,
                                double *energy, int *q, int *r, double *lambda, double *start,
-                               int *has_start, double *index, double *projection) {
+                               int *has_start, double *index, double *projection, int *status,
+                               double *counts, int *controlled) {
     using namespace quorvik;
     const int which = *search, given = *has_start;
     if (which < 1 || which > 3 || (given != 0 && given != 1)) {
         reject_search(*p, *q, index, projection);
         return;
     }
-    run_search(static_cast<Searcher>(which),
-               Opening{n, p, g, x, codes, nullptr, sizes, method, q, r, lambda,
-                       given ? start : nullptr},
-               Tuning{decay, temperature, energy}, index, projection);
+    const Opening opening{n, p, g, x, codes, nullptr, sizes, method, q, r, lambda,
+                          given ? start : nullptr};
+    const Tuning tuning{decay, temperature, energy};
+    if (*controlled != 1) {
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection);
+        return;
+    }
+    Outcome outcome;
+    {
+        Control control;
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection);
+        control.write(status, counts);
+        outcome = control.outcome();
+    }
+    resume_unwinding(outcome);
 }
