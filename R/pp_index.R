@@ -9,15 +9,13 @@ pp_index <- function(x, class,
   rate_native(d$x, d$codes, d$sizes, index, r, lambda)
 }
 
-# The native call for one index on checked data. Codes are 1..g and the
-# group-id table is 1..g, so the library takes the codes as they are.
+# One index on checked data, under the library's control (see R/control.R):
+# interruptible, and a vanished denominator gives NA with one warning instead
+# of 0 and a line on standard output.
 rate_native <- function(x, codes, sizes, index, r, lambda) {
-  n <- nrow(x); p <- ncol(x); g <- length(sizes)
-  switch(index,
-    lda = .C(C_discriminant1, n, p, g, x, codes, seq_len(g), sizes, value = 0)$value,
-    lda_scaled = .C(C_discriminant2, n, p, g, x, codes, seq_len(g), sizes, value = 0)$value,
-    lr = .C(C_discriminant3, n, p, g, x, codes, seq_len(g), sizes, value = 0, r)$value,
-    pda = .C(C_pda, n, p, g, x, codes, seq_len(g), sizes, value = 0, lambda)$value,
-    gini = .C(C_cartgini, n, p, g, x, codes, sizes, value = 0)$value,
-    entropy = .C(C_cartentropy, n, p, g, x, codes, sizes, value = 0)$value)
+  out <- settle(with_control(
+    .C(C_quorvik_rate, nrow(x), ncol(x), length(sizes), x, codes, sizes,
+       .index_codes[[index]], r, lambda, value = 0, status = 0L, counts = double(2))))
+  if (warn_vanished(index, out$counts[1L], out$counts[2L])) return(NA_real_)
+  out$value
 }

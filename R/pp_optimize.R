@@ -24,6 +24,8 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                temperature = temperature, cooling = cooling, energy = energy,
                r = r, lambda = lambda)
   fits <- run_searches(args, restarts)
+  warn_vanished(index, sum(vapply(fits, `[[`, numeric(1), "vanished")),
+                sum(vapply(fits, `[[`, numeric(1), "ratings")))
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
@@ -53,31 +55,60 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
 # futures, wherever future::plan() sends them, each on its own parallel-safe
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
+#
+# Progress goes to a progressr progressor of one step per search, reported in
+# parts while a long search runs. A user interrupt is raised here once the
+# searches have stopped: one caught by the library ends its search and asks
+# the other restarts, through a stop file, to end theirs; one that reaches R
+# while it waits for workers writes that file on its way out, and the workers
+# end their searches within about a second.
 run_searches <- function(args, restarts) {
-  if (restarts == 1L) return(list(do.call(search_native, args)))
-  future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
-                              future.seed = TRUE, future.packages = "quorvik")
+  progress <- progressr::progressor(steps = restarts)
+  if (restarts == 1L) {
+    fit <- settle(with_control(do.call(search_native, args), progress))
+    progress(amount = 1 - fit$reported)
+    return(list(fit))
+  }
+  stop_file <- tempfile("quorvik-stop-")
+  fits <- withCallingHandlers(
+    future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
+                                progress = progress, stop_file = stop_file,
+                                future.seed = TRUE, future.packages = "quorvik"),
+    interrupt = function(cond) file.create(stop_file))
+  status <- vapply(fits, `[[`, integer(1), "status")
+  if (any(status == 1L)) raise_interrupt()
+  for (fit in fits) settle(fit)
+  if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
+  fits
 }
 
-restart_search <- function(i, args) do.call(search_native, args)
+# One restart, on whichever R process the plan chose. An interrupt caught by
+# the library is not raised on a worker (the worker would never answer); it is
+# returned as the status, and the stop file tells the other restarts.
+restart_search <- function(i, args, progress = NULL, stop_file = NULL) {
+  if (!is.null(stop_file) && file.exists(stop_file))
+    return(list(status = 2L))
+  fit <- with_control(do.call(search_native, args), progress, stop_file)
+  if (fit$status == 1L && !is.null(stop_file)) file.create(stop_file)
+  if (fit$status == 0L && !is.null(progress)) progress(amount = 1 - fit$reported)
+  fit
+}
 
-# One native search on checked arguments. R's generator drives the random
-# start and the candidates; annealing's own generator is seeded from R's
-# stream first, so set.seed() reproduces every search.
+# One native search on checked arguments, under the library's control (see
+# R/control.R). R's generator drives the random start and the candidates;
+# annealing's own generator is seeded from R's stream first, so set.seed()
+# reproduces every search. Returns the index and projection, the status and
+# the counts of ratings whose denominator vanished and of all ratings.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
                           cooling, energy, r, lambda) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
-  common <- list(n, p, g, x, codes, seq_len(g), sizes, method,
-                 cooling = cooling, temperature = temperature, q,
-                 index = 0, projection = double(p * q))
-  out <- switch(search,
-    cooling = do.call(.C, c(list(C_optimize1), common, list(r, lambda))),
-    halving = do.call(.C, c(list(C_optimize3), common, list(r, lambda))),
-    annealing = {
-      seed_own_generator()
-      do.call(.C, c(list(C_optimize2), common, list(energy, r, lambda)))
-    })
-  list(index = out$index, projection = out$projection)
+  if (search == "annealing") seed_own_generator()
+  out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method,
+            match(search, .search_names), cooling, temperature, energy, q, r, lambda,
+            double(p * q), 0L, index = 0, projection = double(p * q),
+            status = 0L, counts = double(2), 1L)
+  list(index = out$index, projection = out$projection, status = out$status,
+       vanished = out$counts[1L], ratings = out$counts[2L])
 }
 
 # A seed for the library's own generator drawn from R's stream; whole numbers
