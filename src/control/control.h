@@ -107,6 +107,10 @@ private:
 // returns otherwise.
 void resume_unwinding(Outcome outcome);
 
+// Rows of a rating's loop between two calls of stopping(): a few
+// microseconds of work at the least. Loops of fewer rows make no call.
+constexpr int kRowsPerCheck = 4096;
+
 // True once the running controlled call must end; false, and free of any
 // side effect, outside a controlled call.
 inline bool stopping() {

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "quorvik.h"
+#include "../control/control.h"
 #include "layer.h"
 #include "../numeric/sort.h"
 
@@ -80,10 +81,14 @@ template <class Impurity>
 double lowest_impurity(int n, int g, const int *sizes, const int *codes, int *left) {
     zero_int(left, g);
     double lowest = Impurity::whole(n, g, sizes);
-    for (int k = 1; k < n; ++k) {
-        left[codes[k - 1] - 1] += 1;
-        const double v = Impurity::split(n, k, g, sizes, left);
-        if (v < lowest) lowest = v;
+    for (int lo = 1; lo < n; lo += kRowsPerCheck) {
+        if (lo > 1 && stopping()) break;
+        const int hi = n - lo < kRowsPerCheck ? n : lo + kRowsPerCheck;
+        for (int k = lo; k < hi; ++k) {
+            left[codes[k - 1] - 1] += 1;
+            const double v = Impurity::split(n, k, g, sizes, left);
+            if (v < lowest) lowest = v;
+        }
     }
     return lowest;
 }
@@ -95,13 +100,43 @@ struct Entry {
 
 // ordered := the codes of the column in ascending order of its values, when
 // no two values are equal and none is NaN; returns false otherwise.
+// A sort of this many entries or more, in a call the R layer controls, can
+// be abandoned when the call must end.
+constexpr int kCheckedSort = 1 << 20;
+struct Abandoned {};
+
+// Sorts the entries by value; false when the controlled call had to end
+// first, the entries left in some order.
+bool sort_entries(int n, Entry *entries) {
+    const auto less = [](const Entry &a, const Entry &b) { return a.value < b.value; };
+    if (n < kCheckedSort || Control::active() == nullptr) {
+        std::sort(entries, entries + n, less);
+        return true;
+    }
+    // The same comparisons, every 2^16th of them followed by a check; the
+    // exception stays within this function.
+    long compared = 0;
+    try {
+        std::sort(entries, entries + n, [&](const Entry &a, const Entry &b) {
+            if ((++compared & 0xFFFF) == 0 && stopping()) throw Abandoned{};
+            return less(a, b);
+        });
+    } catch (const Abandoned &) {
+        return false;
+    }
+    return true;
+}
+
 bool untied_order(int n, const double *column, const int *codes, Entry *entries,
                   int *ordered) {
     for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i]};
     for (int i = 0; i < n; ++i)
         if (std::isnan(entries[i].value)) return false;
-    std::sort(entries, entries + n,
-              [](const Entry &a, const Entry &b) { return a.value < b.value; });
+    if (!sort_entries(n, entries)) {
+        // Abandoned: any order will do for a rating nobody reads.
+        for (int i = 0; i < n; ++i) ordered[i] = entries[i].code;
+        return true;
+    }
     for (int i = 1; i < n; ++i)
         if (!(entries[i - 1].value < entries[i].value)) return false;  // equal, -0 and +0 too
     for (int i = 0; i < n; ++i) ordered[i] = entries[i].code;

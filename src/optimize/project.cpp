@@ -3,6 +3,7 @@
 // SSE2 kernels for q up to 3 keep the sums in registers; they add the same
 // rounded products in the same order as the plain loop, so the bits agree.
 #include "frame.h"
+#include "../control/control.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,12 +19,15 @@ namespace {
 // p products from 0 in increasing k (a product rounded, then added, as in the
 // scalar loop). Rows go in blocks and variables in panels, so that the data
 // are read as a few sequential streams and the partial sums of a block stay
-// in cache between panels. Returns the number of rows done.
+// in cache between panels. Returns the number of rows done, all n when a
+// controlled call must end.
 template <int Q>
 int project_rows(int n, int p, const double *x, const double *a, double *out) {
     constexpr int kBlockRows = 512, kPanel = 8;
     const int rows = n - n % 8;
+    static_assert(kRowsPerCheck % kBlockRows == 0, "checks between blocks");
     for (int block = 0; block < rows; block += kBlockRows) {
+        if (block > 0 && block % kRowsPerCheck == 0 && stopping()) return n;
         const int block_end = rows - block < kBlockRows ? rows : block + kBlockRows;
         for (int k0 = 0; k0 < p; k0 += kPanel) {
             const int k1 = p - k0 < kPanel ? p : k0 + kPanel;
@@ -74,11 +78,15 @@ void project(const Search &s, const double *a) {
 #endif
     // The remaining rows (all of them for larger q), one sum at a time.
     for (int c = 0; c < q; ++c)
-        for (int i = done; i < n; ++i) {
-            double sum = 0.0;
-            for (int k = 0; k < p; ++k)
-                sum = sum + a[k + static_cast<long>(c) * p] * s.x[i + static_cast<long>(k) * n];
-            s.projected[i + static_cast<long>(c) * n] = sum;
+        for (int lo = done; lo < n; lo += kRowsPerCheck) {
+            if (lo > done && stopping()) return;
+            const int hi = n - lo < kRowsPerCheck ? n : lo + kRowsPerCheck;
+            for (int i = lo; i < hi; ++i) {
+                double sum = 0.0;
+                for (int k = 0; k < p; ++k)
+                    sum = sum + a[k + static_cast<long>(c) * p] * s.x[i + static_cast<long>(k) * n];
+                s.projected[i + static_cast<long>(c) * n] = sum;
+            }
         }
 }
 
