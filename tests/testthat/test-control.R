@@ -1,0 +1,235 @@
+# Long calls under the user's control: an interrupt (SIGINT) caught as R's
+# interrupt condition, workers' searches stopped with it, progress through
+# progressr, and one warning instead of "ZERO VARIANCE" lines.
+
+rscript <- function() file.path(R.home("bin"), "Rscript")
+r_libs <- function() paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))
+
+# Runs `code` in a child R process that, before each of `rounds` long calls,
+# writes its process id to <ready>-<k>; the parent sends SIGINT by that id
+# `waits[k]` seconds later and notes when. The child saves its results to
+# `result` (an RDS file). Returns them with the times the signals were sent.
+interrupt_child <- function(code, rounds, waits, timeout = 120) {
+  dir <- tempfile("quorvik-child-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  ready <- file.path(dir, "ready")
+  result <- file.path(dir, "result.rds")
+  script <- file.path(dir, "child.R")
+  writeLines(c(sprintf("ready <- %s; result <- %s; rounds <- %d",
+                       deparse(ready), deparse(result), rounds), code), script)
+  system2(rscript(), script, wait = FALSE, env = r_libs(),
+          stdout = file.path(dir, "out"), stderr = file.path(dir, "err"))
+  sent <- numeric(rounds)
+  deadline <- Sys.time() + timeout
+  for (k in seq_len(rounds)) {
+    flag <- sprintf("%s-%d", ready, k)
+    while (!file.exists(flag) || length(pid <- readLines(flag, warn = FALSE)) == 0L) {
+      if (Sys.time() > deadline) stop("the child did not get ready: ",
+                                      paste(readLines(file.path(dir, "err")), collapse = "\n"))
+      Sys.sleep(0.05)
+    }
+    Sys.sleep(waits[k])
+    sent[k] <- as.numeric(Sys.time())
+    tools::pskill(as.integer(pid), tools::SIGINT)
+  }
+  while (!file.exists(result)) {
+    if (Sys.time() > deadline) {
+      tools::pskill(as.integer(pid))
+      stop("the child did not finish: ", paste(readLines(file.path(dir, "err")), collapse = "\n"))
+    }
+    Sys.sleep(0.1)
+  }
+  Sys.sleep(0.2)  # the file is complete once the child has renamed it
+  c(readRDS(result), list(sent = sent))
+}
+
+# The child's side: data whose default search takes many seconds, a short
+# reference call, `rounds` interrupted long calls with the time each was
+# caught and the resident memory after it, and the reference call again.
+child_code <- function(plan_code, restarts) c(
+  "library(quorvik)",
+  plan_code,
+  "rss <- function() {",
+  "  line <- grep('^VmRSS:', readLines('/proc/self/status'), value = TRUE)",
+  "  as.numeric(gsub('[^0-9]', '', line)) / 1024",
+  "}",
+  "set.seed(1)",
+  "n <- 200000",
+  "x <- matrix(rnorm(n * 8), n)",
+  "cl <- rep(1:3, length.out = n)",
+  "x[, 1] <- x[, 1] + cl",
+  "reference <- function() {",
+  "  set.seed(3)",
+  "  fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2, search = 'cooling', restarts = 2)",
+  "  list(fit = fit[c('projection', 'index_value', 'restart_values')], seed = .Random.seed)",
+  "}",
+  "before <- reference()",
+  "caught <- rep(NA_real_, rounds); memory <- rep(NA_real_, rounds); next_call <- rep(NA_real_, rounds)",
+  "for (k in seq_len(rounds)) {",
+  "  writeLines(as.character(Sys.getpid()), paste0(ready, '-', k))",
+  sprintf("  caught[k] <- tryCatch({ pp_optimize(x, cl, q = 2, restarts = %d); NA_real_ },", restarts),
+  "                        interrupt = function(cond) as.numeric(Sys.time()))",
+  "  started <- Sys.time()",
+  "  again <- reference()",
+  "  next_call[k] <- as.numeric(difftime(Sys.time(), started, units = 'secs'))",
+  "  invisible(gc())",
+  "  memory[k] <- rss()",
+  "}",
+  "after <- reference()",
+  "saveRDS(list(caught = caught, memory = memory, next_call = next_call,",
+  "             same = identical(before, after), again = identical(before, again)),",
+  "        paste0(result, '.part'))",
+  "file.rename(paste0(result, '.part'), result)")
+
+check_interrupted_child <- function(res, label) {
+  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call))
+  latency <- res$caught - res$sent
+  expect_false(anyNA(latency), label = paste(label, ": every long call was interrupted"))
+  expect_true(all(latency >= 0 & latency < 1),
+              label = sprintf("%s: caught within 1 s (latencies %s)", label,
+                              paste(format(latency, digits = 2), collapse = ", ")))
+  expect_true(res$same, label = paste(label, ": set.seed() reproduces a call after the interrupts"))
+  expect_true(res$again, label = paste(label, ": the call right after an interrupt"))
+  # A leak of one interrupted search's work arrays is several MB (the
+  # projected data alone are 200000 x 2 doubles, 3.2 MB); rounds 3 to 6 add
+  # none.
+  growth <- max(res$memory[-(1:2)]) - res$memory[2]
+  expect_lt(growth, 3, label = sprintf("%s: memory growth over four interrupted calls (MB)", label))
+}
+
+test_that("SIGINT stops a long search within a second in a sequential session", {
+  skip_on_os("windows")
+  res <- interrupt_child(child_code("future::plan(future::sequential)", 1L),
+                         rounds = 6, waits = c(2, rep(0.5, 5)))
+  check_interrupted_child(res, "restarts = 1")
+  res <- interrupt_child(child_code("future::plan(future::sequential)", 3L),
+                         rounds = 3, waits = c(2, 0.5, 0.5))
+  latency <- res$caught - res$sent
+  expect_true(all(latency >= 0 & latency < 1), label = "restarts = 3, sequential plan")
+  expect_true(res$same)
+})
+
+test_that("SIGINT stops the workers' searches too under plan(multisession)", {
+  skip_on_os("windows")
+  plan_code <- sprintf(
+    "future::plan(future::multisession, workers = 2, rscript_libs = %s)",
+    paste(deparse(.libPaths()), collapse = ""))
+  res <- interrupt_child(child_code(plan_code, 4L), rounds = 3, waits = c(3, 1, 1))
+  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call))
+  latency <- res$caught - res$sent
+  expect_true(all(latency >= 0 & latency < 1),
+              label = sprintf("caught within 1 s (latencies %s)",
+                              paste(format(latency, digits = 2), collapse = ", ")))
+  expect_true(res$same)
+  expect_true(res$again)
+  # Each worker had two restarts of some ten seconds or more left: the next
+  # call found them free within a few seconds, the workers having stopped.
+  expect_true(all(res$next_call < 5),
+              label = sprintf("the next call waited %s s",
+                              paste(format(res$next_call, digits = 2), collapse = ", ")))
+})
+
+# Counts the progression updates of code, with their amounts and times.
+progress_of <- function(code) {
+  old <- options(progressr.enable = TRUE)
+  on.exit(options(old))
+  updates <- list()
+  withCallingHandlers(code, progression = function(p) {
+    if (identical(p$type, "update"))
+      updates[[length(updates) + 1L]] <<- c(amount = p$amount, time = as.numeric(Sys.time()))
+  })
+  do.call(rbind, updates)
+}
+
+test_that("progress is one progressr step per restart under every plan", {
+  for (strategy in c("sequential", "multisession")) {
+    old <- if (strategy == "sequential") future::plan(future::sequential) else
+      future::plan(future::multisession, workers = 2, rscript_libs = .libPaths())
+    set.seed(1)
+    updates <- progress_of(pp_optimize(iris[, 1:4], iris$Species, search = "cooling",
+                                       restarts = 5))
+    future::plan(old)
+    expect_identical(nrow(updates), 5L, label = strategy)
+    expect_equal(sum(updates[, "amount"]), 5, label = strategy)
+  }
+  set.seed(1)
+  updates <- progress_of(pp_optimize(iris[, 1:4], iris$Species, restarts = 1))
+  expect_identical(nrow(updates), 1L)
+  expect_equal(sum(updates[, "amount"]), 1)
+})
+
+test_that("a long single search reports its progress in parts of a step", {
+  set.seed(1)
+  n <- 100000
+  x <- matrix(rnorm(n * 6), n)
+  cl <- rep(1:2, length.out = n)
+  x[, 1] <- x[, 1] + cl
+  set.seed(2)
+  started <- as.numeric(Sys.time())
+  updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "cooling", cooling = 0.995,
+                                            restarts = 1))
+  elapsed <- as.numeric(Sys.time()) - started
+  # About one report every half second of searching, and the parts make one
+  # step.
+  expect_gte(nrow(updates), max(2, floor(elapsed / 2)))
+  expect_true(all(updates[, "amount"] > 0))
+  expect_equal(sum(updates[, "amount"]), 1)
+  # The same search without progress, bit for bit.
+  set.seed(2)
+  plain <- pp_optimize(x, cl, q = 2, search = "cooling", cooling = 0.995, restarts = 1)
+  expect_identical(plain$projection, fit$projection)
+})
+
+test_that("a search whose every rating vanishes gives one warning and no stdout line", {
+  # Every class constant in every column: the Lr index's within part is 0
+  # on every projection.
+  code <- paste(
+    "library(quorvik)",
+    "x <- cbind(rep(1:3, 20), 2 * rep(1:3, 20)); cl <- rep(1:3, 20)",
+    "warned <- character(0)",
+    "for (restarts in c(1, 3)) {",
+    "  set.seed(1)",
+    "  withCallingHandlers(pp_optimize(x, cl, 'lr', search = 'cooling', restarts = restarts),",
+    "    warning = function(w) { warned <<- c(warned, conditionMessage(w)); invokeRestart('muffleWarning') })",
+    "}",
+    "value <- withCallingHandlers(pp_index(x, cl, 'lr'),",
+    "  warning = function(w) { warned <<- c(warned, conditionMessage(w)); invokeRestart('muffleWarning') })",
+    "cat('value', value, '\\n')",
+    "cat(sprintf('warning: %s\\n', warned), sep = '')",
+    "cat('direct\\n')",
+    "invisible(.C('discriminant3', 60L, 2L, 3L, x, cl, 1:3, c(20L, 20L, 20L), 0, 1L, PACKAGE = 'quorvik'))",
+    sep = "\n")
+  out <- stdout_of(code)
+  warnings <- grep("^warning: ", out, value = TRUE)
+  expect_length(warnings, 3L)  # one per call
+  # A cooling search of 688 passes rates 689 projections.
+  expect_match(warnings[1], "All 689 ratings of the Lr index had a vanished denominator",
+               fixed = TRUE)
+  expect_match(warnings[2], "All 2,067 ratings of the Lr index", fixed = TRUE)
+  expect_match(warnings[3], "The Lr index is undefined for these data", fixed = TRUE)
+  expect_true("value NA " %in% out)
+  # The only line is the direct .C call's, after "direct".
+  expect_identical(out[out == "ZERO VARIANCE"], "ZERO VARIANCE")
+  expect_identical(out[length(out)], "ZERO VARIANCE")
+  expect_identical(out[length(out) - 1L], "direct")
+})
+
+test_that("pp_index gives NA with one warning where the index is undefined", {
+  constant <- cbind(a = rep(1, 150))
+  cases <- list(
+    list(index = "lda", x = constant, what = "The LDA index is undefined"),
+    list(index = "lda_scaled", x = constant, what = "The scaled LDA index is undefined"),
+    list(index = "pda", x = constant, what = "The PDA index is undefined"),
+    list(index = "lr", x = cbind(as.integer(iris$Species)), what = "The Lr index is undefined"))
+  for (case in cases) {
+    expect_warning(value <- pp_index(case$x, iris$Species, case$index, lambda = 0),
+                   case$what, fixed = TRUE)
+    expect_identical(value, NA_real_, label = case$index)
+  }
+  # Defined values stay as they were, without a warning.
+  expect_silent(v <- pp_index(iris[, 1:4], iris$Species, "lr"))
+  expect_identical(v, native("discriminant3", 150L, 4L, 3L, as.matrix(iris[, 1:4]),
+                             as.integer(iris$Species), 1:3, c(50L, 50L, 50L), value = 0,
+                             1L)$value)
+})
