@@ -73,7 +73,11 @@ run_searches <- function(args, restarts) {
   fits <- withCallingHandlers(
     future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
                                 progress = progress, stop_file = stop_file,
-                                future.seed = TRUE, future.packages = "quorvik"),
+                                future.seed = TRUE, future.packages = "quorvik",
+                                # restart_search is the package's own and its
+                                # arguments go as arguments: no globals to
+                                # look for in its code
+                                future.globals = FALSE),
     interrupt = function(cond) file.create(stop_file))
   status <- vapply(fits, `[[`, integer(1), "status")
   if (any(status == 1L)) raise_interrupt()

@@ -31,9 +31,18 @@ pp_index(x, class,
 \value{
   The index value, a single number. The LDA, scaled LDA and PDA indices lie in
   \eqn{[0, 1]}; the split indices are at most 1; larger values mean better
-  separated classes. When the denominator of the LDA, scaled LDA, Lr or PDA
-  index is below 1e-8 the value is 0 and the native library writes
-  \samp{ZERO VARIANCE} to standard output.
+  separated classes.
+
+  When the denominator of the LDA, scaled LDA, Lr or PDA index is below
+  1e-8 (a singular total scatter for the first three, a within-class part
+  of nearly 0 for the Lr index) the index is undefined: the value is
+  \code{NA}, with a warning that names the index and the reason. The native
+  functions called directly through \code{.C} give 0 and write
+  \samp{ZERO VARIANCE} to standard output instead.
+
+  A rating of large data can be interrupted (Ctrl-C): it stops within a
+  fraction of a second with R's own interrupt condition, which
+  \code{tryCatch(..., interrupt = )} catches.
 }
 \seealso{\code{\link{pp_optimize}}}
 \examples{
