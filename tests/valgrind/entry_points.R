@@ -136,4 +136,39 @@ s <- native("iszero", n, p, as.double(x), value = 0)$value
 expect(isTRUE(all.equal(s, sum(abs(x)))), "iszero sum")
 expect(identical(native("iszero", 0L, p, 0, value = 5)$value, 0), "iszero with n of 0")
 
+table_or_split <- function(method) {
+  name <- index_of[method]
+  if (method %in% 4:5) split_index(name, n, p, g, x, codes, sizes)
+  else table_index(name, n, p, g, x, codes, 1:2, sizes, extras[[name]])
+}
+
+# The R layer's entries under control: a search through quorvik_search long
+# enough under valgrind to poll for interrupts and to report its progress to
+# R (native_report) several times, with vanished ratings counted; and
+# quorvik_rate on ordinary and on flat data.
+set.seed(4)
+big_n <- 4000L
+big <- matrix(rnorm(big_n * 3), big_n)
+big_codes <- rep(1:2, length.out = big_n)
+big[, 1] <- big[, 1] + big_codes
+controlled <- .C(quorvik:::C_quorvik_search, big_n, 3L, 2L, big, big_codes, c(2000L, 2000L),
+                 1L, 1L, 0.995, 1, 0.001, 2L, 2L, 0.2, double(6), 0L, index = 0,
+                 projection = double(6), status = 0L, counts = double(2), 1L)
+expect(controlled$status == 0L && controlled$counts[1] == 0 && controlled$counts[2] == 1001,
+       "a controlled search to its end")
+flat_search <- .C(quorvik:::C_quorvik_search, n, 1L, g, flat, codes, sizes, 1L, 1L, 0.5, 0.1,
+                  0.001, 1L, 2L, 0.2, 0, 0L, index = 0, projection = 0, status = 0L,
+                  counts = double(2), 1L)
+expect(flat_search$counts[1] == flat_search$counts[2] && flat_search$counts[2] > 1,
+       "vanished ratings counted")
+for (method in 1:6) {
+  rated <- .C(quorvik:::C_quorvik_rate, n, p, g, as.double(x), codes, sizes, as.integer(method),
+              2L, 0.2, value = 0, status = 0L, counts = double(2))
+  expect(identical(rated$value, table_or_split(method)) && rated$counts[2] == 1,
+         paste("quorvik_rate, method", method))
+}
+flat_rating <- .C(quorvik:::C_quorvik_rate, n, 1L, g, flat, codes, sizes, 1L, 2L, 0.2,
+                  value = 5, status = 0L, counts = double(2))
+expect(identical(flat_rating$value, 0) && flat_rating$counts[1] == 1, "quorvik_rate on flat data")
+
 cat("quorvik entry points: all calls checked\n")
