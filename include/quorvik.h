@@ -56,6 +56,29 @@ enum quorvik_method {
     QUORVIK_PDA = 6          /* pda */
 };
 
+/* Search codes: the three searches, one per optimizer. */
+enum quorvik_search {
+    QUORVIK_COOLING = 1,    /* optimize1 */
+    QUORVIK_ANNEALING = 2,  /* optimize2 */
+    QUORVIK_HALVING = 3     /* optimize3 */
+};
+
+/* The names of the indices and of the searches, as the R functions and the
+ * documentation use them, with their codes and entry points: each table
+ * applies X(name, code, entry point) to every row. */
+#define QUORVIK_INDEX_TABLE(X)                          \
+    X("lda", QUORVIK_LDA, discriminant1)                \
+    X("lda_scaled", QUORVIK_LDA_SCALED, discriminant2)  \
+    X("lr", QUORVIK_LR, discriminant3)                  \
+    X("gini", QUORVIK_GINI, cartgini)                   \
+    X("entropy", QUORVIK_ENTROPY, cartentropy)          \
+    X("pda", QUORVIK_PDA, pda)
+
+#define QUORVIK_SEARCH_TABLE(X)                   \
+    X("cooling", QUORVIK_COOLING, optimize1)      \
+    X("annealing", QUORVIK_ANNEALING, optimize2)  \
+    X("halving", QUORVIK_HALVING, optimize3)
+
 /* ------------------------------------------------------------------------
  * Class-separation indices
  *
@@ -119,7 +142,9 @@ QUORVIK_API void cartentropy(int *n, int *q, int *g, double *x, int *codes,
  *   4 x                      [in]  n x p data (double)
  *   5 labels, 6 ids, 7 sizes [in]  as for the indices (int)
  *   8 method                 [in]  method code (int), read at every rating
- *   9 cooling               [in]  cooling factor (double); optimize3: not read
+ *   9 decay                 [in]  the factor the temperature is
+ *                                  multiplied by every pass (double);
+ *                                  optimize3: not read
  *  10 temperature           [in]  initial temperature (double); optimize3:
  *                                  not read
  *  11 q                      [in]  number of projection columns (int)
@@ -139,30 +164,34 @@ QUORVIK_API void cartentropy(int *n, int *q, int *g, double *x, int *codes,
 /* Cooling search: candidates around the best projection so far, with a scale
  * shrinking geometrically; a candidate is taken when strictly better. */
 QUORVIK_API void optimize1(int *n, int *p, int *g, double *x, int *labels,
-                           int *ids, int *sizes, int *method, double *cooling,
+                           int *ids, int *sizes, int *method, double *decay,
                            double *temperature, int *q, double *index,
                            double *projection, int *r, double *lambda);
 
 /* Annealing: a worse candidate may be taken, with a probability set by the
  * energy and the pass number; the result is the projection taken last. */
 QUORVIK_API void optimize2(int *n, int *p, int *g, double *x, int *labels,
-                           int *ids, int *sizes, int *method, double *cooling,
+                           int *ids, int *sizes, int *method, double *decay,
                            double *temperature, int *q, double *index,
                            double *projection, double *energy, int *r,
                            double *lambda);
 
-/* Two-scale search: passes of four candidates around the current projection,
+/* Halving search: passes of four candidates around the current projection,
  * the second step halved eight times as failures accumulate. */
 QUORVIK_API void optimize3(int *n, int *p, int *g, double *x, int *labels,
-                           int *ids, int *sizes, int *method, double *cooling,
+                           int *ids, int *sizes, int *method, double *decay,
                            double *temperature, int *q, double *index,
                            double *projection, int *r, double *lambda);
 
 /* ------------------------------------------------------------------------
  * Numerical helpers
+ *
+ * Those marked "kept for outside callers" are exported for programs that
+ * link the library; the library itself does not call them.
  * ---------------------------------------------------------------------- */
 
 /* Determinant by Gaussian elimination with scaled partial pivoting, in place.
+ * Kept for outside callers (the indices use the same elimination inside).
  *   a     [in,out] n x n matrix, element (r, c) at r*n + c; overwritten by
  *                  the eliminated upper triangle and the multipliers
  *   n     [in]     order, >= 1
@@ -178,35 +207,59 @@ QUORVIK_API void ludcomp(double *a, int n, int *pivot, double *det);
  * A zero or dependent column becomes NaN, and so does every later column. */
 QUORVIK_API void orthonormal(double *a, int *p, int *q);
 
-/* Magnitude sum: result = sum of |x| over the n x p matrix, row by row. */
+/* Magnitude sum of the n x p matrix, row by row. Kept for outside callers.
+ *   n, p   [in]  dimensions; nothing is summed when either is <= 0
+ *   x      [in]  n x p matrix, column-major
+ *   result [out] the sum of |x| */
 QUORVIK_API void iszero(int *n, int *p, double *x, double *result);
 
-/* Clear count entries; nothing when count <= 0. */
+/* Clear count entries; nothing when count <= 0. zero is kept for outside
+ * callers.
+ *   a     [out] the array
+ *   count [in]  entries to clear */
 QUORVIK_API void zero(double *a, int count);
 QUORVIK_API void zero_int(int *a, int count);
 
-/* Exchange values i and j together with labels i and j. */
+/* Exchange values i and j together with labels i and j.
+ *   x      [in,out] values
+ *   labels [in,out] labels
+ *   i, j   [in]     positions */
 QUORVIK_API void swap_data(double *x, int *labels, int i, int j);
 
 /* Exchange labels i and j and rows i and j of a matrix with *ncol columns
- * *stride elements apart; with *ncol <= 0 only the labels. */
+ * *stride elements apart; with *ncol <= 0 only the labels. Kept for outside
+ * callers.
+ *   x      [in,out] matrix
+ *   labels [in,out] one label per row
+ *   ncol   [in]     columns; stride [in] elements between columns
+ *   i, j   [in]     rows */
 QUORVIK_API void swap_group(double *x, int *labels, int *ncol, int *stride,
                             int i, int j);
 
 /* Quicksorts over the inclusive range left..right: the middle entry is
- * swapped to the left as pivot, a strict less-than partition follows, the
- * left part is sorted recursively and the right part by a loop. Not stable;
- * the arrangement of equal keys is part of the behaviour.
+ * swapped to the left as pivot, a strict less-than partition follows, and
+ * the smaller of the two parts is sorted recursively and the larger by a
+ * loop, so the depth of recursion is at most log2 of the range's length.
+ * Not stable; the arrangement of equal keys is part of the behaviour (the
+ * parts are disjoint, so the order they are sorted in does not change it).
+ * Kept for outside callers; the split indices use the same sorts inside.
  * sort_data: values ascending, each label moving with its value.
- * sort_group: labels ascending, each matrix row moving with its label. */
+ *   x [in,out] values; labels [in,out] labels; left, right [in] the range
+ * sort_group: labels ascending, each matrix row moving with its label.
+ *   x [in,out] matrix; labels [in,out] the keys, one per row;
+ *   ncol [in] columns (<= 0: the labels alone); stride [in] elements
+ *   between columns; left, right [in] the range */
 QUORVIK_API void sort_data(double *x, int *labels, int left, int right);
 QUORVIK_API void sort_group(double *x, int *labels, int *ncol, int *stride,
                             int left, int right);
 
-/* Runs of equal neighbouring labels among the first n labels.
+/* Runs of equal neighbouring labels among the first n labels. Kept for
+ * outside callers.
  * countgroup: *result = number of runs (1 when n <= 1).
- * countngroup: sizes[0] = 1, then each run's length added into its entry;
- *              entries 1 onward must come in as 0. unused is not read. */
+ *   labels [in] labels; result [out] the number of runs; n [in] labels
+ * countngroup: sizes[0] = 1, then each run's length added into its entry.
+ *   labels [in] labels; unused [in] not read; sizes [in,out] one entry per
+ *   run, entries 1 onward coming in as 0; n [in] labels */
 QUORVIK_API void countgroup(int *labels, int *result, int n);
 QUORVIK_API void countngroup(int *labels, int *unused, int *sizes, int n);
 
@@ -219,20 +272,26 @@ QUORVIK_API extern int nset;      /* 1 while a normal deviate is held back */
 QUORVIK_API extern double nrand;  /* the held-back normal deviate */
 
 /* State := floor(fmod(|seed|, 62748517)); drops a held-back deviate. A NaN
- * or infinite seed sets the state 0. */
+ * or infinite seed sets the state 0.
+ *   seed [in] */
 QUORVIK_API void initrandom(float seed);
 
-/* One generator step; the new state / 62748517, rounded to float. */
+/* One generator step; the new state / 62748517, rounded to float. Kept for
+ * outside callers (the annealing takes the same step inside). */
 QUORVIK_API float uniformrandom(void);
 
 /* Standard normal deviate by the polar method; one of each pair is held
- * back and returned by the next call. */
+ * back and returned by the next call. Kept for outside callers. */
 QUORVIK_API double normalrandom(void);
 
 /* out[i + j*n] = z * sd + mean[i + j*n] for i outer, j inner, with z from
- * normalrandom (normal_fill) or R's norm_rand (normal_fill1). out may be
- * mean itself. normal_fill1 does not load or save R's generator state.
- *   n, p [in] dimensions; nothing is drawn when either is <= 0 */
+ * normalrandom (normal_fill) or R's norm_rand (normal_fill1). normal_fill1
+ * does not load or save R's generator state. Kept for outside callers.
+ *   n, p [in]     dimensions; nothing is drawn when either is <= 0
+ *   out  [out]    n x p result; may be mean itself
+ *   sd   [in]     standard deviation
+ *   mean [in]     n x p means, each read before its element of out is
+ *                 written */
 QUORVIK_API void normal_fill(int *n, int *p, double *out, double sd,
                              double *mean);
 QUORVIK_API void normal_fill1(int *n, int *p, double *out, double sd,

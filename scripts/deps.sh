@@ -3,9 +3,9 @@
 # it is missing: R with its headers, testthat, MASS (for its data), future and
 # future.apply (the restarts of a search), parallelly (core counts), progressr
 # (progress of long searches), ggplot2 (the autoplot method), bit64 (tests of
-# integer64 columns), CMake, a C++ compiler, GoogleTest,
-# Google Benchmark, checkbashisms (devscripts, for R CMD check of the
-# configure script), clang with its libFuzzer runtime (libclang-rt-14-dev) for
+# integer64 columns), CMake, a C++ compiler, GoogleTest, Google Benchmark
+# with OpenBLAS (the benchmarks' reference product), checkbashisms
+# (devscripts, for R CMD check of the configure script), clang with its libFuzzer runtime (libclang-rt-14-dev) for
 # the fuzz harnesses, valgrind, knitr, rmarkdown and pandoc, which build the
 # vignette, and qpdf, which R CMD check --as-cran needs once the package has
 # built documents in inst/doc.
@@ -13,7 +13,7 @@ set -euo pipefail
 
 packages=(r-base-dev r-cran-testthat r-cran-mass r-cran-future r-cran-future.apply
           r-cran-parallelly r-cran-progressr r-cran-ggplot2 r-cran-bit64
-          cmake g++ make libgtest-dev libbenchmark-dev devscripts clang libclang-rt-14-dev
+          cmake g++ make libgtest-dev libbenchmark-dev libopenblas-dev devscripts clang libclang-rt-14-dev
           valgrind r-cran-knitr r-cran-rmarkdown pandoc qpdf)
 missing=()
 for pkg in "${packages[@]}"; do

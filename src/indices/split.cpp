@@ -77,8 +77,11 @@ struct Entropy {
 
 // The lowest impurity of one column: the whole set, then every split after
 // k of the n values, codes[k - 1] being the code of the k-th smallest value.
+// Kept out of line: inlined into the column loop, the scan holds that loop's
+// values in registers and saves and restores them around every log call.
 template <class Impurity>
-double lowest_impurity(int n, int g, const int *sizes, const int *codes, int *left) {
+__attribute__((noinline)) double lowest_impurity(int n, int g, const int *sizes,
+                                                const int *codes, int *left) {
     zero_int(left, g);
     double lowest = Impurity::whole(n, g, sizes);
     for (int lo = 1; lo < n; lo += kRowsPerCheck) {

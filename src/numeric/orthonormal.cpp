@@ -3,7 +3,6 @@
 // subtractions and the divisions are done in double. The columns come out
 // orthonormal to single-precision accuracy; a zero or dependent column is
 // divided by a zero norm and turns NaN, and every later column with it.
-// iszero: the magnitude sum of a matrix, row by row.
 #include <cmath>
 
 #include "quorvik.h"
@@ -49,12 +48,4 @@ extern "C" void orthonormal(double *a, int *pp, int *pq) {
         normalise(ai, p);
     }
     quorvik::give_back(coef);
-}
-
-extern "C" void iszero(int *pn, int *pp, double *x, double *result) {
-    const int n = *pn, p = *pp;
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < p; ++j) sum = sum + std::fabs(x[i + static_cast<long>(j) * n]);
-    *result = sum;
 }

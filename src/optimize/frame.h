@@ -6,11 +6,17 @@
 #ifndef QUORVIK_FRAME_H
 #define QUORVIK_FRAME_H
 
+#include "quorvik.h"
+
 namespace quorvik {
 
-// The three searches: optimize1, optimize2 and optimize3, and the values of
-// the search argument of quorvik_search.
-enum class Searcher { Cooling = 1, Annealing = 2, Halving = 3 };
+// The three searches of optimize1, optimize2 and optimize3, with the codes of
+// the header's search table (the search argument of quorvik_search).
+enum class Searcher {
+    Cooling = QUORVIK_COOLING,
+    Annealing = QUORVIK_ANNEALING,
+    Halving = QUORVIK_HALVING
+};
 
 // The arguments of one search as the caller passed them, by address.
 struct Opening {

@@ -48,10 +48,10 @@ void cooling_loop(Search &s, const Tuning &tuning) {
 }  // namespace quorvik
 
 extern "C" void optimize1(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                          int *sizes, int *method, double *cooling, double *temperature,
+                          int *sizes, int *method, double *decay, double *temperature,
                           int *q, double *index, double *projection, int *r,
                           double *lambda) {
     using namespace quorvik;
     run_search(Searcher::Cooling, Opening{n, p, g, x, labels, ids, sizes, method, q, r, lambda, nullptr},
-               Tuning{cooling, temperature, nullptr}, index, projection);
+               Tuning{decay, temperature, nullptr}, index, projection);
 }

@@ -67,10 +67,10 @@ void annealing_loop(Search &s, const Tuning &tuning) {
 }  // namespace quorvik
 
 extern "C" void optimize2(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                          int *sizes, int *method, double *cooling, double *temperature,
+                          int *sizes, int *method, double *decay, double *temperature,
                           int *q, double *index, double *projection, double *energy,
                           int *r, double *lambda) {
     using namespace quorvik;
     run_search(Searcher::Annealing, Opening{n, p, g, x, labels, ids, sizes, method, q, r, lambda, nullptr},
-               Tuning{cooling, temperature, energy}, index, projection);
+               Tuning{decay, temperature, energy}, index, projection);
 }

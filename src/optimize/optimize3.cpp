@@ -2,8 +2,8 @@
 // one with the fixed step 0.2 / ln(p + 5) and three with a second step that
 // starts at 1.5 / sqrt(p + 10). The best candidate of a pass that beats the
 // current value becomes current. After more than 8p failures the second step
-// is halved; the search ends after the pass with the eighth halving. Cooling
-// and temperature are not read.
+// is halved; the search ends after the pass with the eighth halving. The
+// decay and the temperature are not read.
 //
 // A candidate fails when its value minus the current value is not above 0,
 // NaN included, so a NaN rating cannot stop the failures from counting and
@@ -73,7 +73,7 @@ void halving_loop(Search &s) {
 }  // namespace quorvik
 
 extern "C" void optimize3(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                          int *sizes, int *method, double * /*cooling*/,
+                          int *sizes, int *method, double * /*decay*/,
                           double * /*temperature*/, int *q, double *index,
                           double *projection, int *r, double *lambda) {
     using namespace quorvik;

@@ -12,7 +12,9 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
                                double *counts, int *controlled) {
     using namespace quorvik;
     const int which = *search, given = *has_start;
-    if (which < 1 || which > 3 || (given != 0 && given != 1)) {
+    const bool known = which == QUORVIK_COOLING || which == QUORVIK_ANNEALING ||
+                       which == QUORVIK_HALVING;
+    if (!known || (given != 0 && given != 1)) {
         reject_search(*p, *q, index, projection);
         return;
     }

@@ -21,7 +21,7 @@ struct Data {
     std::vector<int> codes;  // the group codes of the labels, worked out by hand
 };
 
-enum Which { kCooling, kAnnealing, kTwoScale };
+enum Which { kCooling, kAnnealing, kHalving };
 
 inline const char *name_of(Which w) {
     return w == kCooling ? "optimize1" : w == kAnnealing ? "optimize2" : "optimize3";
@@ -65,7 +65,7 @@ inline Outcome run(Which w, Data &d, Knobs k) {
                       d.sizes.data(), &k.method, &k.cooling, &k.temperature, &k.q, &out.index,
                       out.projection.data(), &k.energy, k.r, k.lambda);
             break;
-        case kTwoScale:
+        case kHalving:
             optimize3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
                       d.sizes.data(), &k.method, nullptr, nullptr, &k.q, &out.index,
                       out.projection.data(), k.r, k.lambda);

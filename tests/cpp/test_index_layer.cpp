@@ -113,29 +113,29 @@ Layer pda_layer(const char *name, double lambda) {
             lambda == 0.0};
 }
 
+// The LDA and scaled LDA indices: the same arguments, shell and layer alike.
+using EightArgumentShell = void (*)(int *, int *, int *, double *, int *, int *, int *, double *);
+using DeterminantLayer = quorvik::Rating (*)(int, int, int, const double *, const int *,
+                                             const int *, double *);
+
+Layer determinant_layer(const char *name, EightArgumentShell shell, DeterminantLayer layer) {
+    return {name,
+            [shell](Data &d, double *v) {
+                shell(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                      d.sizes.data(), v);
+            },
+            [layer](const Data &d, const int *codes, double *s) {
+                return layer(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
+            },
+            [](const Data &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); },
+            true};
+}
+
 std::vector<Layer> layers() {
     using namespace quorvik;
     return {
-        {"lda",
-         [](Data &d, double *v) {
-             discriminant1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                           d.sizes.data(), v);
-         },
-         [](const Data &d, const int *codes, double *s) {
-             return lda_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
-         },
-         [](const Data &d) { return determinant_scratch(d.n, d.p, d.g); },
-         true},
-        {"lda_scaled",
-         [](Data &d, double *v) {
-             discriminant2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                           d.sizes.data(), v);
-         },
-         [](const Data &d, const int *codes, double *s) {
-             return lda_scaled_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
-         },
-         [](const Data &d) { return determinant_scratch(d.n, d.p, d.g); },
-         true},
+        determinant_layer("lda", discriminant1, lda_index),
+        determinant_layer("lda_scaled", discriminant2, lda_scaled_index),
         {"lr",
          [](Data &d, double *v) {
              int r = kR;

@@ -1,4 +1,4 @@
-// optimize3, the two-scale search: its number of passes when nothing beats
+// optimize3, the halving search: its number of passes when nothing beats
 // the start, the rule that decides a candidate's fate within a pass, and the
 // end of a search whose every rating is NaN.
 #include <cmath>
@@ -13,7 +13,7 @@ namespace {
 using search::Data;
 using search::Knobs;
 
-class TwoScaleTest : public host::HostTest {};
+class HalvingTest : public host::HostTest {};
 
 // Six observations on p variables, two groups of three.
 Data six_by(int p) {
@@ -26,7 +26,7 @@ Data six_by(int p) {
 // Nothing ever beats the start: every candidate fails, each level of the
 // second step lasts 2p + 1 passes (8p + 4 failures) and the search makes
 // 8 (2p + 1) passes of four candidates, returning its start with value 0.
-TEST_F(TwoScaleTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
+TEST_F(HalvingTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
     struct Case {
         int p, q, method;
         long passes;
@@ -38,7 +38,7 @@ TEST_F(TwoScaleTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
         Knobs k;
         k.method = c.method;
         k.q = c.q;
-        const search::Outcome out = search::run(search::kTwoScale, d, k);
+        const search::Outcome out = search::run(search::kHalving, d, k);
         EXPECT_EQ(out.normals, c.p * c.q * (1 + 4 * c.passes));
         EXPECT_EQ(out.projection, search::fallback_start(c.p, c.q));
         EXPECT_EQ(out.index, 0.0);
@@ -54,7 +54,7 @@ TEST_F(TwoScaleTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
 // candidate 1 aims at 0 degrees around it and is kept, the other three fail.
 // With no failure in the first pass the first level lasts 2p + 2 passes, so
 // the search makes 8 (2p + 1) + 1 = 41.
-TEST_F(TwoScaleTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
+TEST_F(HalvingTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
     const double s1 = 0.2 / std::log(7.0);
     const double s2 = 1.5 / std::sqrt(12.0);
     const std::vector<double> start = {0.0, 1.0};
@@ -72,7 +72,7 @@ TEST_F(TwoScaleTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
 
     Data d = search::shifted_squares();
     Knobs k;
-    const search::Outcome out = search::run(search::kTwoScale, d, k);
+    const search::Outcome out = search::run(search::kHalving, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 4 * 41));
     EXPECT_EQ(out.projection, second_pass);
     EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, second_pass, 1));
@@ -90,7 +90,7 @@ TEST_F(TwoScaleTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
 // A rating that is NaN never beats the current value, so it counts as a
 // failure like any other, the search still ends after 8 (2p + 1) passes and
 // returns its start with the start's NaN value.
-TEST_F(TwoScaleTest, NanRatingsStillEndTheSearch) {
+TEST_F(HalvingTest, NanRatingsStillEndTheSearch) {
     struct Case {
         const char *what;
         Data d;
@@ -122,7 +122,7 @@ TEST_F(TwoScaleTest, NanRatingsStillEndTheSearch) {
         k.r = &r;
         search::Outcome out{};
         const std::string text =
-            host::capture_stdout([&] { out = search::run(search::kTwoScale, d, k); });
+            host::capture_stdout([&] { out = search::run(search::kHalving, d, k); });
         const std::vector<double> start = search::fallback_start(3, c.q);
         EXPECT_TRUE(std::isnan(search::rate(d, c.method, start, c.q, r)));
         EXPECT_TRUE(std::isnan(out.index));

@@ -15,11 +15,11 @@ using search::Which;
 
 class FrameTest : public host::HostTest {};
 
-const Which kAll[] = {search::kCooling, search::kAnnealing, search::kTwoScale};
+const Which kAll[] = {search::kCooling, search::kAnnealing, search::kHalving};
 
 // Knobs under which a search returns its start: no pass for the cooling
 // search and the annealing, method 0 (nothing ever beats the start) for the
-// two-scale search.
+// halving search.
 Knobs returning_start() {
     Knobs k;
     k.method = 0;
@@ -41,9 +41,9 @@ TEST_F(FrameTest, StartTakesOneDeviatePerElementRowByRow) {
         const search::Outcome out = search::run(w, d, k);
         EXPECT_EQ(out.projection, search::orthonormal_rows(start, 3, 2));
         EXPECT_EQ(out.index, 0.0);
-        // Only the two-scale search goes on drawing: 8 levels of 2p + 1
+        // Only the halving search goes on drawing: 8 levels of 2p + 1
         // passes of four candidates.
-        EXPECT_EQ(out.normals, w == search::kTwoScale ? 6 * (1 + 4 * 8 * 7) : 6);
+        EXPECT_EQ(out.normals, w == search::kHalving ? 6 * (1 + 4 * 8 * 7) : 6);
     }
 }
 
@@ -70,7 +70,7 @@ TEST_F(FrameTest, CandidateAddsScaledDeviatesRowByRow) {
 }
 
 // Method 0, 7 or -1: no index at any rating, every value stays 0, so the
-// cooling and the two-scale search keep their start; the annealing takes
+// cooling and the halving search keep their start; the annealing takes
 // every candidate and ends on one of them.
 TEST_F(FrameTest, MethodOutsideOneToSixRatesNothing) {
     for (int method : {0, 7, -1})
@@ -134,7 +134,7 @@ TEST_F(FrameTest, EveryMethodRatesTheCallersGrouping) {
 // Data with no spread: every rating of the LDA index reports a vanished
 // denominator and gives 0, once per rating, and the search carries on with
 // the 0 like any other value: 1 start + 66 passes for the cooling search and
-// the annealing, 1 + 4 * 8 * (2p + 1) for the two-scale search.
+// the annealing, 1 + 4 * 8 * (2p + 1) for the halving search.
 TEST_F(FrameTest, ZeroVarianceIsReportedAtEveryRating) {
     const std::string line = "ZERO VARIANCE\n";
     for (Which w : kAll) {
@@ -146,7 +146,7 @@ TEST_F(FrameTest, ZeroVarianceIsReportedAtEveryRating) {
         search::Outcome out{};
         const std::string text = host::capture_stdout([&] { out = search::run(w, d, k); });
         std::string expected;
-        const int ratings = w == search::kTwoScale ? 1 + 4 * 8 * 7 : 1 + 66;
+        const int ratings = w == search::kHalving ? 1 + 4 * 8 * 7 : 1 + 66;
         for (int i = 0; i < ratings; ++i) expected += line;
         EXPECT_EQ(text, expected);
         EXPECT_EQ(out.index, 0.0);

@@ -124,6 +124,33 @@ for (name in c("optimize1", "optimize2", "optimize3")) {
   expect(identical(.Random.seed, seed_before), paste(name, "drew for arguments it turned away"))
 }
 
+# The internal search entry: with has_start 0 every search is its optimizer,
+# bit for bit; with a start it continues from it; outside its contract NaN.
+entry <- function(search, method, q, start = NULL, has_start = 0L, ...) {
+  native("quorvik_search", n, p, g, as.double(x), codes, sizes, as.integer(method),
+         as.integer(search), 0.5, 0.1, 1e300, as.integer(q), 2L, 0.2,
+         if (is.null(start)) double(p * q) else as.double(start), as.integer(has_start),
+         index = 0, projection = double(p * q))
+}
+for (k in 1:3) {
+  name <- c("optimize1", "optimize2", "optimize3")[k]
+  for (method in c(1:6, 0L)) {
+    set.seed(5); invisible(native("quorvik_seed", 99))
+    a <- search(name, method, 2L, temperature = 0.1, cooling = 0.5)
+    set.seed(5); invisible(native("quorvik_seed", 99))
+    b <- entry(k, method, 2L)
+    expect(identical(a$index, b$index) && identical(a$projection, b$projection),
+           paste("quorvik_search", k, "method", method, "differs from", name))
+  }
+  started <- entry(k, 1L, 2L, start = diag(p)[, 1:2], has_start = 1L)
+  expect(is.finite(started$index), paste("quorvik_search", k, "from a start"))
+}
+seed_before <- .Random.seed
+for (bad in list(list(4L, 0L, 2L), list(1L, 2L, 2L), list(1L, 0L, 4L)))
+  expect(is.nan(entry(bad[[1]], 1L, bad[[3]], has_start = bad[[2]])$index),
+         "quorvik_search did not turn away bad arguments")
+expect(identical(.Random.seed, seed_before), "quorvik_search drew for arguments it turned away")
+
 # Gram-Schmidt and the magnitude sum.
 a <- native("orthonormal", as.double(x[1:4, ]), 4L, 3L)[[1]]
 a <- matrix(a, 4L, 3L)
