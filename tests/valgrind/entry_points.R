@@ -125,22 +125,27 @@ for (name in c("optimize1", "optimize2", "optimize3")) {
 }
 
 # The internal search entry: with has_start 0 every search is its optimizer,
-# bit for bit; with a start it continues from it; outside its contract NaN.
-entry <- function(search, method, q, start = NULL, has_start = 0L, ...) {
+# bit for bit, under the R layer's control or not; with a start it continues
+# from it; outside its contract NaN.
+entry <- function(search, method, q, start = NULL, has_start = 0L, controlled = 0L) {
   native("quorvik_search", n, p, g, as.double(x), codes, sizes, as.integer(method),
          as.integer(search), 0.5, 0.1, 1e300, as.integer(q), 2L, 0.2,
          if (is.null(start)) double(p * q) else as.double(start), as.integer(has_start),
-         index = 0, projection = double(p * q))
+         index = 0, projection = double(p * q), status = 0L, counts = double(2),
+         as.integer(controlled))
 }
 for (k in 1:3) {
   name <- c("optimize1", "optimize2", "optimize3")[k]
   for (method in c(1:6, 0L)) {
     set.seed(5); invisible(native("quorvik_seed", 99))
     a <- search(name, method, 2L, temperature = 0.1, cooling = 0.5)
-    set.seed(5); invisible(native("quorvik_seed", 99))
-    b <- entry(k, method, 2L)
-    expect(identical(a$index, b$index) && identical(a$projection, b$projection),
-           paste("quorvik_search", k, "method", method, "differs from", name))
+    for (controlled in 0:1) {
+      set.seed(5); invisible(native("quorvik_seed", 99))
+      b <- entry(k, method, 2L, controlled = controlled)
+      expect(identical(a$index, b$index) && identical(a$projection, b$projection),
+             paste("quorvik_search", k, "method", method, "controlled", controlled,
+                   "differs from", name))
+    }
   }
   started <- entry(k, 1L, 2L, start = diag(p)[, 1:2], has_start = 1L)
   expect(is.finite(started$index), paste("quorvik_search", k, "from a start"))
