@@ -66,6 +66,7 @@ child_code <- function(plan_code, restarts) c(
   "}",
   "before <- reference()",
   "caught <- rep(NA_real_, rounds); memory <- rep(NA_real_, rounds); next_call <- rep(NA_real_, rounds)",
+  "workers <- list()",
   "for (k in seq_len(rounds)) {",
   "  writeLines(as.character(Sys.getpid()), paste0(ready, '-', k))",
   sprintf("  caught[k] <- tryCatch({ pp_optimize(x, cl, q = 2, restarts = %d); NA_real_ },", restarts),
@@ -75,15 +76,22 @@ child_code <- function(plan_code, restarts) c(
   "  next_call[k] <- as.numeric(difftime(Sys.time(), started, units = 'secs'))",
   "  invisible(gc())",
   "  memory[k] <- rss()",
+  "  if (!inherits(future::plan(), 'sequential')) {",
+  "    # Each worker's own memory, by process id.",
+  "    on_workers <- future.apply::future_lapply(1:2, function(i, rss) {",
+  "      invisible(gc()); c(Sys.getpid(), rss())",
+  "    }, rss = rss)",
+  "    for (w in on_workers) workers[[as.character(w[1])]][k] <- w[2]",
+  "  }",
   "}",
   "after <- reference()",
-  "saveRDS(list(caught = caught, memory = memory, next_call = next_call,",
+  "saveRDS(list(caught = caught, memory = memory, next_call = next_call, workers = workers,",
   "             same = identical(before, after), again = identical(before, again)),",
   "        paste0(result, '.part'))",
   "file.rename(paste0(result, '.part'), result)")
 
 check_interrupted_child <- function(res, label) {
-  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call))
+  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
   latency <- res$caught - res$sent
   expect_false(anyNA(latency), label = paste(label, ": every long call was interrupted"))
   expect_true(all(latency >= 0 & latency < 1),
@@ -115,8 +123,8 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   plan_code <- sprintf(
     "future::plan(future::multisession, workers = 2, rscript_libs = %s)",
     paste(deparse(.libPaths()), collapse = ""))
-  res <- interrupt_child(child_code(plan_code, 4L), rounds = 3, waits = c(3, 1, 1))
-  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call))
+  res <- interrupt_child(child_code(plan_code, 4L), rounds = 5, waits = c(3, 1, 1, 1, 1))
+  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
   latency <- res$caught - res$sent
   expect_true(all(latency >= 0 & latency < 1),
               label = sprintf("caught within 1 s (latencies %s)",
@@ -128,6 +136,14 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   expect_true(all(res$next_call < 5),
               label = sprintf("the next call waited %s s",
                               paste(format(res$next_call, digits = 2), collapse = ", ")))
+  # Every worker's memory stays flat from the second interrupted call on
+  # (a leaked search would hold 3.2 MB of projected data alone).
+  expect_length(res$workers, 2L)
+  for (w in res$workers) {
+    growth <- max(w[-(1:2)]) - w[2]
+    expect_lt(growth, 3, label = sprintf("a worker's memory growth over three interrupted calls (MB): %s",
+                                         paste(format(w, digits = 5), collapse = ", ")))
+  }
 })
 
 # Counts the progression updates of code, with their amounts and times.
