@@ -8,7 +8,7 @@
 #   R_LIBS=build/rlib Rscript bench/control.R exported  # optimize2 only
 library(quorvik)
 mode <- if (length(commandArgs(TRUE))) commandArgs(TRUE)[1] else "ab"
-rounds <- 7L
+rounds <- if (length(commandArgs(TRUE)) > 1) as.integer(commandArgs(TRUE)[2]) else 8L
 
 set.seed(1)
 make <- function(n, p, g) {
@@ -18,8 +18,8 @@ make <- function(n, p, g) {
   list(x = x, codes = codes, sizes = tabulate(codes, g))
 }
 problems <- list(
-  "iris-size 150x4, lda, q = 2, annealing 0.999, 5 calls" =
-    c(make(150, 4, 3), method = 1L, q = 2L, search = 2L, decay = 0.999, calls = 5L),
+  "iris-size 150x4, lda, q = 2, annealing 0.999, 20 calls" =
+    c(make(150, 4, 3), method = 1L, q = 2L, search = 2L, decay = 0.999, calls = 20L),
   "20000x10, lda, q = 2, annealing 0.99" =
     c(make(20000, 10, 4), method = 1L, q = 2L, search = 2L, decay = 0.99, calls = 1L),
   "5000x5, gini, q = 1, cooling 0.99" =
@@ -57,9 +57,15 @@ if (mode == "exported") {
 } else {
   for (name in names(problems)) {
     on <- off <- numeric(rounds)
+    # Which goes first alternates, so that neither gains from the order.
     for (i in seq_len(rounds)) {
-      on[i] <- elapsed(run(problems[[name]], TRUE))
-      off[i] <- elapsed(run(problems[[name]], FALSE))
+      if (i %% 2 == 1) {
+        on[i] <- elapsed(run(problems[[name]], TRUE))
+        off[i] <- elapsed(run(problems[[name]], FALSE))
+      } else {
+        off[i] <- elapsed(run(problems[[name]], FALSE))
+        on[i] <- elapsed(run(problems[[name]], TRUE))
+      }
     }
     cat(sprintf("%-55s on %.3f s, off %.3f s, median ratio on/off %.4f\n", name,
                 median(on), median(off), median(on / off)))

@@ -249,3 +249,32 @@ test_that("pp_index gives NA with one warning where the index is undefined", {
                              as.integer(iris$Species), 1:3, c(50L, 50L, 50L), value = 0,
                              1L)$value)
 })
+
+test_that("a progress handler that errors or jumps away ends the search cleanly", {
+  set.seed(1)
+  n <- 100000
+  x <- matrix(rnorm(n * 6), n)
+  cl <- rep(1:2, length.out = n)
+  x[, 1] <- x[, 1] + cl
+  old <- options(progressr.enable = TRUE)
+  on.exit(options(old))
+  within_search <- function(p) identical(p$type, "update") && p$amount < 1
+  long <- function() pp_optimize(x, cl, q = 2, search = "cooling", cooling = 0.995, restarts = 1)
+  # An error in a handler is raised once the search has returned.
+  expect_error(withCallingHandlers(long(), progression = function(p)
+    if (within_search(p)) stop("handler failed")), "handler failed")
+  # A jump to a restart outside the call passes through the library, which
+  # returns its memory and saves the generator state before R goes on.
+  jumped <- withRestarts(
+    withCallingHandlers(long(), progression = function(p)
+      if (within_search(p)) invokeRestart("leave")),
+    leave = function() "left")
+  expect_identical(jumped, "left")
+  # The session goes on: the same seed gives the same search as ever.
+  set.seed(7)
+  a <- pp_optimize(iris[, 1:4], iris$Species, search = "halving", restarts = 1)
+  set.seed(7)
+  b <- pp_optimize(iris[, 1:4], iris$Species, search = "halving", restarts = 1)
+  expect_identical(a$projection, b$projection)
+  expect_null(quorvik:::.control$progress)
+})

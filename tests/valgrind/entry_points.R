@@ -203,4 +203,20 @@ flat_rating <- .C(quorvik:::C_quorvik_rate, n, 1L, g, flat, codes, sizes, 1L, 2L
                   value = 5, status = 0L, counts = double(2))
 expect(identical(flat_rating$value, 0) && flat_rating$counts[1] == 1, "quorvik_rate on flat data")
 
+# A jump out of a progress handler, through the report the library makes
+# from within a search: the search returns its memory before R goes on.
+# The search takes a second or more; the first report comes after half a
+# second.
+options(progressr.enable = TRUE)
+long_n <- 100000L
+long <- matrix(rnorm(long_n * 6), long_n)
+long_codes <- rep(1:2, length.out = long_n)
+left <- withRestarts(
+  withCallingHandlers(
+    pp_optimize(long, long_codes, q = 2, search = "cooling", cooling = 0.999, restarts = 1),
+    progression = function(p)
+      if (identical(p$type, "update") && p$amount < 1) invokeRestart("leave")),
+  leave = function() "left")
+expect(identical(left, "left"), "a jump out of a progress handler")
+
 cat("quorvik entry points: all calls checked\n")
