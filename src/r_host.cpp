@@ -15,6 +15,7 @@
 #include <csetjmp>
 
 #include <R.h>
+#include <R_ext/Random.h>
 #include <Rinternals.h>
 
 #include "r_host.h"
@@ -52,12 +53,35 @@ void back_to_report(void *data, Rboolean jump) {
     if (jump) std::longjmp(*static_cast<std::jmp_buf *>(data), 1);
 }
 
+// R's generator is loaded for the search that reports. The R code of the
+// report sees the search's state in .Random.seed, and whatever it draws is
+// undone afterwards, so that the search draws the same deviates whether or
+// not anything listens to its progress.
+SEXP save_generator() {
+    PutRNGstate();
+    SEXP seed = Rf_findVarInFrame(R_GlobalEnv, R_SeedsSymbol);
+    return seed == R_UnboundValue ? R_NilValue : Rf_duplicate(seed);
+}
+
+void restore_generator(SEXP saved) {
+    if (saved != R_NilValue) Rf_defineVar(R_SeedsSymbol, saved, R_GlobalEnv);
+    GetRNGstate();
+}
+
 Outcome report(double fraction) {
     SEXP token = unwind_token();
+    SEXP const saved = PROTECT(save_generator());
     std::jmp_buf back;
-    if (setjmp(back)) return Outcome::Unwound;
+    if (setjmp(back)) {
+        restore_generator(saved);
+        UNPROTECT(1);
+        return Outcome::Unwound;
+    }
     SEXP answer = R_UnwindProtect(eval_report, &fraction, back_to_report, &back, token);
-    switch (Rf_asInteger(answer)) {
+    const int code = Rf_asInteger(answer);
+    restore_generator(saved);
+    UNPROTECT(1);
+    switch (code) {
         case 1: return Outcome::Interrupted;
         case 2: return Outcome::Stopped;
         default: return Outcome::Done;

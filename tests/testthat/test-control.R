@@ -195,6 +195,22 @@ test_that("a long single search reports its progress in parts of a step", {
   set.seed(2)
   plain <- pp_optimize(x, cl, q = 2, search = "cooling", cooling = 0.995, restarts = 1)
   expect_identical(plain$projection, fit$projection)
+
+  # Whatever the progress function draws from R's stream during the search
+  # is undone: the search and R's stream after it are the same as with no
+  # one listening.
+  args <- list(x = x, codes = cl, sizes = tabulate(cl), method = 1L, q = 2L,
+               search = "annealing", temperature = 1, cooling = 0.995, energy = 0.001,
+               r = 1L, lambda = 0.1)
+  draws <- 0
+  runs <- lapply(list(NULL, function(amount) draws <<- draws + length(stats::runif(3))),
+                 function(progress) {
+    set.seed(9)
+    out <- quorvik:::with_control(do.call(quorvik:::search_native, args), progress)
+    list(out = out[c("index", "projection")], seed = .Random.seed)
+  })
+  expect_gt(draws, 0)
+  expect_identical(runs[[2]], runs[[1]])
 })
 
 test_that("a search whose every rating vanishes gives one warning and no stdout line", {
