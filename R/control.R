@@ -78,8 +78,9 @@ settle <- function(out) {
   invisible(out)
 }
 
-# One warning for the ratings of a call whose denominator vanished, naming
-# the index, the count and what it does to the result.
+# One warning for the ratings of a search call whose denominator vanished,
+# naming the index, the count and what it does to the result (pp_index says
+# it through index_na()).
 .vanished_meaning <- c(
   lda = "the total scatter of the projected data was singular (determinant below 1e-8)",
   lda_scaled = "the scaled total scatter of the projected data was singular (determinant below 1e-8)",
@@ -93,10 +94,7 @@ warn_vanished <- function(index, vanished, ratings) {
   if (vanished <= 0) return(invisible(FALSE))
   meaning <- .vanished_meaning[[index]]
   label <- .index_labels[[index]]
-  msg <- if (ratings <= 1) {
-    sprintf("The %s index is undefined for these data: %s. The value is NA.",
-            label, meaning)
-  } else if (vanished >= ratings) {
+  msg <- if (vanished >= ratings) {
     sprintf(paste("All %s ratings of the %s index had a vanished denominator: %s.",
                   "Every projection was rated 0, so the search had nothing to go by",
                   "and its result is no better than a random projection."),

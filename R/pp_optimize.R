@@ -3,25 +3,33 @@
 # several random starts.
 pp_optimize <- function(x, class, index = "lda", q = 1,
                         search = c("annealing", "cooling", "halving"),
-                        temperature = 1, cooling = NULL, energy = 0.001,
-                        r = 1, lambda = 0.1, restarts = 4) {
+                        temperature = 1, decay = NULL, energy = 0.001,
+                        r = 1, lambda = 0.1, restarts = 4, cooling) {
   call <- match.call()
   index <- check_choice(index, names(.index_codes), "index")
   search <- if (missing(search)) "annealing" else check_choice(search, .search_names, "search")
   d <- prepare(x, class)
   q <- check_q(q, ncol(d$x))
-  if (index %in% c("lda", "lda_scaled")) check_rank(d$x, q)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  temperature <- check_tuning(temperature, "temperature")
-  if (is.null(cooling)) cooling <- .default_cooling[[search]]
-  cooling <- check_tuning(cooling, "cooling")
+  temperature <- check_temperature(temperature)
+  if (!missing(cooling)) {
+    warning("`cooling` is deprecated; use `decay`, the same factor.", call. = FALSE)
+    if (is.null(decay)) decay <- cooling
+  }
+  if (is.null(decay)) decay <- .default_decay[[search]]
+  decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
   restarts <- check_restarts(restarts)
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
+  check_rank(plan, q)
+  if (index == "lr" && !is.null(plan$problem))
+    stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
+  rated <- scaled_data(d$x, plan$exponent)
 
-  args <- list(x = d$x, codes = d$codes, sizes = d$sizes,
+  args <- list(x = rated, codes = d$codes, sizes = d$sizes,
                method = .index_codes[[index]], q = q, search = search,
-               temperature = temperature, cooling = cooling, energy = energy,
+               temperature = temperature, decay = decay, energy = energy,
                r = r, lambda = lambda)
   fits <- run_searches(args, restarts)
   warn_vanished(index, sum(vapply(fits, `[[`, numeric(1), "vanished")),
@@ -30,6 +38,10 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   fit <- fits[[kept]]
+  if (!is.finite(fit$index))
+    warning(sprintf(paste("The %s index of the projection found cannot be computed:",
+                          "its sums or determinants leave the range of doubles."), index),
+            call. = FALSE)
 
   vars <- colnames(d$x)
   axes <- paste0("PP", seq_len(q))
@@ -39,16 +51,18 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
                  index = index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
                  restarts = restarts, restart_values = values, kept = kept,
-                 optimum = optimum_value(d$x, d$codes, d$sizes, index, q, lambda),
-                 tuning = list(temperature = temperature, cooling = cooling,
+                 optimum = optimum_value(if (index == "pda") d$x else rated,
+                                         d$codes, d$sizes, index, q, lambda),
+                 tuning = list(temperature = temperature, decay = decay,
                                energy = energy, r = r, lambda = lambda),
                  call = call),
             class = "pp_projection")
 }
 
-# The cooling factor each search uses when none is given. Annealing's was
-# chosen by measuring how close its searches come to the best LDA index.
-.default_cooling <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
+# The decay (the factor the temperature is multiplied by every pass) each
+# search uses when none is given. Annealing's was chosen by measuring how
+# close its searches come to the best LDA index.
+.default_decay <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
 
 # The searches of one pp_optimize call. A single search runs right here on
 # R's own stream, exactly as a plain call of the library would. Several run as
@@ -71,19 +85,36 @@ run_searches <- function(args, restarts) {
   }
   stop_file <- tempfile("quorvik-stop-")
   fits <- withCallingHandlers(
-    future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
-                                progress = progress, stop_file = stop_file,
-                                future.seed = TRUE, future.packages = "quorvik",
-                                # restart_search is the package's own and its
-                                # arguments go as arguments: no globals to
-                                # look for in its code
-                                future.globals = FALSE),
+    with_caller_generator(
+      future.apply::future_lapply(seq_len(restarts), restart_search, args = args,
+                                  progress = progress, stop_file = stop_file,
+                                  future.seed = TRUE, future.packages = "quorvik",
+                                  # restart_search is the package's own and
+                                  # its arguments go as arguments: no globals
+                                  # to look for in its code
+                                  future.globals = FALSE)),
     interrupt = function(cond) file.create(stop_file))
   status <- vapply(fits, `[[`, integer(1), "status")
   if (any(status == 1L)) raise_interrupt()
   for (fit in fits) settle(fit)
   if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
   fits
+}
+
+# Evaluates code that derives L'Ecuyer-CMRG streams from R's generator and
+# leaves the caller's generator kind as it was. future.apply switches the kind
+# to derive the streams and puts the caller's .Random.seed back afterwards,
+# advanced by one draw; but when R's generator has not been used yet in the
+# session there is no .Random.seed to put back, and the switched kind would
+# stay. So the generator is started first, in the caller's kind, as any first
+# draw starts it (from the clock and the process id), and the kind is
+# restored should the code change it all the same.
+with_caller_generator <- function(code) {
+  if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+    stats::runif(1L)
+  kind <- RNGkind()
+  on.exit(if (!identical(RNGkind(), kind)) do.call(RNGkind, as.list(kind)))
+  code
 }
 
 # One restart, on whichever R process the plan chose. An interrupt caught by
@@ -104,11 +135,11 @@ restart_search <- function(i, args, progress = NULL, stop_file = NULL) {
 # reproduces every search. Returns the index and projection, the status and
 # the counts of ratings whose denominator vanished and of all ratings.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          cooling, energy, r, lambda) {
+                          decay, energy, r, lambda) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
   if (search == "annealing") seed_own_generator()
   out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method,
-            match(search, .search_names), cooling, temperature, energy, q, r, lambda,
+            match(search, .search_names), decay, temperature, energy, q, r, lambda,
             double(p * q), 0L, index = 0, projection = double(p * q),
             status = 0L, counts = double(2), 1L)
   list(index = out$index, projection = out$projection, status = out$status,

@@ -8,7 +8,11 @@ pp_optimum <- function(x, class,
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  optimum_value(d$x, d$codes, d$sizes, index, q, lambda)
+  # The LDA indices' ratio of determinants is the same in any units; their
+  # scatter matrices are formed in units where they cannot overflow.
+  x <- if (index %in% c("lda", "lda_scaled"))
+    scaled_data(d$x, unit_plan(d$x, d$codes, d$sizes, index, q)$exponent) else d$x
+  optimum_value(x, d$codes, d$sizes, index, q, lambda)
 }
 
 # The indices built on two determinants are 1 - det(A'WA) / det(A'(W + B)A)

@@ -22,6 +22,15 @@ check_choice <- function(value, choices, name) {
 
 # x as a double matrix with column names; the caller's object is not touched.
 check_x <- function(x) {
+  # bit64's integer64 keeps the integer's bits in a double vector, so its
+  # numbers would be read as tiny doubles.
+  wide <- if (is.data.frame(x)) vapply(x, inherits, logical(1), "integer64") else
+    inherits(x, "integer64")
+  if (any(wide))
+    stop_arg(sprintf(paste("`x` must not hold integer64 columns%s: their doubles carry",
+                           "integer bits; convert with as.numeric() first."),
+                     if (is.data.frame(x)) paste0(" (", paste(names(x)[wide], collapse = ", "), ")")
+                     else ""))
   if (is.data.frame(x)) {
     numeric_cols <- vapply(x, is.numeric, logical(1))
     if (!all(numeric_cols))
@@ -39,7 +48,8 @@ check_x <- function(x) {
                      (bad - 1L) %% nrow(x) + 1L, (bad - 1L) %/% nrow(x) + 1L,
                      format(x[bad])))
   }
-  if (is.null(colnames(x))) colnames(x) <- paste0("V", seq_len(ncol(x)))
+  blank <- if (is.null(colnames(x))) rep(TRUE, ncol(x)) else colnames(x) %in% c("", NA)
+  if (any(blank)) colnames(x)[blank] <- paste0("V", seq_len(ncol(x)))[blank]
   storage.mode(x) <- "double"
   x
 }
@@ -70,19 +80,25 @@ check_q <- function(q, p) {
 
 # For the LDA and scaled LDA indices: data whose centred rank is below q give
 # every q-column projection a singular total scatter, so every rating of a
-# search would be 0 with a "ZERO VARIANCE" line. Stop before that.
-check_rank <- function(x, q) {
-  rank <- qr(sweep(x, 2L, colMeans(x)), tol = 1e-12)$rank
-  if (rank < q)
+# search would be 0 with a "ZERO VARIANCE" line. Stop before that. The rank
+# comes from unit_plan(), which works on the p x p scatter matrices.
+check_rank <- function(plan, q) {
+  if (!is.na(plan$rank) && plan$rank < q)
     stop_arg(sprintf(paste("`x` has rank %d once centred, below `q` = %d:",
-                           "every projection would have a column without variance."),
-                     rank, q))
-  invisible(rank)
+                           "every projection would have a column without variance (%s)."),
+                     plan$rank, q, plan$problem))
+  invisible(plan$rank)
 }
 
+# The largest Lr power: with the data in the units unit_plan() picks, the
+# r-th powers of the deviations of any projection stay inside the range of
+# doubles up to about this power, and larger powers rate a projection by its
+# single largest deviation anyway.
+.max_r <- 100L
+
 check_r <- function(r) {
-  if (!is_whole(r) || r < 1 || r > .Machine$integer.max)
-    stop_arg("`r` must be a positive whole number.")
+  if (!is_whole(r) || r < 1 || r > .max_r)
+    stop_arg(sprintf("`r` must be a whole number from 1 to %d.", .max_r))
   as.integer(r)
 }
 
@@ -99,6 +115,31 @@ check_tuning <- function(value, name) {
   as.double(value)
 }
 
+# Tuning values that keep a search searching. The cooling and annealing
+# searches stop cooling once the temperature is 0.001 or below (the cooling
+# search then makes no pass at all); a step of 10000 times a unit projection
+# is a random direction already, larger ones only add passes of random
+# candidates, and from about 1e19 the steps overflow the single-precision
+# sums of the orthonormalisation. A decay of 1 or more never cools (the
+# searches run to their pass limits, 1000 and 500000 passes), 0 or less ends
+# them after one pass.
+.temperature_range <- c(0.001, 1e4)
+
+check_temperature <- function(temperature) {
+  if (!is.numeric(temperature) || length(temperature) != 1L || !is.finite(temperature) ||
+      temperature <= .temperature_range[1L] || temperature > .temperature_range[2L])
+    stop_arg(sprintf("`temperature` must be a number in (%g, %g].",
+                     .temperature_range[1L], .temperature_range[2L]))
+  as.double(temperature)
+}
+
+check_decay <- function(decay) {
+  if (!is.numeric(decay) || length(decay) != 1L || !is.finite(decay) ||
+      decay <= 0 || decay >= 1)
+    stop_arg("`decay` must be a number in (0, 1).")
+  as.double(decay)
+}
+
 # The checked data and classes of pp_index and pp_optimize.
 prepare <- function(x, class) {
   x <- check_x(x)
@@ -106,8 +147,12 @@ prepare <- function(x, class) {
   c(list(x = x), cls)
 }
 
+# Each restart is a whole search with a random stream of its own; beyond a
+# thousand the call should rather search longer (a slower decay).
+.max_restarts <- 1000L
+
 check_restarts <- function(restarts) {
-  if (!is_whole(restarts) || restarts < 1 || restarts > .Machine$integer.max)
-    stop_arg("`restarts` must be a whole number of at least 1.")
+  if (!is_whole(restarts) || restarts < 1 || restarts > .max_restarts)
+    stop_arg(sprintf("`restarts` must be a whole number from 1 to %d.", .max_restarts))
   as.integer(restarts)
 }

@@ -12,7 +12,9 @@ pp_index(x, class,
 }
 \arguments{
   \item{x}{a numeric matrix or a data frame of numeric columns, one row per
-    observation, with finite values only.}
+    observation, with finite values only. \code{integer64} columns (package
+    bit64) are refused, since their doubles hold integer bits: convert them
+    with \code{as.numeric()} first.}
   \item{class}{the class of every row: a factor, character, integer or
     logical vector of length \code{nrow(x)}, without \code{NA}; unused factor
     levels are dropped, and at least two classes must remain.}
@@ -25,20 +27,63 @@ pp_index(x, class,
     \code{"gini"} or \code{"entropy"} (one minus the impurity of the best
     single cut of the worst column; the entropy is divided by
     \eqn{\ln g}{ln g}).}
-  \item{r}{the power of the Lr index, a positive whole number.}
+  \item{r}{the power of the Lr index, a whole number from 1 to 100. Higher
+    powers rate the data by their single largest deviations and overflow the
+    range of doubles.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
 }
+\details{
+  \subsection{Units}{
+    The LDA, scaled LDA, Lr, Gini and entropy indices do not change when all
+    the data are multiplied by one number, and \code{pp_index} gives the same
+    value in any units: \code{x / 100}, \code{x * 1e38} and \code{x} rate
+    alike. The native library tests its denominators against an absolute
+    1e-8 and its sums can overflow, so where the numbers of the data would
+    come near either, the data are handed to it multiplied by a power of two
+    that puts them well inside the range of doubles. That is an exact change
+    of units: for the LDA, scaled LDA, Gini and entropy indices, and the Lr
+    index with \code{r} of 1 or 2, not a bit of the value changes (with a
+    larger \code{r} the roots may move the last bit).
+
+    The PDA index depends on the units by design: its penalty
+    \eqn{n \lambda I}{n lambda I} is in the squared units of the data, so
+    the same \code{lambda} penalises data in centimetres less than the same
+    data in metres. Its data are passed on as they are, and a denominator
+    below 1e-8 gives \code{NA} with a warning (below).
+  }
+  \subsection{Values that cannot be computed}{
+    Where a value cannot be computed the result is \code{NA} with a warning
+    that says why, never a silent \code{NaN} or 0:
+    \itemize{
+      \item LDA, scaled LDA, and PDA with \code{lambda = 0}: constant
+        columns (named in the warning); columns that depend linearly on the
+        others (centred rank below \code{ncol(x)}, the dependent columns
+        named), where the ratio of determinants is 0 / 0 and came out as
+        anything from 0.987 to above 1; and a singular within-class scatter,
+        when the classes have no spread at all along some direction. A column
+        counts as dependent when less than a share \eqn{n \epsilon}{n eps} of
+        its variance is left once the other columns explain it, as far as
+        the library's sums of squares in doubles resolve.
+      \item Lr: every row equal to its class mean (the within part is 0).
+      \item Any index whose sums or determinants still leave the range of
+        doubles, such as the Lr index with a large \code{r} of classes lying
+        very far apart.
+    }
+  }
+}
 \value{
-  The index value, a single number. The LDA, scaled LDA and PDA indices lie in
+  The index value, a single number, or \code{NA} (with a warning) where it
+  cannot be computed. The LDA, scaled LDA and PDA indices lie in
   \eqn{[0, 1]}; the split indices are at most 1; larger values mean better
   separated classes.
 
-  When the denominator of the LDA, scaled LDA, Lr or PDA index is below
-  1e-8 (a singular total scatter for the first three, a within-class part
-  of nearly 0 for the Lr index) the index is undefined: the value is
-  \code{NA}, with a warning that names the index and the reason. The native
-  functions called directly through \code{.C} give 0 and write
-  \samp{ZERO VARIANCE} to standard output instead.
+  When the denominator of the LDA, scaled LDA, Lr or PDA index vanishes on
+  the data (below 1e-8: a singular total scatter for the first three, a
+  within-class part of nearly 0 for the Lr index) in a case the checks
+  above let through, the value is \code{NA} as well, with a warning that
+  names the index and the reason; nothing is written to standard output.
+  The native functions called directly through \code{.C} give 0 and write
+  \samp{ZERO VARIANCE} instead.
 
   A rating of large data can be interrupted (Ctrl-C): it stops within a
   fraction of a second with R's own interrupt condition, which

@@ -9,12 +9,13 @@
 \usage{
 pp_optimize(x, class, index = "lda", q = 1,
             search = c("annealing", "cooling", "halving"),
-            temperature = 1, cooling = NULL, energy = 0.001,
-            r = 1, lambda = 0.1, restarts = 4)
+            temperature = 1, decay = NULL, energy = 0.001,
+            r = 1, lambda = 0.1, restarts = 4, cooling)
 }
 \arguments{
   \item{x}{a numeric matrix or a data frame of numeric columns with finite
-    values, one row per observation.}
+    values, one row per observation; see \code{\link{pp_index}} for
+    \code{integer64} columns and for the units the data are searched in.}
   \item{class}{the class of every row; see \code{\link{pp_index}}.}
   \item{index}{the index to maximise, one of \code{"lda"},
     \code{"lda_scaled"}, \code{"lr"}, \code{"pda"}, \code{"gini"},
@@ -22,11 +23,11 @@ pp_optimize(x, class, index = "lda", q = 1,
   \item{q}{the number of projection columns, a whole number from 1 to
     \code{ncol(x)}; for the LDA and scaled LDA indices at most the rank of
     the centred data, since otherwise every projection has a column without
-    variance.}
+    variance. The error names the constant or dependent columns.}
   \item{search}{the search, by default \code{"annealing"}:
     \code{"cooling"} perturbs the best projection so far with normal noise
     whose scale, starting at \code{temperature}, is multiplied by
-    \code{cooling} in every pass, and keeps strictly better candidates; it
+    \code{decay} in every pass, and keeps strictly better candidates; it
     stops when the scale reaches 0.001 or after 1000 passes (about 690 passes
     with the defaults).
     \code{"annealing"} cools the same way but may take a worse candidate, with
@@ -36,20 +37,33 @@ pp_optimize(x, class, index = "lda", q = 1,
     returns the projection taken last.
     \code{"halving"} tries four candidates per pass at two step sizes and
     halves the larger step eight times as failures accumulate; it ignores
-    \code{temperature} and \code{cooling}.}
-  \item{temperature}{the initial scale of the candidate noise, finite and
-    non-negative; 0.001 or less makes the cooling search return its random
-    start.}
-  \item{cooling}{the factor by which the scale shrinks in every pass, finite
-    and non-negative; 1 or more never cools. \code{NULL}, the default, takes
+    \code{temperature} and \code{decay}.}
+  \item{temperature}{the initial scale of the candidate noise, a number in
+    \eqn{(0.001, 10000]}. The searches stop cooling at 0.001, so the cooling
+    search would make no pass from 0.001 or less. A step of 10000 times a
+    unit projection already gives a random direction, so larger values only
+    add passes of random candidates (about 1000 more per factor of 2.7 at
+    the default decay of annealing), and from about 1e19 the steps overflow
+    the single-precision sums of the orthonormalisation (from 1e300
+    annealing ran its 500000 passes on such steps). The halving search does
+    not read it.}
+  \item{decay}{the factor by which the scale shrinks in every pass, a number
+    in \eqn{(0, 1)}: a decay of 1 or more never cools (2 grew the
+    temperature) and runs a search to its pass limit, 0 or less ends it after
+    one pass. Passes until the scale reaches 0.001: about
+    \code{log(0.001 / temperature) / log(decay)}, at most 1000 for the
+    cooling search and 500000 for annealing. \code{NULL}, the default, takes
     0.999 for annealing (about 6900 passes from a \code{temperature} of 1)
     and 0.99 for the cooling search; the halving search does not read it.}
   \item{energy}{annealing only: the acceptance scale, finite and
     non-negative. 0 takes strictly better candidates only.}
-  \item{r}{the power of the Lr index, a positive whole number.}
+  \item{r}{the power of the Lr index, a whole number from 1 to 100.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
-  \item{restarts}{the number of independent searches, a whole number of at
-    least 1; the one with the highest index value is kept.}
+  \item{restarts}{the number of independent searches, a whole number from 1
+    to 1000; the one with the highest index value is kept. (More searches
+    are better spent on a slower \code{decay}; a billion ran out of memory.)}
+  \item{cooling}{deprecated: the former name of \code{decay}, still taken
+    with a warning.}
 }
 \details{
   Every search starts from a random projection drawn from R's normal
@@ -69,7 +83,17 @@ pp_optimize(x, class, index = "lda", q = 1,
   stream at the call; annealing seeds the package's own generator from that
   stream. \code{set.seed()} followed by the same call therefore gives the same
   searches and the same result under every plan and with any number of
-  workers, and leaves R's stream in the same state. Workers must be able to
+  workers, and leaves R's stream in the same state.
+
+  What a call draws from R's generator: with \code{restarts = 1}, the
+  \eqn{p q}{p q} normal deviates of the random start and \eqn{p q}{p q} for
+  every candidate, plus, for annealing, one uniform deviate first to seed the
+  package's own generator. With more restarts, two uniform deviates, from
+  which future.apply derives the searches' streams; the searches draw from
+  their own streams only. The generator kind (\code{RNGkind()}) is left as
+  it was, also when the call is the session's first use of random numbers:
+  R's generator is then started first in its current kind, as any first draw
+  starts it. Workers must be able to
   load quorvik from their library paths (multisession workers get the
   calling session's \code{.libPaths()}). Each future costs some tens of
   milliseconds on a worker, so parallel plans pay off when one search takes
@@ -112,6 +136,16 @@ fit <- pp_optimize(x, class, q = 2)
     for each such rating instead.)
   }
 
+  The searches rate the data in the units \code{\link{pp_index}} describes:
+  for every index but PDA, data outside the range where the library's
+  denominators and sums are safe are multiplied by a power of two first, so
+  \code{pp_optimize(x / 1e4, class)} and \code{pp_optimize(x * 1e38, class)}
+  find what \code{pp_optimize(x, class)} finds (bit for bit when the factor
+  is a power of two), where the library alone would rate every candidate 0
+  or \code{NaN}. The projected data and the optimum are in the units of
+  \code{x}. A search whose index value cannot be computed ends with a
+  warning; Lr data without any within-class spread are refused.
+
   The best value of the LDA, scaled LDA and PDA indices over all
   \eqn{p \times q}{p x q} orthonormal projections has a closed form (see
   \code{\link{pp_optimum}}); it is stored as \code{optimum}, and
@@ -145,7 +179,7 @@ fit <- pp_optimize(x, class, q = 2)
     on crabs with \code{q = 2}, and four restarts guard against the odd start
     that settles on a lower peak, as happens on fgl. With its nine variables
     fgl needs more: for \code{q = 2} the defaults stay up to 0.35\% short,
-    while \code{cooling = 0.9995} (twice the passes) with four restarts came
+    while \code{decay = 0.9995} (twice the passes) with four restarts came
     within 0.2\% in each of 15 calls (seeds 1 to 15, worst 0.9983), at some
     0.3 s a call.
 
@@ -178,7 +212,7 @@ fit <- pp_optimize(x, class, q = 2)
   \item{optimum}{the best value the index can reach over all orthonormal
     projections with \code{q} columns, as \code{\link{pp_optimum}} gives it;
     \code{NA} where there is no closed form.}
-  \item{tuning}{the tuning values used, \code{cooling} as resolved.}
+  \item{tuning}{the tuning values used, \code{decay} as resolved.}
   \item{call}{the call.}
   See \code{\link{pp_projection}} for its methods.
 }

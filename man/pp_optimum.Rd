@@ -18,8 +18,8 @@ pp_optimum(x, class,
   \item{index}{the index; see \code{\link{pp_index}}.}
   \item{q}{the number of projection columns, a whole number from 1 to
     \code{ncol(x)}.}
-  \item{r}{the power of the Lr index, a positive whole number (checked, not
-    used: the Lr index has no closed-form optimum).}
+  \item{r}{the power of the Lr index, a whole number from 1 to 100 (checked,
+    not used: the Lr index has no closed-form optimum).}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
 }
 \details{

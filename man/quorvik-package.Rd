@@ -26,7 +26,10 @@
   reproducible bit for bit: \code{set.seed()} before a search reproduces it.
   When the denominator of the LDA, scaled LDA, Lr or PDA index vanishes (below
   1e-8), the library writes the line \samp{ZERO VARIANCE} to standard output
-  and the index is 0.
+  and the index is 0. The R functions hand the library every index but PDA
+  in units where that does not happen on data that have a value, and give
+  \code{NA} with a warning where the value cannot be computed (see
+  \code{\link{pp_index}}).
 }
 \seealso{\code{\link{pp_index}}, \code{\link{pp_optimize}}, \code{\link{pp_optimum}}}
 \examples{

@@ -1,6 +1,8 @@
 // Registration of the entry points R calls through .C, with their argument
 // types, so that R itself refuses an argument of the wrong type or count.
-// Dynamic lookup stays on: every exported name can still be found by name.
+// Dynamic lookup is off: .C finds only the names in this table, so a helper
+// that takes its arguments by value (ludcomp, sort_data, ...) cannot be
+// reached from R with pointers in their place.
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
@@ -72,6 +74,6 @@ const R_CMethodDef c_methods[] = {
 
 extern "C" attribute_visible void R_init_quorvik(DllInfo *dll) {
     R_registerRoutines(dll, c_methods, nullptr, nullptr, nullptr);
-    R_useDynamicSymbols(dll, TRUE);
+    R_useDynamicSymbols(dll, FALSE);
     quorvik::install_r_host();
 }

@@ -183,7 +183,7 @@ test_that("a long single search reports its progress in parts of a step", {
   x[, 1] <- x[, 1] + cl
   set.seed(2)
   started <- as.numeric(Sys.time())
-  updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "cooling", cooling = 0.995,
+  updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995,
                                             restarts = 1))
   elapsed <- as.numeric(Sys.time()) - started
   # About one report every half second of searching, and the parts make one
@@ -193,14 +193,14 @@ test_that("a long single search reports its progress in parts of a step", {
   expect_equal(sum(updates[, "amount"]), 1)
   # The same search without progress, bit for bit.
   set.seed(2)
-  plain <- pp_optimize(x, cl, q = 2, search = "cooling", cooling = 0.995, restarts = 1)
+  plain <- pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995, restarts = 1)
   expect_identical(plain$projection, fit$projection)
 
   # Whatever the progress function draws from R's stream during the search
   # is undone: the search and R's stream after it are the same as with no
   # one listening.
   args <- list(x = x, codes = cl, sizes = tabulate(cl), method = 1L, q = 2L,
-               search = "annealing", temperature = 1, cooling = 0.995, energy = 0.001,
+               search = "annealing", temperature = 1, decay = 0.995, energy = 0.001,
                r = 1L, lambda = 0.1)
   draws <- 0
   runs <- lapply(list(NULL, function(amount) draws <<- draws + length(stats::runif(3))),
@@ -214,32 +214,33 @@ test_that("a long single search reports its progress in parts of a step", {
 })
 
 test_that("a search whose every rating vanishes gives one warning and no stdout line", {
-  # Every class constant in every column: the Lr index's within part is 0
-  # on every projection.
+  # Constant columns and a PDA penalty so small that the penalised total
+  # scatter of every projection, n * lambda, is below 1e-8.
   code <- paste(
     "library(quorvik)",
-    "x <- cbind(rep(1:3, 20), 2 * rep(1:3, 20)); cl <- rep(1:3, 20)",
+    "x <- cbind(a = rep(2, 60), b = rep(-1, 60)); cl <- rep(1:3, 20)",
     "warned <- character(0)",
+    "keep <- function(w) { warned <<- c(warned, conditionMessage(w)); invokeRestart('muffleWarning') }",
     "for (restarts in c(1, 3)) {",
     "  set.seed(1)",
-    "  withCallingHandlers(pp_optimize(x, cl, 'lr', search = 'cooling', restarts = restarts),",
-    "    warning = function(w) { warned <<- c(warned, conditionMessage(w)); invokeRestart('muffleWarning') })",
+    "  withCallingHandlers(pp_optimize(x, cl, 'pda', lambda = 1e-12, search = 'cooling',",
+    "                                  restarts = restarts), warning = keep)",
     "}",
-    "value <- withCallingHandlers(pp_index(x, cl, 'lr'),",
-    "  warning = function(w) { warned <<- c(warned, conditionMessage(w)); invokeRestart('muffleWarning') })",
+    "value <- withCallingHandlers(pp_index(x, cl, 'pda', lambda = 1e-12), warning = keep)",
     "cat('value', value, '\\n')",
     "cat(sprintf('warning: %s\\n', warned), sep = '')",
     "cat('direct\\n')",
-    "invisible(.C('discriminant3', 60L, 2L, 3L, x, cl, 1:3, c(20L, 20L, 20L), 0, 1L, PACKAGE = 'quorvik'))",
+    "invisible(.C('pda', 60L, 2L, 3L, x, cl, 1:3, c(20L, 20L, 20L), 0, 1e-12, PACKAGE = 'quorvik'))",
     sep = "\n")
   out <- stdout_of(code)
   warnings <- grep("^warning: ", out, value = TRUE)
   expect_length(warnings, 3L)  # one per call
   # A cooling search of 688 passes rates 689 projections.
-  expect_match(warnings[1], "All 689 ratings of the Lr index had a vanished denominator",
+  expect_match(warnings[1], "All 689 ratings of the PDA index had a vanished denominator",
                fixed = TRUE)
-  expect_match(warnings[2], "All 2,067 ratings of the Lr index", fixed = TRUE)
-  expect_match(warnings[3], "The Lr index is undefined for these data", fixed = TRUE)
+  expect_match(warnings[2], "All 2,067 ratings of the PDA index", fixed = TRUE)
+  expect_match(warnings[3], "The pda index cannot be computed: its denominator vanished",
+               fixed = TRUE)
   expect_true("value NA " %in% out)
   # The only line is the direct .C call's, after "direct".
   expect_identical(out[out == "ZERO VARIANCE"], "ZERO VARIANCE")
@@ -247,23 +248,26 @@ test_that("a search whose every rating vanishes gives one warning and no stdout 
   expect_identical(out[length(out) - 1L], "direct")
 })
 
-test_that("pp_index gives NA with one warning where the index is undefined", {
-  constant <- cbind(a = rep(1, 150))
-  cases <- list(
-    list(index = "lda", x = constant, what = "The LDA index is undefined"),
-    list(index = "lda_scaled", x = constant, what = "The scaled LDA index is undefined"),
-    list(index = "pda", x = constant, what = "The PDA index is undefined"),
-    list(index = "lr", x = cbind(as.integer(iris$Species)), what = "The Lr index is undefined"))
-  for (case in cases) {
-    expect_warning(value <- pp_index(case$x, iris$Species, case$index, lambda = 0),
-                   case$what, fixed = TRUE)
-    expect_identical(value, NA_real_, label = case$index)
+test_that("pp_index gives NA with one warning where the denominator vanishes", {
+  # Cases the checks in R let through reach the library, whose count gives
+  # the warning: the PDA index with a penalty, on data without spread.
+  flat <- cbind(a = rep(1, 150), b = rep(3, 150))
+  for (lambda in c(1e-12, 1e-11)) {
+    warned <- 0
+    value <- withCallingHandlers(pp_index(flat, iris$Species, "pda", lambda = lambda),
+                                 warning = function(w) {
+                                   warned <<- warned + 1
+                                   expect_match(conditionMessage(w), "singular", fixed = TRUE)
+                                   invokeRestart("muffleWarning")
+                                 })
+    expect_identical(value, NA_real_)
+    expect_identical(warned, 1)
   }
   # Defined values stay as they were, without a warning.
-  expect_silent(v <- pp_index(iris[, 1:4], iris$Species, "lr"))
-  expect_identical(v, native("discriminant3", 150L, 4L, 3L, as.matrix(iris[, 1:4]),
+  expect_silent(v <- pp_index(iris[, 1:4], iris$Species, "pda", lambda = 0.3))
+  expect_identical(v, native("pda", 150L, 4L, 3L, as.matrix(iris[, 1:4]),
                              as.integer(iris$Species), 1:3, c(50L, 50L, 50L), value = 0,
-                             1L)$value)
+                             0.3)$value)
 })
 
 test_that("a progress handler that errors or jumps away ends the search cleanly", {
@@ -275,7 +279,7 @@ test_that("a progress handler that errors or jumps away ends the search cleanly"
   old <- options(progressr.enable = TRUE)
   on.exit(options(old))
   within_search <- function(p) identical(p$type, "update") && p$amount < 1
-  long <- function() pp_optimize(x, cl, q = 2, search = "cooling", cooling = 0.995, restarts = 1)
+  long <- function() pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995, restarts = 1)
   # An error in a handler is raised once the search has returned.
   expect_error(withCallingHandlers(long(), progression = function(p)
     if (within_search(p)) stop("handler failed")), "handler failed")

@@ -14,39 +14,6 @@ split_of <- function(name, x, codes, sizes) {
          as.integer(sizes), value = 0)$value
 }
 
-# Group means (one row per id), their deviations from the overall means, and
-# the observations' deviations from their group means.
-class_parts <- function(x, labels, ids) {
-  x <- as.matrix(x)
-  code <- match(labels, ids)
-  sizes <- tabulate(code, length(ids))
-  means <- rowsum(x, code, reorder = TRUE) / sizes
-  list(sizes = sizes, between = sweep(means, 2, colMeans(x)),
-       within = x - means[code, , drop = FALSE], code = code)
-}
-
-scaled_lda_formula <- function(x, labels, ids) {
-  d <- class_parts(x, labels, ids)
-  w2 <- Reduce(`+`, lapply(seq_along(ids), function(c) {
-    crossprod(d$within[d$code == c, , drop = FALSE]) / d$sizes[c]
-  }))
-  b2 <- crossprod(d$between)
-  1 - det(w2) / det(w2 + b2)
-}
-
-pda_formula <- function(x, labels, ids, lambda) {
-  d <- class_parts(x, labels, ids)
-  w <- crossprod(d$within)
-  b <- crossprod(d$between * sqrt(d$sizes))
-  penalty <- diag(nrow(as.matrix(x)) * lambda, ncol(w))
-  1 - det((1 - lambda) * w + penalty) / det((1 - lambda) * (w + b) + penalty)
-}
-
-lr_formula <- function(x, labels, ids, r) {
-  d <- class_parts(x, labels, ids)
-  sum(d$sizes * abs(d$between)^r)^(1 / r) / sum(abs(d$within)^r)^(1 / r)
-}
-
 iris_x <- as.matrix(iris[, 1:4])
 iris_labels <- as.integer(iris$Species)
 
@@ -61,7 +28,7 @@ random_sizes <- tabulate(match(random_labels, random_ids), 3)
 test_that("the scaled LDA index has its worked values", {
   expect_identical(index_of("discriminant2", c(1, 2, 4, 5), c(1, 1, 2, 2), 1:2, c(2, 2)), 0.9)
   expect_equal(index_of("discriminant2", c(1, 2, 3, 7), c(1, 1, 1, 2), 1:2, c(3, 1)),
-               1 - (2 / 3) / (2 / 3 + 15.625), tolerance = 1e-15)
+               1 - (2 / 3) / (2 / 3 + 15.625), tolerance = tol_ops(16))
   # An empty third group adds o^2 = 9 to B2 but nothing to the LDA index.
   expect_identical(index_of("discriminant2", c(1, 2, 4, 5), c(1, 1, 2, 2), 1:3, c(2, 2, 0)),
                    1 - 0.5 / 14)
@@ -71,7 +38,7 @@ test_that("the scaled LDA index has its worked values", {
 test_that("the Lr index has its worked values", {
   lr <- function(r) index_of("discriminant3", c(1, 2, 3, 7), c(1, 1, 1, 2), 1:2, c(3, 1), r)
   expect_identical(lr(1L), 3.75)
-  expect_equal(lr(2L), sqrt(18.75) / sqrt(2), tolerance = 1e-15)
+  expect_equal(lr(2L), sqrt(18.75) / sqrt(2), tolerance = tol_ops(16))
 })
 
 test_that("the PDA index is the LDA index at lambda 0 and 0 at lambda 1", {
@@ -90,14 +57,16 @@ test_that("scaled LDA, Lr and PDA agree with their formulas", {
     d <- cases[[name]]
     x <- d[[1]]; labels <- d[[2]]; ids <- d[[3]]; sizes <- d[[4]]
     expect_equal(index_of("discriminant2", x, labels, ids, sizes),
-                 scaled_lda_formula(x, labels, ids), tolerance = 1e-12, label = name)
+                 det_index(x, labels, "lda_scaled", ids = ids),
+                 tolerance = tol_det(x, labels, "lda_scaled"), label = name)
     for (r in 1:3)
       expect_equal(index_of("discriminant3", x, labels, ids, sizes, r),
-                   lr_formula(x, labels, ids, r), tolerance = 1e-12,
+                   lr_formula(x, labels, r, ids), tolerance = tol_lr(x),
                    label = paste(name, "r =", r))
     for (lambda in c(0.1, 0.5, 0.9))
       expect_equal(index_of("pda", x, labels, ids, sizes, lambda),
-                   pda_formula(x, labels, ids, lambda), tolerance = 1e-12,
+                   det_index(x, labels, "pda", lambda, ids),
+                   tolerance = tol_det(x, labels, "pda", lambda),
                    label = paste(name, "lambda =", lambda))
   }
 })
@@ -124,11 +93,11 @@ test_that("Gini and entropy indices have their worked values", {
     c(split_of("cartgini", x, codes, sizes), split_of("cartentropy", x, codes, sizes))
   expect_identical(both(c(0.1, 0.2, 0.3, 0.4), c(1, 1, 2, 2), c(2, 2)), c(1, 1))
   expect_equal(both(c(0.1, 0.2, 0.3, 0.4), c(1, 2, 1, 2), c(2, 2)), c(2 / 3, alternating),
-               tolerance = 1e-15)
+               tolerance = tol_ops(16))
   expect_identical(both(cbind(c(2, 3, 4, 1), 1:4), c(1, 1, 1, 2), c(3, 1)), c(1, 1))
   # Four equal values leave the sort with codes 1, 2, 1, 2 below the cuts.
   expect_equal(both(rep(5, 4), c(1, 1, 2, 2), c(2, 2)), c(2 / 3, alternating),
-               tolerance = 1e-15)
+               tolerance = tol_ops(16))
   g1 <- both(c(0.3, 0.1, 0.4, 0.2), c(1, 1, 1, 1), 4)
   expect_identical(g1[1], 1)
   expect_true(is.nan(g1[2]))
@@ -143,33 +112,17 @@ test_that("the split indices write nothing on a constant column", {
   }
 })
 
-# The lowest weighted impurity over all cuts of a column, and the whole set,
-# computed from the sorted codes; the worst column rates the data.
-best_impurity <- function(x, codes, g, impurity) {
-  n <- nrow(x)
-  sizes <- tabulate(codes, g)
-  k <- seq_len(n - 1)
-  per_column <- apply(x, 2, function(v) {
-    left <- apply(outer(codes[order(v)], seq_len(g), "=="), 2, cumsum)[k, , drop = FALSE]
-    right <- matrix(sizes, n - 1, g, byrow = TRUE) - left
-    cuts <- k / n * impurity(left / k) + (n - k) / n * impurity(right / (n - k))
-    min(impurity(matrix(sizes / n, 1)), cuts)
-  })
-  max(per_column)
-}
-gini_impurity <- function(p) 1 - rowSums(p^2)
-entropy_impurity <- function(p) -rowSums(ifelse(p > 0, p * log(p), 0))
-
 test_that("Gini and entropy indices rate the best cut of the worst column", {
   set.seed(7)
   codes <- sample(rep(1:3, c(20, 30, 40)))
   # Column 1 separates well, column 3 not at all; no ties.
   x <- matrix(rnorm(90 * 3), 90) + outer(codes, c(2, 0.7, 0))
   sizes <- tabulate(codes, 3)
+  # Each impurity is a sum over 3 groups of a few operations.
   expect_equal(split_of("cartgini", x, codes, sizes),
-               1 - best_impurity(x, codes, 3, gini_impurity), tolerance = 1e-12)
+               1 - best_impurity(x, codes, 3, gini_impurity), tolerance = tol_ops(32))
   expect_equal(split_of("cartentropy", x, codes, sizes),
-               1 - best_impurity(x, codes, 3, entropy_impurity) / log(3), tolerance = 1e-12)
+               1 - best_impurity(x, codes, 3, entropy_impurity) / log(3), tolerance = tol_ops(32))
   # The well-separating column alone rates higher than all three together.
   expect_gt(split_of("cartgini", x[, 1], codes, sizes), split_of("cartgini", x, codes, sizes))
 })

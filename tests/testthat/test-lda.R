@@ -51,7 +51,7 @@ test_that("the LDA index of iris is 1 minus Wilks' lambda", {
   wilks <- fit$stats[1, "Wilks"]
   res <- native("discriminant1", 150L, 4L, 3L, x, as.integer(iris$Species),
                 1:3, c(50L, 50L, 50L), index = 0)$index
-  expect_equal(res, 1 - wilks, tolerance = 1e-12)
+  expect_equal(res, 1 - wilks, tolerance = tol_det(x, iris$Species))
 })
 
 test_that("random data give 1 - det(W) / det(W + B)", {
@@ -59,12 +59,7 @@ test_that("random data give 1 - det(W) / det(W + B)", {
   for (p in 1:4) {
     labels <- sample(rep(1:3, c(7, 11, 5)))
     x <- matrix(rnorm(length(labels) * p), ncol = p) + outer(labels, seq_len(p)) * 0.4
-    means <- rowsum(x, labels) / as.vector(table(labels))
-    d <- x - means[labels, , drop = FALSE]
-    e <- sweep(means, 2, colMeans(x))
-    w <- crossprod(d)
-    b <- crossprod(e * sqrt(as.vector(table(labels))))
-    expect_equal(lda(x, labels), 1 - det(w) / det(w + b), tolerance = 1e-12)
+    expect_equal(lda(x, labels), det_index(x, labels), tolerance = tol_det(x, labels))
   }
 })
 

@@ -6,30 +6,15 @@
 iris_x <- as.matrix(iris[, 1:4])
 iris_labels <- as.integer(iris$Species)
 
-# One search on iris. cooling and temperature are not read by optimize3;
+# One search on iris. decay and temperature are not read by optimize3;
 # energy only by optimize2. NAOK lets NaN arguments through to the library.
-search_iris <- function(name, q, method = 1L, cooling = 0.99, temperature = 1,
+search_iris <- function(name, q, method = 1L, decay = 0.99, temperature = 1,
                         energy = 1, start = double(4 * q)) {
   common <- list(150L, 4L, 3L, iris_x, iris_labels, 1:3, rep(50L, 3), as.integer(method),
-                 cooling, temperature, as.integer(q), index = 0, projection = start)
+                 decay, temperature, as.integer(q), index = 0, projection = start)
   tail_args <- if (name == "optimize2") list(energy, 2L, 0.5) else list(2L, 0.5)
   res <- do.call(native, c(list(name), common, tail_args, NAOK = TRUE))
   list(index = res$index, projection = matrix(res$projection, 4, q))
-}
-
-# The best LDA index of a q-column projection, 1 - prod 1 / (1 + lambda_i)
-# over the q largest eigenvalues of W^-1 B.
-best_lda <- function(x, labels, q) {
-  overall <- colMeans(x)
-  w <- b <- matrix(0, ncol(x), ncol(x))
-  for (k in unique(labels)) {
-    xk <- x[labels == k, , drop = FALSE]
-    mk <- colMeans(xk)
-    w <- w + crossprod(sweep(xk, 2, mk))
-    b <- b + nrow(xk) * tcrossprod(mk - overall)
-  }
-  lambda <- sort(Re(eigen(solve(w, b), only.values = TRUE)$values), decreasing = TRUE)
-  1 - prod(1 / (1 + lambda[seq_len(q)]))
 }
 
 seed_after <- function(seed, deviates) {
@@ -48,11 +33,11 @@ test_that("the same seed gives the same search, whatever the projection holds on
   }
 })
 
-test_that("optimize3 does not read the cooling factor or the temperature", {
+test_that("optimize3 does not read the decay or the temperature", {
   set.seed(7)
-  a <- search_iris("optimize3", 2, cooling = NaN, temperature = NaN)
+  a <- search_iris("optimize3", 2, decay = NaN, temperature = NaN)
   set.seed(7)
-  b <- search_iris("optimize3", 2, cooling = 0.5, temperature = -3)
+  b <- search_iris("optimize3", 2, decay = 0.5, temperature = -3)
   expect_identical(a, b)
 })
 
@@ -60,7 +45,7 @@ test_that("a search leaves R's generator p q deviates on per rating", {
   p <- 4
   q <- 2
   set.seed(11)
-  search_iris("optimize1", q, cooling = 0.9, temperature = 1)  # 66 passes
+  search_iris("optimize1", q, decay = 0.9, temperature = 1)  # 66 passes
   expect_identical(.Random.seed, seed_after(11, p * q * (1 + 66)))
 
   # Method 0 rates nothing, so nothing beats the start: 8 (2p + 1) passes of
@@ -71,7 +56,7 @@ test_that("a search leaves R's generator p q deviates on per rating", {
 
   # Method 0: every difference is 0, so the passes end with the cooling.
   set.seed(13)
-  search_iris("optimize2", q, method = 0L, cooling = 0.9, temperature = 1)
+  search_iris("optimize2", q, method = 0L, decay = 0.9, temperature = 1)
   expect_identical(.Random.seed, seed_after(13, p * q * (1 + 66)))
 })
 
@@ -80,20 +65,21 @@ test_that("the returned projection is orthonormal to single precision", {
     for (q in 1:3) {
       set.seed(q)
       a <- search_iris(name, q)$projection
-      expect_lt(max(abs(crossprod(a) - diag(q))), 1e-6, label = paste(name, "q", q))
+      expect_lt(max(abs(crossprod(a) - diag(q))), tol_single(4), label = paste(name, "q", q))
     }
   }
 })
 
 test_that("on iris every search comes within 1% of the best LDA index, never above it", {
   for (q in 1:2) {
-    best <- best_lda(iris_x, iris_labels, q)
+    best <- best_by_eigen(iris_x, iris_labels, "lda", q)
     for (name in c("optimize1", "optimize2", "optimize3")) {
       set.seed(100 + q)
       found <- search_iris(name, q)$index
       label <- paste(name, "q", q)
       expect_gt(found, 0.99 * best, label = label)
-      expect_lte(found, best + 1e-12, label = label)
+      # The LDA index depends only on the column space of the projection.
+      expect_lte(found, best * (1 + tol_det(iris_x, iris_labels)), label = label)
     }
   }
 })

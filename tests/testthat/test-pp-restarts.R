@@ -13,45 +13,6 @@ with_plan <- function(strategy, code, ...) {
   tryCatch(code, finally = future::plan(old))
 }
 
-# The scatter matrices of each index built class by class, and the best value
-# from the eigenvalues of W^-1 B.
-scatter_by_class <- function(x, cls, index, lambda) {
-  x <- as.matrix(x); cls <- droplevels(as.factor(cls))
-  p <- ncol(x); overall <- colMeans(x)
-  w <- b <- matrix(0, p, p)
-  for (k in levels(cls)) {
-    xk <- x[cls == k, , drop = FALSE]
-    mk <- colMeans(xk)
-    wk <- crossprod(sweep(xk, 2, mk))
-    bk <- tcrossprod(mk - overall)
-    if (index == "lda_scaled") {
-      w <- w + wk / nrow(xk); b <- b + bk
-    } else {
-      w <- w + wk; b <- b + nrow(xk) * bk
-    }
-  }
-  if (index == "pda") {
-    w <- (1 - lambda) * w + nrow(x) * lambda * diag(p)
-    b <- (1 - lambda) * b
-  }
-  list(w = w, b = b)
-}
-
-best_by_eigen <- function(x, cls, index, q, lambda = 0.1) {
-  s <- scatter_by_class(x, cls, index, lambda)
-  l <- sort(Re(eigen(solve(s$w) %*% s$b, only.values = TRUE)$values), decreasing = TRUE)
-  1 - prod(1 / (1 + l[seq_len(q)]))
-}
-
-# The orthonormalised leading eigenvectors of W^-1 B: a projection that
-# reaches the optimum.
-best_projection <- function(x, cls, index, q, lambda = 0.1) {
-  s <- scatter_by_class(x, cls, index, lambda)
-  e <- eigen(solve(s$w) %*% s$b)
-  v <- Re(e$vectors[, order(Re(e$values), decreasing = TRUE)[seq_len(q)], drop = FALSE])
-  qr.Q(qr(v))
-}
-
 crabs_data <- function() {
   skip_if_not_installed("MASS")
   crabs <- MASS::crabs
@@ -59,8 +20,8 @@ crabs_data <- function() {
 }
 
 test_that("bad restarts and bad pp_optimum arguments stop with a message naming the argument", {
-  restarts_msg <- "`restarts` must be a whole number of at least 1."
-  for (bad in list(0, -2, 1.5, NA, NaN, Inf, "2", c(2, 3), TRUE, NULL, 2^31))
+  restarts_msg <- "`restarts` must be a whole number from 1 to 1000."
+  for (bad in list(0, -2, 1.5, NA, NaN, Inf, "2", c(2, 3), TRUE, NULL, 1001, 1e9, 2^31))
     expect_error(pp_optimize(x4, sp, restarts = bad), restarts_msg, fixed = TRUE,
                  info = deparse(bad))
   cases <- list(
@@ -70,7 +31,7 @@ test_that("bad restarts and bad pp_optimum arguments stop with a message naming 
     list(quote(pp_optimum(x4, sp, index = "ld")), "`index` must be one of \"lda\""),
     list(quote(pp_optimum(x4, sp, q = 0)), "`q` must be a whole number from 1 to ncol(x) = 4"),
     list(quote(pp_optimum(x4, sp, q = 5)), "`q` must be a whole number from 1 to ncol(x) = 4"),
-    list(quote(pp_optimum(x4, sp, r = 0)), "`r` must be a positive whole number"),
+    list(quote(pp_optimum(x4, sp, r = 0)), "`r` must be a whole number from 1 to 100"),
     list(quote(pp_optimum(x4, sp, lambda = 1)), "`lambda` must be a number in [0, 1)"))
   for (case in cases)
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
@@ -91,7 +52,7 @@ test_that("restarts = 1 is the plain native search on R's stream, for every sear
     state_direct <- .Random.seed
     set.seed(11)
     fit <- pp_optimize(x4, sp, q = 2, search = search, temperature = 0.8,
-                       cooling = 0.995, energy = 0.002, restarts = 1)
+                       decay = 0.995, energy = 0.002, restarts = 1)
     expect_identical(as.vector(coef(fit)), direct$projection, info = search)
     expect_identical(fit$index_value, direct$index, info = search)
     expect_identical(fit$restart_values, direct$index, info = search)
@@ -102,7 +63,7 @@ test_that("restarts = 1 is the plain native search on R's stream, for every sear
 test_that("the kept search is the best restart, and print shows every restart value", {
   set.seed(5)
   fit <- pp_optimize(x4[uneven, ], sp[uneven], index = "lda_scaled", q = 1,
-                     search = "cooling", cooling = 0.9, restarts = 6)
+                     search = "cooling", decay = 0.9, restarts = 6)
   v <- fit$restart_values
   expect_length(v, 6L)
   expect_gt(length(unique(v)), 1L)  # each restart has a stream of its own
@@ -148,11 +109,12 @@ test_that("the optimum agrees with the eigenvalues of W^-1 B and is reached by t
     d <- sets[[cases$data[i]]]; index <- cases$index[i]; q <- cases$q[i]
     info <- paste(cases[i, ], collapse = " ")
     best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.3)
+    tol <- tol_det(d$x, d$class, index, lambda = 0.3)
     expect_equal(best, best_by_eigen(d$x, d$class, index, q, lambda = 0.3),
-                 tolerance = 1e-10, info = info)
+                 tolerance = tol, info = info)
     a <- best_projection(d$x, d$class, index, q, lambda = 0.3)
     expect_equal(pp_index(as.matrix(d$x) %*% a, d$class, index, lambda = 0.3), best,
-                 tolerance = 1e-10, info = info)
+                 tolerance = tol, info = info)
   }
   for (index in c("lr", "gini", "entropy"))
     expect_identical(pp_optimum(x4, sp, index, q = 2), NA_real_, info = index)
@@ -175,10 +137,11 @@ test_that("no search exceeds the optimum beyond rounding, and pp_optimize report
     fit <- pp_optimize(d$x, d$class, index, q = q, search = cases$search[i],
                        lambda = 0.2, restarts = 3)
     expect_identical(fit$optimum, best, info = info)
-    # The determinant ratio does not change with the scale of the columns;
-    # the PDA penalty does, and the library orthonormalises in single
-    # precision.
-    rounding <- if (index == "pda") 1e-6 else 1e-9
+    # The determinant ratio depends only on the column space of the
+    # projection; the PDA penalty n lambda A'A also on how orthonormal it is,
+    # and the library orthonormalises in single precision.
+    rounding <- if (index == "pda") q * tol_single(ncol(d$x)) else
+      tol_det(d$x, d$class, index, lambda = 0.2)
     expect_lte(max(fit$restart_values), best * (1 + rounding), label = info)
     expect_output(print(fit), sprintf("Optimum: %s (relative gap %s)",
                                       format(best, digits = 8L),
@@ -200,5 +163,35 @@ test_that("the default search comes within 0.2% of the best LDA index on iris an
       pp_optimize(d$x, d$class, q = q)$index_value
     }, numeric(1))
     expect_gte(min(found) / best, 0.998, label = sprintf("p = %d, q = %d", ncol(d$x), q))
+  }
+})
+
+test_that("restarts leave the caller's generator kind, and its stream two uniforms on", {
+  search <- paste("set.seed(1)",
+                  "f <- pp_optimize(iris[, 1:4], iris$Species, q = 2, restarts = 3)",
+                  "cat(RNGkind(), sprintf('%a', c(f$index_value, f$projection)), '\\n')",
+                  sep = "\n")
+  # A restarted search as the session's first use of R's generator, then a
+  # seeded one: the same as the seeded one in a fresh session.
+  after_first <- stdout_of(paste(
+    "library(quorvik)",
+    "invisible(pp_optimize(iris[, 1:4], iris$Species, restarts = 2))",
+    "cat(RNGkind(), '\\n')", search, sep = "\n"))
+  fresh <- stdout_of(paste("library(quorvik)", search, sep = "\n"))
+  expect_identical(after_first[1], "Mersenne-Twister Inversion Rejection ")
+  expect_identical(after_first[2], fresh)
+  # What a restarted call draws from the caller's stream: two uniforms, as
+  # future.apply derives the searches' streams. Under any kind.
+  old <- RNGkind()
+  on.exit(do.call(RNGkind, as.list(old)), add = TRUE)
+  for (kind in c("Mersenne-Twister", "Knuth-TAOCP-2002", "L'Ecuyer-CMRG")) {
+    RNGkind(kind)
+    set.seed(1)
+    pp_optimize(x4, sp, search = "halving", restarts = 2)
+    after <- .Random.seed
+    expect_identical(RNGkind()[1], kind)
+    set.seed(1)
+    runif(2)
+    expect_identical(after, .Random.seed, info = kind)
   }
 })

@@ -3,6 +3,8 @@
 
 x4 <- iris[, 1:4]
 sp <- iris$Species
+# Classes of unequal sizes (50, 20, 35).
+uneven_rows <- c(1:50, 51:70, 101:135)
 
 test_that("bad arguments stop in R with a message naming the argument", {
   df_chr <- data.frame(a = 1:4, b = letters[1:4])
@@ -21,8 +23,8 @@ test_that("bad arguments stop in R with a message naming the argument", {
     list(quote(pp_index(x4, rep("a", 150))), "`class` must have at least two different classes"),
     list(quote(pp_index(x4, as.list(sp))), "`class` must be a factor, character, integer or logical"),
     list(quote(pp_index(x4, sp, index = "ld")), "`index` must be one of \"lda\""),
-    list(quote(pp_index(x4, sp, r = 0)), "`r` must be a positive whole number"),
-    list(quote(pp_index(x4, sp, r = 1.5)), "`r` must be a positive whole number"),
+    list(quote(pp_index(x4, sp, r = 0)), "`r` must be a whole number from 1 to 100"),
+    list(quote(pp_index(x4, sp, r = 1.5)), "`r` must be a whole number from 1 to 100"),
     list(quote(pp_index(x4, sp, lambda = 1)), "`lambda` must be a number in [0, 1)"),
     list(quote(pp_index(x4, sp, lambda = -0.1)), "`lambda` must be a number in [0, 1)"),
     list(quote(pp_optimize(x4, sp, q = 0)), "`q` must be a whole number from 1 to ncol(x) = 4"),
@@ -32,13 +34,75 @@ test_that("bad arguments stop in R with a message naming the argument", {
     list(quote(pp_optimize(constant, sp, q = 3, index = "lda_scaled")),
          "`x` has rank 2 once centred, below `q` = 3"),
     list(quote(pp_optimize(x4, sp, search = "walk")), "`search` must be one of \"cooling\""),
-    list(quote(pp_optimize(x4, sp, temperature = -1)), "`temperature` must be a finite, non-negative number"),
-    list(quote(pp_optimize(x4, sp, cooling = NaN)), "`cooling` must be a finite, non-negative number"),
     list(quote(pp_optimize(x4, sp, energy = Inf)), "`energy` must be a finite, non-negative number"),
     list(quote(pp_optimize(x4, sp, lambda = 2)), "`lambda` must be a number in [0, 1)")
   )
   for (case in cases)
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+})
+
+test_that("tuning values that would switch a search off are refused with their range", {
+  temperature <- "`temperature` must be a number in (0.001, 10000]."
+  decay <- "`decay` must be a number in (0, 1)."
+  r <- "`r` must be a whole number from 1 to 100."
+  restarts <- "`restarts` must be a whole number from 1 to 1000."
+  energy <- "`energy` must be a finite, non-negative number."
+  cases <- list(
+    # No pass at all (the cooling search stops at 0.001) ...
+    list(temperature = 0), list(temperature = 0.001), list(temperature = -1),
+    # ... or steps that overflow the single-precision orthonormalisation and
+    # a cooling that cannot end before the 500000-pass limit.
+    list(temperature = 1e300), list(temperature = 10001), list(temperature = Inf),
+    list(temperature = NaN), list(temperature = "1"),
+    # A decay of 1 or more never cools or grows the temperature; 0 or less
+    # ends a search after one pass.
+    list(decay = 0), list(decay = 1), list(decay = 2), list(decay = -0.5),
+    list(decay = NA_real_), list(decay = c(0.9, 0.99)),
+    list(cooling = 2),
+    # r so large that the r-th powers overflow and the index is NaN.
+    list(r = 1e9), list(r = 101), list(r = 0),
+    list(restarts = 1e9), list(restarts = 1001),
+    list(energy = -1), list(energy = Inf))
+  for (case in cases) {
+    name <- names(case)
+    expected <- switch(name, cooling = , decay = decay, temperature = temperature,
+                       r = r, restarts = restarts, energy = energy)
+    expect_error(suppressWarnings(do.call(pp_optimize, c(list(x4, sp), case))),
+                 expected, fixed = TRUE, info = deparse(case))
+  }
+  expect_error(pp_index(x4, sp, "lr", r = 1e9), r, fixed = TRUE)
+  # The edges of the ranges are searches.
+  set.seed(1)
+  for (case in list(list(temperature = 0.0011), list(temperature = 1e4),
+                    list(decay = 1e-9), list(decay = 1 - 1e-9, search = "cooling"),
+                    list(r = 100, index = "lr"), list(energy = 0)))
+    expect_s3_class(do.call(pp_optimize, c(list(x4, sp, restarts = 1), case)),
+                    "pp_projection")
+})
+
+test_that("`cooling =` still sets the decay, with a deprecation warning", {
+  set.seed(3)
+  expect_warning(old <- pp_optimize(x4, sp, search = "cooling", cooling = 0.9, restarts = 1),
+                 "`cooling` is deprecated; use `decay`", fixed = TRUE)
+  set.seed(3)
+  new <- pp_optimize(x4, sp, search = "cooling", decay = 0.9, restarts = 1)
+  expect_identical(old[c("projection", "index_value", "tuning")],
+                   new[c("projection", "index_value", "tuning")])
+  expect_identical(new$tuning$decay, 0.9)
+})
+
+test_that("the R method codes select the index of their name", {
+  # A search rates with the native code of its index; pp_index() rates with
+  # the index entry of the same name. Unequal classes tell the LDA index
+  # from the scaled one.
+  x <- x4[uneven_rows, ]; cls <- sp[uneven_rows]
+  for (index in c("lda", "lda_scaled", "lr", "pda", "gini", "entropy")) {
+    set.seed(9)
+    fit <- pp_optimize(x, cls, index, q = 2, search = "cooling", lambda = 0.3, restarts = 1)
+    expect_identical(fit$index_value,
+                     pp_index(project_in_order(x, coef(fit)), cls, index, lambda = 0.3),
+                     info = index)
+  }
 })
 
 test_that("classes of every accepted kind code the same groups", {
@@ -80,7 +144,7 @@ test_that("pp_optimize returns a projection object its methods understand", {
   expect_s3_class(fit, "pp_projection")
   a <- coef(fit)
   expect_identical(dimnames(a), list(colnames(x4), c("PP1", "PP2")))
-  expect_equal(crossprod(a), diag(2), tolerance = 1e-6, ignore_attr = TRUE)
+  expect_equal(crossprod(a), diag(2), tolerance = tol_single(4), ignore_attr = TRUE)
   expect_identical(fit$levels, levels(sp))
   expect_identical(fit$index_value, pp_index(as.matrix(x4) %*% a, sp))
   expect_equal(predict(fit, x4), as.matrix(x4) %*% a)

@@ -213,7 +213,7 @@ long <- matrix(rnorm(long_n * 6), long_n)
 long_codes <- rep(1:2, length.out = long_n)
 left <- withRestarts(
   withCallingHandlers(
-    pp_optimize(long, long_codes, q = 2, search = "cooling", cooling = 0.999, restarts = 1),
+    pp_optimize(long, long_codes, q = 2, search = "cooling", decay = 0.999, restarts = 1),
     progression = function(p)
       if (identical(p$type, "update") && p$amount < 1) invokeRestart("leave")),
   leave = function() "left")

@@ -1,0 +1,151 @@
+# The units of the data through the R functions: the same value in any units
+# for every index but PDA, NA with a warning that says why where a value
+# cannot be computed, and the rank and integer64 messages.
+
+x4 <- as.matrix(iris[, 1:4])
+sp <- iris$Species
+unit_free <- c("lda", "lda_scaled", "lr", "gini", "entropy")
+
+# The tolerance of an index of data scaled by a decimal factor: the scaled
+# data are rounded, each datum by half an ulp, and the index moves with them
+# as it moves with the rounding of its own sums.
+tol_units <- function(index, x = x4, cls = sp)
+  switch(index, lda = , lda_scaled = 2 * tol_det(x, cls, index),
+         lr = 2 * tol_lr(x), gini = , entropy = 0)
+
+test_that("pp_index gives the same value in any units, from 1e-150 to 1e150", {
+  scales <- 10^seq(-150, 150, by = 25)
+  for (index in unit_free) {
+    ref <- pp_index(x4, sp, index, r = 2)
+    for (s in c(scales, 1 / 100, 1e38))
+      expect_equal(pp_index(x4 * s, sp, index, r = 2), ref, tolerance = tol_units(index),
+                   info = paste(index, s))
+    # A power of two is an exact change of units: not a bit changes.
+    for (e in c(-490, -60, -7, 7, 60, 490))
+      expect_identical(pp_index(x4 * 2^e, sp, index, r = 2), ref, info = paste(index, e))
+  }
+})
+
+test_that("pp_optimum gives the same optimum in any units", {
+  for (index in c("lda", "lda_scaled")) for (q in 1:2) {
+    ref <- pp_optimum(x4, sp, index, q = q)
+    for (s in c(1e-150, 1e-4, 1e38, 1e160))
+      expect_equal(pp_optimum(x4 * s, sp, index, q = q), ref, tolerance = tol_units(index),
+                   info = paste(index, q, s))
+  }
+})
+
+test_that("pp_index is silent in any units: no ZERO VARIANCE line, no NaN", {
+  out <- stdout_of(paste(
+    "library(quorvik); x <- as.matrix(iris[, 1:4])",
+    "for (s in c(1e-150, 1e-4, 1 / 100, 1e38, 1e150))",
+    "  for (i in c('lda', 'lda_scaled', 'lr', 'gini', 'entropy'))",
+    "    cat(i, is.finite(pp_index(x * s, iris$Species, i)), '\\n')", sep = "\n"))
+  expect_length(out, 25L)
+  expect_true(all(grepl(" TRUE $", out)), info = paste(out, collapse = "\n"))
+})
+
+test_that("the PDA index keeps the units of its penalty", {
+  # n lambda I is in the squared units of the data: scaled data rate
+  # differently, and pp_index passes them to the library as they are.
+  for (s in c(1 / 100, 100)) {
+    direct <- native("pda", 150L, 4L, 3L, x4 * s, as.integer(sp), 1:3, rep(50L, 3),
+                     v = 0, 0.1)$v
+    expect_identical(pp_index(x4 * s, sp, "pda"), direct)
+  }
+  expect_gt(abs(pp_index(x4 / 100, sp, "pda") - pp_index(x4, sp, "pda")), 0.1)
+})
+
+test_that("pp_optimize finds the same projection in any units", {
+  for (index in unit_free) for (search in c("cooling", "halving")) {
+    set.seed(4)
+    ref <- pp_optimize(x4, sp, index, q = 2, search = search, r = 2, restarts = 1)
+    info <- paste(index, search)
+    # Exact changes of units: the same search, bit for bit.
+    for (e in c(-400, -20, 20, 400)) {
+      set.seed(4)
+      fit <- pp_optimize(x4 * 2^e, sp, index, q = 2, search = search, r = 2, restarts = 1)
+      expect_identical(fit$projection, ref$projection, info = paste(info, e))
+      expect_identical(fit$index_value, ref$index_value, info = paste(info, e))
+    }
+    # Units the library alone could not search in (a random start with
+    # "ZERO VARIANCE", or NaN): the value found is the same.
+    for (s in c(1e-150, 1e-4, 1e38, 1e150)) {
+      set.seed(4)
+      fit <- pp_optimize(x4 * s, sp, index, q = 2, search = search, r = 2, restarts = 1)
+      expect_equal(fit$index_value, ref$index_value, tolerance = tol_units(index),
+                   info = paste(info, s))
+      expect_equal(fit$optimum, ref$optimum, tolerance = tol_units(index),
+                   info = paste(info, s))
+    }
+  }
+})
+
+test_that("collinear or constant columns give NA with a warning naming them", {
+  set.seed(2)
+  noise <- rnorm(150) * 1e-9
+  dependent <- "has rank 4 once centred, below its 5 columns:"
+  cases <- list(
+    list(cbind(x4, 2 * x4[, 1] + x4[, 2]), dependent),
+    list(cbind(2 * x4[, 1] + x4[, 2], x4), dependent),
+    list(cbind(x4[, 1:2], 2 * x4[, 1] + x4[, 2], x4[, 3:4]), dependent),
+    list(cbind(x4, twice = 2 * x4[, 1] + x4[, 2] + noise), dependent),
+    list(cbind(x4, twice = 2 * x4[, 1] + x4[, 2] + noise), "`twice` depends linearly on the others"),
+    list(cbind(x4, one = 1), "`x` has constant columns (`one`)"),
+    list(cbind(zero = 0, x4, one = 1), "`x` has constant columns (`zero`, `one`)"),
+    list(cbind(one = rep(1, 150), two = 2), "every column of `x` is constant"),
+    # A column constant within every class: no within-class spread.
+    list(cbind(x4, code = as.integer(sp)), "the within-class scatter of `x` is singular (rank 4 of 5)"))
+  for (case in cases) for (index in c("lda", "lda_scaled")) {
+    info <- paste(index, case[[2]])
+    expect_warning(v <- pp_index(case[[1]], sp, index), case[[2]], fixed = TRUE, info = info)
+    expect_identical(v, NA_real_, info = info)
+  }
+  # Without a penalty the PDA index is the LDA index, with the same trouble.
+  expect_warning(v <- pp_index(cases[[1]][[1]], sp, "pda", lambda = 0), dependent, fixed = TRUE)
+  expect_identical(v, NA_real_)
+  # The other indices rate such data.
+  for (index in c("lr", "gini", "entropy", "pda"))
+    expect_true(is.finite(pp_index(cases[[1]][[1]], sp, index)), info = index)
+})
+
+test_that("the Lr index gives NA with a warning when its within part is 0 or a power overflows", {
+  tight <- cbind(as.integer(sp), 0.1 * as.integer(sp) + 0.3)
+  expect_warning(v <- pp_index(tight, sp, "lr"), "every row of `x` equals its class mean",
+                 fixed = TRUE)
+  expect_identical(v, NA_real_)
+  expect_error(pp_optimize(tight, sp, "lr"), "every row of `x` equals its class mean",
+               fixed = TRUE)
+  # Classes 1e6 times further apart than their spread: the 100th powers of
+  # the between part leave the range of doubles.
+  set.seed(3)
+  far <- cbind(as.integer(sp) * 1e6 + rnorm(150), rnorm(150))
+  expect_warning(v <- pp_index(far, sp, "lr", r = 100), "leave the range of doubles",
+                 fixed = TRUE)
+  expect_identical(v, NA_real_)
+  expect_true(is.finite(pp_index(far, sp, "lr", r = 2)))
+})
+
+test_that("pp_optimize names the dependent columns when q exceeds the rank", {
+  twice <- cbind(x4, twice = 2 * x4[, 1] + x4[, 2])
+  expect_error(pp_optimize(twice, sp, q = 5),
+               "`x` has rank 4 once centred, below `q` = 5", fixed = TRUE)
+  expect_error(pp_optimize(twice, sp, q = 5), "`twice` depends linearly on the others",
+               fixed = TRUE)
+  expect_error(pp_optimize(cbind(x4[, 1:2], one = 1), sp, q = 3, index = "lda_scaled"),
+               "constant columns (`one`)", fixed = TRUE)
+  # Up to the rank the search runs.
+  set.seed(1)
+  expect_s3_class(pp_optimize(twice, sp, q = 4, restarts = 1, search = "halving"),
+                  "pp_projection")
+})
+
+test_that("integer64 columns are refused with a message naming x", {
+  skip_if_not_installed("bit64")
+  wide <- data.frame(big = bit64::as.integer64(1:150), iris[, 2:4])
+  for (f in list(pp_index, pp_optimize, pp_optimum))
+    expect_error(f(wide, sp), "`x` must not hold integer64 columns (big)", fixed = TRUE)
+  m <- bit64::as.integer64(1:300)
+  dim(m) <- c(150L, 2L)
+  expect_error(pp_index(m, sp), "`x` must not hold integer64 columns", fixed = TRUE)
+})
