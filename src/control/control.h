@@ -111,6 +111,16 @@ void resume_unwinding(Outcome outcome);
 // microseconds of work at the least. Loops of fewer rows make no call.
 constexpr int kRowsPerCheck = 4096;
 
+// Rows between two calls when a row costs `per_row` operations: kRowsPerCheck
+// for a few operations a row, fewer for wide rows, so that a stretch between
+// two calls stays near a million operations (a millisecond or less).
+constexpr int rows_per_check(long per_row) {
+    const long budget = 1L << 20;
+    return per_row * kRowsPerCheck <= budget ? kRowsPerCheck
+           : per_row >= budget             ? 1
+                                           : static_cast<int>(budget / per_row);
+}
+
 // True once the running controlled call must end; false, and free of any
 // side effect, outside a controlled call.
 inline bool stopping() {

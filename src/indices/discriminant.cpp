@@ -51,9 +51,10 @@ void within_sums(int n, int order, const double *__restrict x, const int *__rest
                  const double *__restrict means, const int *__restrict sizes,
                  const Terms &terms, double *__restrict dev, double *__restrict s) {
     const int p = P > 0 ? P : order;
-    for (int lo = 0; lo < n; lo += kRowsPerCheck) {
+    const int rows = rows_per_check(static_cast<long>(p) * (p + 1) / 2);
+    for (int lo = 0; lo < n; lo += rows) {
         if (lo > 0 && stopping()) return;
-        const int hi = n - lo < kRowsPerCheck ? n : lo + kRowsPerCheck;
+        const int hi = n - lo < rows ? n : lo + rows;
         for (int i = lo; i < hi; ++i) {
             const int c = codes[i] - 1;
             const double *m = means + static_cast<long>(c) * p;

@@ -29,9 +29,11 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
     const double e = 1.0 / r;
 
     double within = 0.0;
-    for (int lo = 0; lo < n; lo += kRowsPerCheck) {
+    // Every term is a call of pow, some tens of operations.
+    const int rows = rows_per_check(32L * p);
+    for (int lo = 0; lo < n; lo += rows) {
         if (lo > 0 && stopping()) break;
-        const int hi = n - lo < kRowsPerCheck ? n : lo + kRowsPerCheck;
+        const int hi = n - lo < rows ? n : lo + rows;
         for (int i = lo; i < hi; ++i) {
             const double *m = means + static_cast<long>(codes[i] - 1) * p;
             for (int j = 0; j < p; ++j)

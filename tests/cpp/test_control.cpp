@@ -331,3 +331,34 @@ TEST_F(ControlTest, TheSortOfATiedColumnEndsEarly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rating of wide data (p = 100: a few thousand rows at most between two
+// checks of its scatter sums, a check per elimination step) ends early too,
+// in the sums or in the determinants.
+TEST_F(ControlTest, AWideRatingEndsEarly) {
+    const int n = 400, p = 100, g = 2;
+    std::vector<double> x(static_cast<std::size_t>(n) * p);
+    std::vector<int> codes(n), sizes{n / 2, n / 2};
+    for (int i = 0; i < n; ++i) {
+        codes[i] = i % 2 + 1;
+        for (int j = 0; j < p; ++j)
+            x[i + static_cast<std::size_t>(j) * n] = std::sin(0.71 * i * (j + 1) + j) + codes[i];
+    }
+    EXPECT_LT(quorvik::rows_per_check(static_cast<long>(p) * (p + 1) / 2), n);
+    for (long at : {1L, 2L, 3L}) {
+        SCOPED_TRACE(testing::Message() << "interrupt at poll " << at);
+        script = Script{};
+        script.interrupt_at = at;
+        int method = QUORVIK_LDA, r = 1, status = -1, nn = n, pp = p, gg = g;
+        double lambda = 0.0, value = -1.0, counts[2];
+        quorvik_rate(&nn, &pp, &gg, x.data(), codes.data(), sizes.data(), &method, &r, &lambda,
+                     &value, &status, counts);
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(std::isnan(value));
+        EXPECT_EQ(script.polls, at);
+    }
+}
+
+}  // namespace
