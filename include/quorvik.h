@@ -141,7 +141,7 @@ QUORVIK_API void cartentropy(int *n, int *q, int *g, double *x, int *codes,
  *   1 n, 2 p, 3 g            [in]  counts (int)
  *   4 x                      [in]  n x p data (double)
  *   5 labels, 6 ids, 7 sizes [in]  as for the indices (int)
- *   8 method                 [in]  method code (int), read at every rating
+ *   8 method                 [in]  method code (int)
  *   9 decay                 [in]  the factor the temperature is
  *                                  multiplied by every pass (double);
  *                                  optimize3: not read

@@ -11,14 +11,20 @@
 namespace quorvik {
 namespace {
 
-// An index with a group-id table: the layer's scratch and the group codes in
-// one block; labels the coding cannot place give NaN.
+// An index with a group-id table: labels the coding cannot place give NaN.
+// When the table's last entry is g the labels are the codes and are used as
+// they stand, once checked; otherwise the codes are made in the same block as
+// the layer's scratch, after it.
 template <class Index>
 void coded_index(int n, int g, const int *labels, const int *ids, long scratch,
                  double *result, Index index) {
-    int *codes;
-    double *block = take_block(scratch, n, &codes);
-    if (code_groups(n, g, labels, ids, codes))
+    const bool copied = ids[g - 1] == g;
+    int *made = nullptr;
+    double *block = copied ? take<double>(scratch) : take_block(scratch, n, &made);
+    const int *codes = copied ? labels : made;
+    const bool valid = copied ? codes_in_range(n, g, labels)
+                              : code_groups(n, g, labels, ids, made);
+    if (valid)
         write_rating(index(codes, block), result);
     else
         *result = kRejected;
@@ -33,11 +39,10 @@ void split_shell(int n, int q, int g, const int *codes, double *result, Index in
         *result = kRejected;
         return;
     }
-    for (int i = 0; i < n; ++i)
-        if (codes[i] < 1 || codes[i] > g) {
-            *result = kRejected;
-            return;
-        }
+    if (!codes_in_range(n, g, codes)) {
+        *result = kRejected;
+        return;
+    }
     if (q <= 0) {
         write_rating(index(nullptr), result);
         return;

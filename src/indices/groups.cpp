@@ -20,6 +20,15 @@ bool copy_codes(int n, int g, const int *labels, int *codes) {
     return valid;
 }
 
+bool codes_in_range(int n, int g, const int *codes) {
+    // c lies in 1..g exactly when c - 1, taken unsigned, is below g: one
+    // comparison without a branch, which the compiler vectorises.
+    const unsigned limit = static_cast<unsigned>(g);
+    unsigned outside = 0;
+    for (int i = 0; i < n; ++i) outside |= static_cast<unsigned>(codes[i]) - 1u >= limit;
+    return outside == 0;
+}
+
 bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
     if (ids[g - 1] == g) return copy_codes(n, g, labels, codes);
     bool valid = true;

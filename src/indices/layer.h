@@ -31,6 +31,9 @@ bool code_groups(int n, int g, const int *labels, const int *ids, int *codes);
 // every one lies in 1..g.
 bool copy_codes(int n, int g, const int *labels, int *codes);
 
+// Whether every one of the n codes lies in 1..g.
+bool codes_in_range(int n, int g, const int *codes);
+
 // means (p x g, one column per group) and overall (p) from one pass over the
 // observations: each value is divided first, by its table size or by n, and
 // the quotients are summed in observation order. Both arrays must come in 0.
