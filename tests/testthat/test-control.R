@@ -146,6 +146,33 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   }
 })
 
+test_that("SIGINT stops a long pp_index rating within a second", {
+  skip_on_os("windows")
+  # A Gini rating of many tied values, whose sort by class takes seconds.
+  res <- interrupt_child(c(
+    "library(quorvik)",
+    "set.seed(1)",
+    "n <- 400000",
+    "x <- cbind(round(rnorm(n), 1)); cl <- rep(1:2, length.out = n)",
+    "caught <- rep(NA_real_, rounds)",
+    "for (k in seq_len(rounds)) {",
+    "  writeLines(as.character(Sys.getpid()), paste0(ready, '-', k))",
+    "  caught[k] <- tryCatch({ pp_index(x, cl, 'gini'); NA_real_ },",
+    "                        interrupt = function(cond) as.numeric(Sys.time()))",
+    "}",
+    "small <- pp_index(x[1:2000, , drop = FALSE], cl[1:2000], 'gini')",
+    "saveRDS(list(caught = caught, small = small), paste0(result, '.part'))",
+    "file.rename(paste0(result, '.part'), result)"), rounds = 2, waits = c(2, 1))
+  latency <- res$caught - res$sent
+  expect_true(all(latency >= 0 & latency < 1),
+              label = sprintf("caught within 1 s (latencies %s)",
+                              paste(format(latency, digits = 2), collapse = ", ")))
+  set.seed(1)
+  x <- cbind(round(rnorm(400000), 1))
+  cl <- rep(1:2, length.out = 400000)
+  expect_identical(res$small, pp_index(x[1:2000, , drop = FALSE], cl[1:2000], "gini"))
+})
+
 # Counts the progression updates of code, with their amounts and times.
 progress_of <- function(code) {
   old <- options(progressr.enable = TRUE)
