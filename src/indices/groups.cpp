@@ -21,12 +21,25 @@ bool copy_codes(int n, int g, const int *labels, int *codes) {
 }
 
 bool codes_in_range(int n, int g, const int *codes) {
-    // c lies in 1..g exactly when c - 1, taken unsigned, is below g: one
-    // comparison without a branch, which the compiler vectorises.
+    // No branch per code: the shells run this at every call. Four codes at a
+    // time where the hardware compares in fours; c lies in 1..g exactly when
+    // neither 1 > c nor c > g, and, one at a time, when c - 1 taken unsigned
+    // is below g.
+    int i = 0;
+    bool outside = false;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi32(1), top = _mm_set1_epi32(g);
+    __m128i bad = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + i));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(one, c), _mm_cmpgt_epi32(c, top)));
+    }
+    outside = _mm_movemask_epi8(bad) != 0;
+#endif
     const unsigned limit = static_cast<unsigned>(g);
-    unsigned outside = 0;
-    for (int i = 0; i < n; ++i) outside |= static_cast<unsigned>(codes[i]) - 1u >= limit;
-    return outside == 0;
+    unsigned rest = 0;
+    for (; i < n; ++i) rest |= static_cast<unsigned>(codes[i]) - 1u >= limit;
+    return !outside && rest == 0;
 }
 
 bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {

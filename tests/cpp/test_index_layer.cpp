@@ -6,6 +6,7 @@
 // optimizer frame uses it for a whole search: the layer must clear what it
 // sums and never lean on fresh zero-filled memory. The layer itself takes no
 // scratch from the host and writes nothing to standard output.
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -224,6 +225,26 @@ TEST_F(IndexLayerTest, TableHoldsVanishedDenominators) {
         else
             EXPECT_EQ(vanished, 0) << l.name;
     }
+}
+
+// The check the shells make of labels that are codes: four at a time where
+// the hardware allows, the rest one at a time. One code outside 1..g at any
+// place, in the groups of four or in the tail, with values at both ends of
+// int, must be found; codes at 1 and at g must pass.
+TEST_F(IndexLayerTest, CodesOutsideOneToGAreFoundAnywhere) {
+    for (int g : {1, 3, 1000})
+        for (int n = 1; n <= 13; ++n) {
+            std::vector<int> codes(n);
+            for (int i = 0; i < n; ++i) codes[i] = i % 2 ? g : 1;
+            EXPECT_TRUE(quorvik::codes_in_range(n, g, codes.data())) << "n " << n << " g " << g;
+            for (int at = 0; at < n; ++at)
+                for (int bad : {0, -1, g + 1, INT_MIN, INT_MAX}) {
+                    std::vector<int> c = codes;
+                    c[at] = bad;
+                    EXPECT_FALSE(quorvik::codes_in_range(n, g, c.data()))
+                        << "n " << n << " g " << g << " code " << bad << " at " << at;
+                }
+        }
 }
 
 }  // namespace
