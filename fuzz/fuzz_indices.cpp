@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "calls.h"
 #include "harness.h"
 #include "quorvik.h"
 
@@ -17,58 +18,33 @@ namespace {
 using fuzz::Bytes;
 using fuzz::fail;
 
+// The data and grouping arguments (reference::Data), r and lambda.
 struct Call {
-    int n, p, g;
-    std::vector<double> x;
-    std::vector<int> labels, ids, sizes, codes;
+    reference::Data d;
     int r;
     double lambda;
 };
 
-enum class Index { Lda, LdaScaled, Lr, Pda, Gini, Entropy };
-const char *const kNames[] = {"discriminant1", "discriminant2", "discriminant3",
-                              "pda", "cartgini", "cartentropy"};
+const int kMethods[] = {QUORVIK_LDA, QUORVIK_LDA_SCALED, QUORVIK_LR,
+                        QUORVIK_PDA, QUORVIK_GINI,       QUORVIK_ENTROPY};
 
 // One call on private copies of the arguments; checks that the copies come
 // back unchanged and the host is clean, and returns the result.
-double run(const Call &c, Index which) {
-    const char *name = kNames[static_cast<int>(which)];
+double run(const Call &c, int method) {
+    const char *name = reference::index_entry(method);
     Call a = c;  // the arrays the library sees, exactly sized copies
     double result = fuzz::unwritten();
     fuzz::host_reset(1);
-    switch (which) {
-        case Index::Lda:
-            discriminant1(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
-                          a.sizes.data(), &result);
-            break;
-        case Index::LdaScaled:
-            discriminant2(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
-                          a.sizes.data(), &result);
-            break;
-        case Index::Lr:
-            discriminant3(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
-                          a.sizes.data(), &result, &a.r);
-            break;
-        case Index::Pda:
-            pda(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(), a.sizes.data(),
-                &result, &a.lambda);
-            break;
-        case Index::Gini:
-            cartgini(&a.n, &a.p, &a.g, a.x.data(), a.codes.data(), a.sizes.data(), &result);
-            break;
-        case Index::Entropy:
-            cartentropy(&a.n, &a.p, &a.g, a.x.data(), a.codes.data(), a.sizes.data(), &result);
-            break;
-    }
+    reference::call_index(method, a.d, a.r, a.lambda, &result);
     fuzz::check_host_clean(name);
-    if (fuzz::host().get_rng != 0 || fuzz::host().normals != 0)
+    if (host::counters().get_rng != 0 || host::counters().normals != 0)
         fail(name, "an index touched the generator");
-    if (a.n != c.n || a.p != c.p || a.g != c.g || a.r != c.r ||
+    if (a.d.n != c.d.n || a.d.p != c.d.p || a.d.g != c.d.g || a.r != c.r ||
         !fuzz::same_bits(a.lambda, c.lambda))
         fail(name, "a scalar argument changed");
-    if (!fuzz::same_bytes(a.x, c.x)) fail(name, "the data changed");
-    if (!fuzz::same_bytes(a.labels, c.labels) || !fuzz::same_bytes(a.ids, c.ids) ||
-        !fuzz::same_bytes(a.sizes, c.sizes) || !fuzz::same_bytes(a.codes, c.codes))
+    if (!fuzz::same_bytes(a.d.x, c.d.x)) fail(name, "the data changed");
+    if (!fuzz::same_bytes(a.d.labels, c.d.labels) || !fuzz::same_bytes(a.d.ids, c.d.ids) ||
+        !fuzz::same_bytes(a.d.sizes, c.d.sizes) || !fuzz::same_bytes(a.d.codes, c.d.codes))
         fail(name, "a label, id, size or code table changed");
     if (!fuzz::written(result)) fail(name, "no result written");
     return result;
@@ -76,24 +52,24 @@ double run(const Call &c, Index which) {
 
 // Whether the coding of the table indices places every label.
 bool labels_placed(const Call &c) {
-    if (c.g < 1) return false;
-    for (int i = 0; i < c.n; ++i) {
+    if (c.d.g < 1) return false;
+    for (int i = 0; i < c.d.n; ++i) {
         int code;
-        if (c.ids[c.g - 1] == c.g) {
-            code = c.labels[i];
+        if (c.d.ids[c.d.g - 1] == c.d.g) {
+            code = c.d.labels[i];
         } else {
             code = 0;
-            for (int j = 1; j <= c.g; ++j)
-                if (c.labels[i] == c.ids[j - 1]) code = j;
+            for (int j = 1; j <= c.d.g; ++j)
+                if (c.d.labels[i] == c.d.ids[j - 1]) code = j;
         }
-        if (code < 1 || code > c.g) return false;
+        if (code < 1 || code > c.d.g) return false;
     }
     return true;
 }
 
 bool codes_within(const Call &c) {
-    for (int i = 0; i < c.n; ++i)
-        if (c.codes[i] < 1 || c.codes[i] > c.g) return false;
+    for (int i = 0; i < c.d.n; ++i)
+        if (c.d.codes[i] < 1 || c.d.codes[i] > c.d.g) return false;
     return true;
 }
 
@@ -105,52 +81,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Call c;
     fuzz::Groups gr;
     if (!outside) {
-        c.n = in.range(1, 40);
-        c.p = in.range(1, 6);
-        c.g = in.range(1, 6);
-        gr = fuzz::valid_groups(in, c.n, c.g);
+        c.d.n = in.range(1, 40);
+        c.d.p = in.range(1, 6);
+        c.d.g = in.range(1, 6);
+        gr = fuzz::valid_groups(in, c.d.n, c.d.g);
     } else {
         unsigned breakage = in.byte() & (fuzz::kBreakN | fuzz::kBreakP | fuzz::kBreakG |
                                          fuzz::kBreakLabel | fuzz::kBreakSizes);
         if (breakage == 0) breakage = fuzz::kBreakLabel;
-        c.n = breakage & fuzz::kBreakN ? in.bad_count() : in.range(1, 12);
-        c.p = breakage & fuzz::kBreakP ? in.bad_count() : in.range(1, 4);
-        c.g = breakage & fuzz::kBreakG ? in.bad_count() : in.range(1, 4);
-        gr = fuzz::broken_groups(in, c.n, c.g, breakage);
+        c.d.n = breakage & fuzz::kBreakN ? in.bad_count() : in.range(1, 12);
+        c.d.p = breakage & fuzz::kBreakP ? in.bad_count() : in.range(1, 4);
+        c.d.g = breakage & fuzz::kBreakG ? in.bad_count() : in.range(1, 4);
+        gr = fuzz::broken_groups(in, c.d.n, c.d.g, breakage);
     }
-    c.labels = gr.labels;
-    c.ids = gr.ids;
-    c.sizes = gr.sizes;
-    c.codes = gr.codes;
+    c.d.labels = gr.labels;
+    c.d.ids = gr.ids;
+    c.d.sizes = gr.sizes;
+    c.d.codes = gr.codes;
     c.r = in.flag() ? in.any_int() : in.range(-1, 4);
     c.lambda = in.flag() ? in.value() : in.range(0, 9) / 10.0;
-    c.x = in.values(fuzz::sized(c.n, c.p));
+    c.d.x = in.values(fuzz::sized(c.d.n, c.d.p));
 
     const bool placed = labels_placed(c);
-    const bool table_defined = c.n >= 1 && c.p >= 1 && c.g >= 1 && placed;
-    const bool lr_defined = c.n >= 0 && c.p >= 0 && c.g >= 1 && placed;
-    const bool split_defined = c.n >= 1 && c.g >= 1 && codes_within(c);
+    const bool table_defined = c.d.n >= 1 && c.d.p >= 1 && c.d.g >= 1 && placed;
+    const bool lr_defined = c.d.n >= 0 && c.d.p >= 0 && c.d.g >= 1 && placed;
+    const bool split_defined = c.d.n >= 1 && c.d.g >= 1 && codes_within(c);
 
-    for (int k = 0; k < 6; ++k) {
-        const Index which = static_cast<Index>(k);
-        const char *name = kNames[k];
-        const double v = run(c, which);
-        const double again = run(c, which);
+    for (int method : kMethods) {
+        const char *name = reference::index_entry(method);
+        const double v = run(c, method);
+        const double again = run(c, method);
         if (!fuzz::same_bits(v, again)) fail(name, "a repeated call gave other bits");
 
         bool defined = table_defined;
-        if (which == Index::Lr) defined = lr_defined;
-        if (which == Index::Gini || which == Index::Entropy) defined = split_defined;
+        if (method == QUORVIK_LR) defined = lr_defined;
+        if (method == QUORVIK_GINI || method == QUORVIK_ENTROPY) defined = split_defined;
         if (!defined && !std::isnan(v)) fail(name, "no NaN for input without a defined result");
         if (!defined) continue;
         // Defined even when the size table disagrees: no observations or no
         // columns leave nothing for the sizes to weigh.
-        if (which == Index::Lr && (c.n == 0 || c.p == 0) && v != 0.0)
+        if (method == QUORVIK_LR && (c.d.n == 0 || c.d.p == 0) && v != 0.0)
             fail(name, "n or p of 0 did not give 0");
-        if ((which == Index::Gini || which == Index::Entropy) && c.p <= 0 &&
-            !(which == Index::Entropy && c.g == 1) && v != 1.0)
+        if ((method == QUORVIK_GINI || method == QUORVIK_ENTROPY) && c.d.p <= 0 &&
+            !(method == QUORVIK_ENTROPY && c.d.g == 1) && v != 1.0)
             fail(name, "no columns did not give 1");
-        if (!outside && std::isnan(v) && which == Index::Gini && c.p >= 1)
+        if (!outside && std::isnan(v) && method == QUORVIK_GINI && c.d.p >= 1)
             fail(name, "NaN from codes and sizes that agree");
     }
     return 0;

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!std::isnan(det)) fail("ludcomp", "order below 1 gave no NaN");
         if (!fuzz::same_bytes(a, a0) || !fuzz::same_bytes(pivot, pivot0))
             fail("ludcomp", "order below 1 changed the matrix or the pivots");
-        if (fuzz::host().allocations != 0) fail("ludcomp", "order below 1 took scratch");
+        if (host::counters().allocations != 0) fail("ludcomp", "order below 1 took scratch");
         return 0;
     }
     if (n == 1) {
@@ -83,14 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (positive_scales) {
             std::vector<long long> m(a0.begin(), a0.end());
             const long double ref = exact_det(m, n);
-            // Hadamard's bound scales the rounding error.
-            long double bound = 1.0L;
+            // Hadamard's bound scales the rounding error: elimination with
+            // partial pivoting is backward stable to n roundings per
+            // element times a growth of at most 2^(n-1), and each of the n
+            // elements of a row carries it into the determinant.
+            long double hadamard = 1.0L;
             for (int r = 0; r < n; ++r) {
                 long double s = 0;
                 for (int c = 0; c < n; ++c) s += static_cast<long double>(a0[r * n + c]) * a0[r * n + c];
-                bound *= std::sqrt(s);
+                hadamard *= std::sqrt(s);
             }
-            if (ref != 0 && std::fabs(static_cast<long double>(det) - ref) > 1e-9L * bound)
+            const long double bound = static_cast<long double>(n) * n * std::ldexp(1.0L, n - 1) *
+                                      std::ldexp(1.0L, -53) * hadamard;
+            if (ref != 0 && std::fabs(static_cast<long double>(det) - ref) > bound)
                 fail("ludcomp", "determinant far from the exact one");
         }
     }

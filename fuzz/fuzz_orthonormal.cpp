@@ -51,7 +51,7 @@ void check_orthonormal(fuzz::Bytes &in, int p, int q, bool moderate) {
     if (pp != p || pq != q) fail("orthonormal", "p or q changed");
     if (p < 1 || q < 1) {
         if (!fuzz::same_bytes(a, a0)) fail("orthonormal", "no columns, yet the matrix changed");
-        if (fuzz::host().allocations != 0) fail("orthonormal", "no columns, yet scratch taken");
+        if (host::counters().allocations != 0) fail("orthonormal", "no columns, yet scratch taken");
         return;
     }
     bool nan_seen = false;

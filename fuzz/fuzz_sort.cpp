@@ -151,6 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         default: check_counts(in, edge); break;
     }
     fuzz::check_host_clean("sorts");
-    if (fuzz::host().allocations != 0) fail("sorts", "scratch taken");
+    if (host::counters().allocations != 0) fail("sorts", "scratch taken");
     return 0;
 }

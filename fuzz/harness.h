@@ -1,7 +1,7 @@
-// Shared parts of the fuzz harnesses: a host standing in for R (allocator,
-// generator bracket, normal deviates) that counts every call, a decoder that
-// turns fuzz bytes into counts, labels and data, and the checks every
-// harness makes after a call.
+// Shared parts of the fuzz harnesses: the counting stand-in host for R
+// (allocator, generator bracket, normal deviates) that the unit tests use
+// too, a decoder that turns fuzz bytes into counts, labels and data, and the
+// checks every harness makes after a call.
 #ifndef QUORVIK_FUZZ_HARNESS_H
 #define QUORVIK_FUZZ_HARNESS_H
 
@@ -10,30 +10,23 @@
 #include <cstring>
 #include <vector>
 
+#include "counting_host.h"
+
 namespace fuzz {
 
 // ---------------------------------------------------------------- host
 
-struct HostCounters {
-    long allocations = 0;      // R_chk_calloc calls
-    long frees = 0;            // R_chk_free calls
-    long outstanding = 0;      // blocks taken and not returned
-    long bad_frees = 0;        // R_chk_free of a pointer never handed out
-    long get_rng = 0;          // GetRNGstate calls
-    long put_rng = 0;          // PutRNGstate calls
-    long nested_get = 0;       // GetRNGstate while the state was loaded already
-    long stray_put = 0;        // PutRNGstate without a loaded state
-    long normals = 0;          // norm_rand calls
-    long normals_outside = 0;  // norm_rand calls outside Get/Put
-};
+// The host is the counting stand-in of the unit tests (counting_host.h),
+// held to a stricter rule: a call must leave nothing behind.
 
-// Clears the counters; norm_rand serves `script` first, then deviates of a
-// fixed generator started from `seed`.
+// Clears the host's counters; norm_rand serves `script` first, then
+// deviates of a fixed generator started from `seed`. Aborts when a block of
+// an earlier call is still live.
 void host_reset(std::uint64_t seed, const std::vector<double> &script = {});
-const HostCounters &host();
 
-// Aborts with the message when the host saw a leak, a bad free or an
-// unbalanced generator bracket.
+// Aborts with the host's findings (counting_host.h, host::problems) when it
+// saw a leak, a bad free, an unbalanced or misnested generator bracket or a
+// draw outside it.
 void check_host_clean(const char *where);
 
 // Prints the message to stderr and aborts, so that libFuzzer records the input.

@@ -20,24 +20,26 @@
 #include <cmath>
 #include <vector>
 
+#include "calls.h"
 #include "harness.h"
 #include "quorvik.h"
 
 namespace fuzz {
 
-enum class Searcher { Cooling = 1, Annealing = 2, Halving = 3 };
+using reference::Searcher;
 
+// The data and grouping arguments (reference::Data) and the tuning values of
+// one search call.
 struct SearchCall {
-    int n, p, g, q, method, r;
-    double cooling, temperature, energy, lambda;
-    std::vector<double> x;
-    std::vector<int> labels, ids, sizes, codes;
+    reference::Data d;
+    int q, method, r;
+    double decay, temperature, energy, lambda;
 };
 
 struct SearchResult {
     double index;
     std::vector<double> projection;
-    HostCounters counters;
+    host::Counters counters;
     int randomval, nset;
     double nrand;
 };
@@ -55,88 +57,40 @@ struct OwnGenerator {
 
 inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_t seed,
                                const std::vector<double> &script, const OwnGenerator &own) {
-    const char *name = which == Searcher::Cooling     ? "optimize1"
-                       : which == Searcher::Annealing ? "optimize2"
-                                                      : "optimize3";
-    SearchCall a = c;
+    const char *name = reference::search_entry(which);
+    SearchCall a = c;  // the arrays the library sees, exactly sized copies
     SearchResult out;
     out.index = unwritten();
-    out.projection.assign(sized(c.p, c.q), unwritten());
+    out.projection.assign(sized(c.d.p, c.q), unwritten());
     own.restore();
     host_reset(seed, script);
-    switch (which) {
-        case Searcher::Cooling:
-            optimize1(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
-                      a.sizes.data(), &a.method, &a.cooling, &a.temperature, &a.q, &out.index,
-                      out.projection.data(), &a.r, &a.lambda);
-            break;
-        case Searcher::Annealing:
-            optimize2(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
-                      a.sizes.data(), &a.method, &a.cooling, &a.temperature, &a.q, &out.index,
-                      out.projection.data(), &a.energy, &a.r, &a.lambda);
-            break;
-        case Searcher::Halving:
-            optimize3(&a.n, &a.p, &a.g, a.x.data(), a.labels.data(), a.ids.data(),
-                      a.sizes.data(), &a.method, &a.cooling, &a.temperature, &a.q, &out.index,
-                      out.projection.data(), &a.r, &a.lambda);
-            break;
-    }
+    const reference::Tuning t{&a.method, &a.q, &a.decay, &a.temperature, &a.energy, &a.r,
+                              &a.lambda};
+    reference::call_search(which, a.d, t, &out.index, out.projection.data());
     check_host_clean(name);
-    out.counters = host();
+    out.counters = host::counters();
     out.randomval = ::randomval;
     out.nset = ::nset;
     out.nrand = ::nrand;
-    if (a.n != c.n || a.p != c.p || a.g != c.g || a.q != c.q || a.method != c.method ||
-        a.r != c.r || !same_bits(a.cooling, c.cooling) ||
+    if (a.d.n != c.d.n || a.d.p != c.d.p || a.d.g != c.d.g || a.q != c.q ||
+        a.method != c.method || a.r != c.r || !same_bits(a.decay, c.decay) ||
         !same_bits(a.temperature, c.temperature) || !same_bits(a.energy, c.energy) ||
         !same_bits(a.lambda, c.lambda))
         fail(name, "a scalar argument changed");
-    if (!same_bytes(a.x, c.x)) fail(name, "the data changed");
-    if (!same_bytes(a.labels, c.labels) || !same_bytes(a.ids, c.ids) ||
-        !same_bytes(a.sizes, c.sizes))
+    if (!same_bytes(a.d.x, c.d.x)) fail(name, "the data changed");
+    if (!same_bytes(a.d.labels, c.d.labels) || !same_bytes(a.d.ids, c.d.ids) ||
+        !same_bytes(a.d.sizes, c.d.sizes))
         fail(name, "a label, id or size table changed");
     if (!written(out.index)) fail(name, "no index written");
     return out;
 }
 
 // The index value of projection a for the search's method, computed afresh:
-// the data projected as the searches project it, then the index called.
+// the data projected as the searches project it, then the index called
+// (reference/calls.h).
 inline double rating(const SearchCall &c, const std::vector<double> &a) {
-    std::vector<double> y(sized(c.n, c.q));
-    for (int col = 0; col < c.q; ++col)
-        for (int i = 0; i < c.n; ++i) {
-            double s = 0.0;
-            for (int k = 0; k < c.p; ++k)
-                s = s + a[k + static_cast<long>(col) * c.p] * c.x[i + static_cast<long>(k) * c.n];
-            y[i + static_cast<long>(col) * c.n] = s;
-        }
-    SearchCall b = c;
-    double v = 0.0;
     host_reset(1);
-    switch (c.method) {
-        case QUORVIK_LDA:
-            discriminant1(&b.n, &b.q, &b.g, y.data(), b.labels.data(), b.ids.data(), b.sizes.data(), &v);
-            break;
-        case QUORVIK_LDA_SCALED:
-            discriminant2(&b.n, &b.q, &b.g, y.data(), b.labels.data(), b.ids.data(), b.sizes.data(), &v);
-            break;
-        case QUORVIK_LR:
-            discriminant3(&b.n, &b.q, &b.g, y.data(), b.labels.data(), b.ids.data(), b.sizes.data(), &v,
-                          &b.r);
-            break;
-        case QUORVIK_GINI:
-            cartgini(&b.n, &b.q, &b.g, y.data(), b.codes.data(), b.sizes.data(), &v);
-            break;
-        case QUORVIK_ENTROPY:
-            cartentropy(&b.n, &b.q, &b.g, y.data(), b.codes.data(), b.sizes.data(), &v);
-            break;
-        case QUORVIK_PDA:
-            pda(&b.n, &b.q, &b.g, y.data(), b.labels.data(), b.ids.data(), b.sizes.data(), &v,
-                &b.lambda);
-            break;
-        default:
-            break;  // no index: the searches keep 0
-    }
+    const double v = reference::rate(c.method, c.d, a, c.q, c.r, c.lambda);
     check_host_clean("rating");
     return v;
 }
@@ -147,9 +101,7 @@ inline double pick(Bytes &in, std::initializer_list<double> choices) {
 }
 
 inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::size_t size) {
-    const char *name = which == Searcher::Cooling     ? "optimize1"
-                       : which == Searcher::Annealing ? "optimize2"
-                                                      : "optimize3";
+    const char *name = reference::search_entry(which);
     const double nan = std::nan("");
     const double inf = HUGE_VAL;
     Bytes in(data, size);
@@ -159,30 +111,30 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     Groups gr;
     bool expect_rejected = false;
     if (!outside) {
-        c.n = in.range(1, tiny ? 8 : 16);
-        c.p = in.range(1, tiny ? 3 : 5);
-        c.q = in.range(1, c.p);
-        c.g = in.range(1, 4);
-        gr = valid_groups(in, c.n, c.g);
+        c.d.n = in.range(1, tiny ? 8 : 16);
+        c.d.p = in.range(1, tiny ? 3 : 5);
+        c.q = in.range(1, c.d.p);
+        c.d.g = in.range(1, 4);
+        gr = valid_groups(in, c.d.n, c.d.g);
     } else {
         unsigned breakage = in.byte() & (kBreakN | kBreakP | kBreakG | kBreakLabel |
                                          kBreakSizes | kBreakQ);
         if (breakage == 0) breakage = kBreakQ;
-        c.n = breakage & kBreakN ? in.bad_count() : in.range(1, 8);
-        c.p = breakage & kBreakP ? in.bad_count() : in.range(1, 3);
-        c.g = breakage & kBreakG ? in.bad_count() : in.range(1, 3);
+        c.d.n = breakage & kBreakN ? in.bad_count() : in.range(1, 8);
+        c.d.p = breakage & kBreakP ? in.bad_count() : in.range(1, 3);
+        c.d.g = breakage & kBreakG ? in.bad_count() : in.range(1, 3);
         if (breakage & kBreakQ)
-            c.q = in.flag() ? in.bad_count() : (c.p > 0 ? c.p : 0) + in.range(1, 3);
+            c.q = in.flag() ? in.bad_count() : (c.d.p > 0 ? c.d.p : 0) + in.range(1, 3);
         else
-            c.q = c.p > 0 ? in.range(1, c.p) : in.range(1, 3);
-        gr = broken_groups(in, c.n, c.g, breakage);
-        expect_rejected = c.n < 1 || c.p < 1 || c.g < 1 || c.q < 1 || c.q > c.p ||
+            c.q = c.d.p > 0 ? in.range(1, c.d.p) : in.range(1, 3);
+        gr = broken_groups(in, c.d.n, c.d.g, breakage);
+        expect_rejected = c.d.n < 1 || c.d.p < 1 || c.d.g < 1 || c.q < 1 || c.q > c.d.p ||
                           !gr.labels_valid;
     }
-    c.labels = gr.labels;
-    c.ids = gr.ids;
-    c.sizes = gr.sizes;
-    c.codes = gr.codes;
+    c.d.labels = gr.labels;
+    c.d.ids = gr.ids;
+    c.d.sizes = gr.sizes;
+    c.d.codes = gr.codes;
     const std::uint8_t m = in.byte();
     c.method = m < 224 ? 1 + m % 6 : (m < 240 ? static_cast<int>(m % 4) * 7 - 7 : in.any_int());
     c.r = in.flag() ? in.any_int() : in.range(-1, 4);
@@ -190,12 +142,12 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     switch (which) {
         case Searcher::Cooling:
             c.temperature = pick(in, {0.0, 0.001, 0.0011, 0.01, 0.1, 0.2, nan, -1.0});
-            c.cooling = pick(in, {0.0, 0.1, 0.3, 0.5, nan, -0.5});
+            c.decay = pick(in, {0.0, 0.1, 0.3, 0.5, nan, -0.5});
             c.energy = 0.0;
             break;
         case Searcher::Annealing:
             c.temperature = pick(in, {0.0, 0.001, 0.002, 0.005, 0.01, nan, -1.0});
-            c.cooling = pick(in, {0.0, 0.05, 0.1, nan});
+            c.decay = pick(in, {0.0, 0.05, 0.1, nan});
             // An infinite (or NaN) energy never keeps the search going; a
             // finite one does while the index moves by more than E / 1e6,
             // which an infinite index value always does (up to 500000
@@ -206,13 +158,13 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
             break;
         case Searcher::Halving:
             c.temperature = in.value();  // not read
-            c.cooling = in.value();
+            c.decay = in.value();
             c.energy = 0.0;
             break;
     }
     const bool moderate = in.flag();
-    c.x.resize(sized(c.n, c.p));
-    for (double &v : c.x) v = moderate ? in.moderate() : in.value();
+    c.d.x.resize(sized(c.d.n, c.d.p));
+    for (double &v : c.d.x) v = moderate ? in.moderate() : in.value();
     if (std::isfinite(c.energy) &&
         !(!outside && moderate && (c.method == QUORVIK_LDA || c.method == QUORVIK_LDA_SCALED ||
                        c.method == QUORVIK_GINI || c.method == QUORVIK_ENTROPY)))
@@ -231,8 +183,8 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     const OwnGenerator own = OwnGenerator::save();
 
     const SearchResult res = run_search(which, c, seed, script, own);
-    const HostCounters &h = res.counters;
-    const bool projection_sized = c.p >= 1 && c.q >= 1;
+    const host::Counters &h = res.counters;
+    const bool projection_sized = c.d.p >= 1 && c.q >= 1;
 
     if (expect_rejected) {
         if (!std::isnan(res.index)) fail(name, "no NaN index for input outside the contract");
@@ -250,14 +202,14 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     for (double v : res.projection)
         if (!written(v)) fail(name, "a projection element not written");
     if (h.get_rng != 1 || h.put_rng != 1) fail(name, "not one GetRNGstate and one PutRNGstate");
-    const long pq = static_cast<long>(c.p) * c.q;
+    const long pq = static_cast<long>(c.d.p) * c.q;
     if (h.normals < pq || h.normals % pq != 0) fail(name, "draws are not whole projections");
     const long candidates = h.normals / pq - 1;
     if (which == Searcher::Cooling) {
         long passes = 0;
         double t = c.temperature;
         if (t > 0.001) do {
-                t = t * c.cooling;
+                t = t * c.decay;
                 ++passes;
             } while (t > 0.001 && passes < 1000);
         if (candidates != passes) fail(name, "candidates differ from the cooling schedule");

@@ -1,7 +1,7 @@
 // Helpers for the optimizer tests: one call of any of the three searches with
 // the host's bracket checked, the random start a search builds from a given
-// stream of deviates, and a direct rating of a projection by the index a
-// method code names.
+// stream of deviates, and fixtures. A direct rating of a projection by the
+// index a method code names is reference::rate (reference/calls.h).
 #ifndef QUORVIK_TEST_SEARCH_FIXTURE_H
 #define QUORVIK_TEST_SEARCH_FIXTURE_H
 
@@ -9,31 +9,25 @@
 #include <limits>
 #include <vector>
 
+#include "calls.h"
 #include "test_host.h"
 #include "quorvik.h"
 
 namespace search {
 
-struct Data {
-    int n, p, g;
-    std::vector<double> x;  // n x p, column-major
-    std::vector<int> labels, ids, sizes;
-    std::vector<int> codes;  // the group codes of the labels, worked out by hand
-};
+// The data, labels, tables and the group codes of the labels, worked out by
+// hand.
+using Data = reference::Data;
 
-enum Which { kCooling, kAnnealing, kHalving };
-
-inline const char *name_of(Which w) {
-    return w == kCooling ? "optimize1" : w == kAnnealing ? "optimize2" : "optimize3";
-}
+using Searcher = reference::Searcher;
 
 // Arguments besides the data. r and lambda stay nullptr unless the method
-// that reads them is in use; optimize3 always gets nullptr for the cooling
+// that reads them is in use; optimize3 always gets nullptr for the decay
 // factor and the temperature, so a read of any of them would crash.
 struct Knobs {
     int method = 1;
     int q = 1;
-    double cooling = 0.9;
+    double decay = 0.9;
     double temperature = 1.0;
     double energy = 1.0;
     int *r = nullptr;
@@ -49,32 +43,20 @@ struct Outcome {
 // One call; checks that the host generator was loaded and saved once each
 // and that every deviate was drawn in between. The projection result starts
 // as NaN: the searches must never read it.
-inline Outcome run(Which w, Data &d, Knobs k) {
+inline Outcome run(Searcher w, Data &d, Knobs k) {
     const host::Counters before = host::counters();
     Outcome out{-1.0, std::vector<double>(static_cast<size_t>(d.p) * k.q,
                                           std::numeric_limits<double>::quiet_NaN()),
                 0};
-    switch (w) {
-        case kCooling:
-            optimize1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), &k.method, &k.cooling, &k.temperature, &k.q, &out.index,
-                      out.projection.data(), k.r, k.lambda);
-            break;
-        case kAnnealing:
-            optimize2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), &k.method, &k.cooling, &k.temperature, &k.q, &out.index,
-                      out.projection.data(), &k.energy, k.r, k.lambda);
-            break;
-        case kHalving:
-            optimize3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), &k.method, nullptr, nullptr, &k.q, &out.index,
-                      out.projection.data(), k.r, k.lambda);
-            break;
-    }
+    const bool halving = w == Searcher::Halving;
+    const reference::Tuning t{&k.method, &k.q, halving ? nullptr : &k.decay,
+                              halving ? nullptr : &k.temperature, &k.energy, k.r, k.lambda};
+    reference::call_search(w, d, t, &out.index, out.projection.data());
     const host::Counters &after = host::counters();
-    EXPECT_EQ(after.get_rng - before.get_rng, 1) << name_of(w);
-    EXPECT_EQ(after.put_rng - before.put_rng, 1) << name_of(w);
-    EXPECT_EQ(after.normals_outside - before.normals_outside, 0) << name_of(w);
+    const char *name = reference::search_entry(w);
+    EXPECT_EQ(after.get_rng - before.get_rng, 1) << name;
+    EXPECT_EQ(after.put_rng - before.put_rng, 1) << name;
+    EXPECT_EQ(after.normals_outside - before.normals_outside, 0) << name;
     out.normals = after.normals - before.normals;
     return out;
 }
@@ -110,54 +92,6 @@ inline std::vector<double> step(const std::vector<double> &centre, double scale,
     for (size_t e = 0; e < a.size(); ++e) a[e] = centre[e] + scale * z[e];
     orthonormal(a.data(), &p, &q);
     return a;
-}
-
-// data x projection, every element summed from 0 in increasing k.
-inline std::vector<double> project(const Data &d, const std::vector<double> &a, int q) {
-    std::vector<double> y(static_cast<size_t>(d.n) * q);
-    for (int c = 0; c < q; ++c)
-        for (int i = 0; i < d.n; ++i) {
-            double s = 0.0;
-            for (int k = 0; k < d.p; ++k) s = s + a[k + c * d.p] * d.x[i + k * d.n];
-            y[i + c * d.n] = s;
-        }
-    return y;
-}
-
-// The index of a projection, by a direct call of the index the method code
-// names, with the caller's labels and tables (the hand-made codes for the
-// split indices).
-inline double rate(Data &d, int method, const std::vector<double> &a, int q, int r = 2,
-                   double lambda = 0.0) {
-    std::vector<double> y = project(d, a, q);
-    double v = -1.0;
-    switch (method) {
-        case QUORVIK_LDA:
-            discriminant1(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(),
-                          d.sizes.data(), &v);
-            break;
-        case QUORVIK_LDA_SCALED:
-            discriminant2(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(),
-                          d.sizes.data(), &v);
-            break;
-        case QUORVIK_LR:
-            discriminant3(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(),
-                          d.sizes.data(), &v, &r);
-            break;
-        case QUORVIK_GINI:
-            cartgini(&d.n, &q, &d.g, y.data(), d.codes.data(), d.sizes.data(), &v);
-            break;
-        case QUORVIK_ENTROPY:
-            cartentropy(&d.n, &q, &d.g, y.data(), d.codes.data(), d.sizes.data(), &v);
-            break;
-        case QUORVIK_PDA:
-            pda(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(), d.sizes.data(), &v,
-                &lambda);
-            break;
-        default:
-            break;
-    }
-    return v;
 }
 
 // Largest |A'A - I| over all elements.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calls.h"
 #include "test_host.h"
 #include "quorvik.h"
 
@@ -34,19 +35,14 @@ std::vector<double> data(int n, int p) {
 // Calls every index with a group-id table on these arguments.
 void each_table_index(const std::function<void(const std::string &, double)> &check, int n,
                       int p, int g, const Labels &l) {
-    std::vector<double> x = data(n, p);
-    std::vector<int> labels = l.labels, ids = l.ids, sizes = l.sizes;
+    reference::Data d{n, p, g, data(n, p), l.labels, l.ids, l.sizes};
     int r = 2;
     double lambda = 0.2;
-    double v = 0;
-    discriminant1(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v);
-    check("discriminant1", v);
-    discriminant2(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v);
-    check("discriminant2", v);
-    discriminant3(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v, &r);
-    check("discriminant3", v);
-    pda(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v, &lambda);
-    check("pda", v);
+    for (int method : {QUORVIK_LDA, QUORVIK_LDA_SCALED, QUORVIK_LR, QUORVIK_PDA}) {
+        double v = 0;
+        reference::call_index(method, d, r, lambda, &v);
+        check(reference::index_entry(method), v);
+    }
 }
 
 TEST_F(ContractTest, IndicesAnswerNaNForLabelsTheCodingCannotPlace) {
@@ -151,38 +147,18 @@ TEST_F(ContractTest, LudcompOfOrderBelowOneWritesOnlyNaN) {
 // Each optimizer with the given counts and labels: index and projection NaN,
 // no draw, no touch of R's generator state.
 void expect_rejected(int n, int p, int g, int q, const Labels &l) {
-    using Optimizer = std::function<void(int *, int *, int *, double *, int *, int *, int *,
-                                         int *, double *, double *, int *, double *, double *)>;
-    const Optimizer optimizers[] = {
-        [](int *n, int *p, int *g, double *x, int *lab, int *ids, int *sz, int *m, double *c,
-           double *t, int *q, double *idx, double *proj) {
-            int r = 1;
-            double lambda = 0.1;
-            optimize1(n, p, g, x, lab, ids, sz, m, c, t, q, idx, proj, &r, &lambda);
-        },
-        [](int *n, int *p, int *g, double *x, int *lab, int *ids, int *sz, int *m, double *c,
-           double *t, int *q, double *idx, double *proj) {
-            int r = 1;
-            double lambda = 0.1, energy = 1;
-            optimize2(n, p, g, x, lab, ids, sz, m, c, t, q, idx, proj, &energy, &r, &lambda);
-        },
-        [](int *n, int *p, int *g, double *x, int *lab, int *ids, int *sz, int *m, double *c,
-           double *t, int *q, double *idx, double *proj) {
-            int r = 1;
-            double lambda = 0.1;
-            optimize3(n, p, g, x, lab, ids, sz, m, c, t, q, idx, proj, &r, &lambda);
-        }};
-    for (std::size_t k = 0; k < 3; ++k) {
+    using reference::Searcher;
+    for (Searcher s : {Searcher::Cooling, Searcher::Annealing, Searcher::Halving}) {
         host::reset();
-        std::vector<double> x = data(n, p);
-        std::vector<int> labels = l.labels, ids = l.ids, sizes = l.sizes;
+        reference::Data d{n, p, g, data(n, p), l.labels, l.ids, l.sizes};
         std::vector<double> proj(p >= 1 && q >= 1 ? static_cast<std::size_t>(p * q) : 0, 1.0);
-        int method = 1;
-        double cooling = 0.9, temperature = 1, index = 0;
-        optimizers[k](&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &method,
-                      &cooling, &temperature, &q, &index, proj.data());
-        const std::string where = "optimize" + std::to_string(k + 1) + " n=" + std::to_string(n) +
-                                  " p=" + std::to_string(p) + " q=" + std::to_string(q);
+        int method = 1, r = 1;
+        double decay = 0.9, temperature = 1, energy = 1, lambda = 0.1, index = 0;
+        const reference::Tuning t{&method, &q, &decay, &temperature, &energy, &r, &lambda};
+        reference::call_search(s, d, t, &index, proj.data());
+        const std::string where = std::string(reference::search_entry(s)) +
+                                  " n=" + std::to_string(n) + " p=" + std::to_string(p) +
+                                  " q=" + std::to_string(q);
         EXPECT_TRUE(std::isnan(index)) << where;
         for (double v : proj) EXPECT_TRUE(std::isnan(v)) << where;
         EXPECT_EQ(host::counters().normals, 0) << where;

@@ -1,6 +1,7 @@
 // Scaled LDA (discriminant2) and PDA (pda) indices: worked values, the
 // zero-variance report, PDA's two ends in lambda, and both indices against
-// scatter matrices built in this file one element at a time.
+// the scatter matrices of the shared reference (reference/scatter.h), built
+// one element at a time.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "scatter.h"
 #include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
@@ -22,31 +24,11 @@ using support::same_bits;
 using Data = support::IndexData;
 using Outcome = support::IndexOutcome;
 
-// One call of discriminant1 or discriminant2, which take the same arguments.
-using EightArgumentIndex = void (*)(int *, int *, int *, double *, int *, int *, int *,
-                                    double *);
-
-Outcome run_index(EightArgumentIndex index, Data d) {
-    Outcome o{-1.0, ""};
-    o.out = host::capture_stdout([&] {
-        index(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
-              &o.value);
-    });
-    return o;
-}
-
-Outcome run_lda(Data d) { return run_index(discriminant1, std::move(d)); }
-Outcome run_scaled(Data d) { return run_index(discriminant2, std::move(d)); }
-
+Outcome run_lda(Data d) { return support::run_index(QUORVIK_LDA, std::move(d)); }
+Outcome run_scaled(Data d) { return support::run_index(QUORVIK_LDA_SCALED, std::move(d)); }
 Outcome run_pda(Data d, double lambda) {
-    Outcome o{-1.0, ""};
-    o.out = host::capture_stdout([&] {
-        pda(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
-            &o.value, &lambda);
-    });
-    return o;
+    return support::run_index(QUORVIK_PDA, std::move(d), 2, lambda);
 }
-
 
 // Random data with labels 10, 20, ... looked up in the id table, sizes
 // counted, every group non-empty; an offset of 96 makes every rounding of the
@@ -81,90 +63,13 @@ std::vector<Data> degenerate_data() {
     };
 }
 
-// --- Reference: the definitions written out directly -----------------------
-
-struct Means {
-    std::vector<int> code;    // 0-based group of each observation
-    std::vector<double> m;    // m[c * p + j]
-    std::vector<double> o;    // o[j]
-};
-
-// Distinct ids only: the first match is the only match.
-Means means_of(const Data &d) {
-    Means r{std::vector<int>(d.n), std::vector<double>(static_cast<std::size_t>(d.g) * d.p, 0.0),
-            std::vector<double>(d.p, 0.0)};
-    for (int i = 0; i < d.n; ++i)
-        for (int c = 0; c < d.g; ++c)
-            if (d.labels[i] == d.ids[c]) r.code[i] = c;
-    for (int i = 0; i < d.n; ++i)
-        for (int j = 0; j < d.p; ++j) {
-            const double v = d.x[i + static_cast<std::size_t>(j) * d.n];
-            r.m[r.code[i] * d.p + j] += v / d.sizes[r.code[i]];
-            r.o[j] += v / d.n;
-        }
-    return r;
-}
-
-double deviation(const Data &d, const Means &mm, int i, int j) {
-    return d.x[i + static_cast<std::size_t>(j) * d.n] - mm.m[mm.code[i] * d.p + j];
-}
-
-double determinant(std::vector<double> a, int p) {
-    std::vector<int> pivot(p);
-    double det = 0.0;
-    ludcomp(a.data(), p, pivot.data(), &det);
-    return det;
-}
-
-// 1 - det(within) / det(total), the matrices column-major as the library
-// hands them to ludcomp.
-double ratio_index(const std::vector<double> &within, const std::vector<double> &total, int p) {
-    const double det1 = determinant(within, p);
-    const double det2 = determinant(total, p);
-    return det2 < 1e-8 ? 0.0 : 1.0 - det1 / det2;
-}
-
-// W2(j, k) = sum_i d_ij d_ik / n_c(i), B2(b, a) = sum_c e_ca e_cb.
+// The definitions written out, from the shared reference.
 double reference_scaled(const Data &d) {
-    const Means mm = means_of(d);
-    const int p = d.p;
-    std::vector<double> w(static_cast<std::size_t>(p) * p, 0.0);
-    for (int j = 0; j < p; ++j)
-        for (int k = 0; k <= j; ++k) {
-            double s = 0.0;
-            for (int i = 0; i < d.n; ++i)
-                s = s + deviation(d, mm, i, j) * deviation(d, mm, i, k) / d.sizes[mm.code[i]];
-            w[j + k * p] = w[k + j * p] = s;
-        }
-    std::vector<double> t = w;
-    for (int a = 0; a < p; ++a)
-        for (int b = 0; b < p; ++b)
-            for (int c = 0; c < d.g; ++c)
-                t[b + a * p] = t[b + a * p] + (mm.m[c * p + a] - mm.o[a]) * (mm.m[c * p + b] - mm.o[b]);
-    return ratio_index(w, t, p);
+    return reference::determinant_index(reference::Scatter::ScaledLda, d);
 }
 
-// (1 - l) W + n l I and (1 - l)(W + B) + n l I, every term shrunk on its own.
 double reference_pda(const Data &d, double lambda) {
-    const Means mm = means_of(d);
-    const int p = d.p;
-    std::vector<double> w(static_cast<std::size_t>(p) * p, 0.0);
-    for (int j = 0; j < p; ++j)
-        for (int k = 0; k <= j; ++k) {
-            double s = 0.0;
-            for (int i = 0; i < d.n; ++i)
-                s = s + (1.0 - lambda) * deviation(d, mm, i, j) * deviation(d, mm, i, k);
-            w[j + k * p] = w[k + j * p] = s;
-        }
-    for (int j = 0; j < p; ++j) w[j + j * p] = w[j + j * p] + lambda * d.n;
-    std::vector<double> t = w;
-    for (int a = 0; a < p; ++a)
-        for (int b = 0; b < p; ++b)
-            for (int c = 0; c < d.g; ++c)
-                t[b + a * p] = t[b + a * p] + (1.0 - lambda) * d.sizes[c] *
-                                                  (mm.m[c * p + a] - mm.o[a]) *
-                                                  (mm.m[c * p + b] - mm.o[b]);
-    return ratio_index(w, t, p);
+    return reference::determinant_index(reference::Scatter::Pda, d, lambda);
 }
 
 // --- Scaled LDA --------------------------------------------------------------
@@ -180,9 +85,13 @@ TEST_F(ScaledLdaTest, WorkedValues) {
     } cases[] = {
         // W2 = 0.5, B2 = 4.5, as the LDA index with equal sizes
         {"equal sizes", {4, 1, 2, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 0.9, 0.0},
-        // W2 = 1/3 + 1/3, B2 = 1.5625 + 14.0625; the thirds round
+        // W2 = 1/3 + 1/3, B2 = 1.5625 + 14.0625; the thirds round. The ratio
+        // takes about 24 roundings in the index (means, deviations, their
+        // products and quotients, the sums, the quotient of the two) and 3
+        // in the expected value.
         {"sizes 3 and 1", {4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}},
-         1.0 - (2.0 / 3.0) / (2.0 / 3.0 + 15.625), 4e-16},
+         1.0 - (2.0 / 3.0) / (2.0 / 3.0 + 15.625),
+         support::one_minus_ratio_error((2.0 / 3.0) / (2.0 / 3.0 + 15.625), 24 + 3)},
         // an empty group keeps mean 0 and adds o^2 = 9 to B2
         {"empty third group", {4, 1, 3, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2, 3}, {2, 2, 0}},
          1.0 - 0.5 / 14.0, 0.0},
@@ -293,14 +202,15 @@ TEST_F(DeterminantIndicesTest, MatchDefinitionsExactly) {
                                         << " g=" << g);
         Data arg = d;
         double value = -1.0;
-        discriminant2(&arg.n, &arg.p, &arg.g, arg.x.data(), arg.labels.data(), arg.ids.data(),
-                      arg.sizes.data(), &value);
+        int r = 2;
+        double lam = 0.0;
+        reference::call_index(QUORVIK_LDA_SCALED, arg, r, lam, &value);
         EXPECT_TRUE(same_bits(value, reference_scaled(d))) << value;
         for (double lambda : {0.1, 0.5, 0.93, -0.25}) {
-            double lam = lambda;
-            pda(&arg.n, &arg.p, &arg.g, arg.x.data(), arg.labels.data(), arg.ids.data(),
-                arg.sizes.data(), &value, &lam);
+            lam = lambda;
+            reference::call_index(QUORVIK_PDA, arg, r, lam, &value);
             EXPECT_TRUE(same_bits(value, reference_pda(d, lambda))) << "lambda " << lambda;
+            EXPECT_TRUE(same_bits(lam, lambda));
         }
         EXPECT_EQ(arg.x, d.x);  // the caller's arrays are only read
         EXPECT_EQ(arg.labels, d.labels);

@@ -1,15 +1,18 @@
-// The fast paths against straightforward versions kept here, bit for bit:
-// the blocked projection against one sum per element in increasing k; the
-// blocked class means and the unrolled scatter sums of the determinant
-// indices against one pass observation by observation with a mirror after
-// every term; and the split indices' sort of untied columns against the full
-// procedure (rows sorted by group code, each column sorted with the
-// library's quicksort).
+// The fast paths against straightforward versions, bit for bit: the blocked
+// projection against one sum per element in increasing k (reference/calls.h);
+// the blocked class means and the unrolled scatter sums of the determinant
+// indices against the element-by-element sums of reference/scatter.h; and
+// the split indices' sort of untied columns against the full procedure
+// (rows sorted by group code, each column sorted with the library's
+// quicksort, the impurities of reference/split.h).
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "calls.h"
+#include "scatter.h"
+#include "split.h"
 #include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
@@ -20,18 +23,6 @@ namespace {
 using support::same_bits;
 
 using FastPathTest = host::HostTest;
-
-std::vector<double> plain_projection(int n, int p, int q, const std::vector<double> &x,
-                                     const std::vector<double> &a) {
-    std::vector<double> out(static_cast<std::size_t>(n) * q);
-    for (int c = 0; c < q; ++c)
-        for (int i = 0; i < n; ++i) {
-            double sum = 0.0;
-            for (int k = 0; k < p; ++k) sum = sum + a[k + c * p] * x[i + k * n];
-            out[i + c * n] = sum;
-        }
-    return out;
-}
 
 TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
     std::mt19937_64 rng(11);
@@ -55,53 +46,9 @@ TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
                 s.x = x.data();
                 s.projected = out.data();
                 quorvik::project(s, a.data());
-                EXPECT_TRUE(same_bits(out, plain_projection(n, p, q, x, a)))
+                EXPECT_TRUE(same_bits(out, reference::project(n, p, q, x, a)))
                     << "n=" << n << " p=" << p << " q=" << q;
             }
-}
-
-// The LDA (kind 1), scaled LDA (2) or PDA (3) index the plain way.
-double plain_determinant_index(int kind, int n, int p, int g, const std::vector<double> &x,
-                               const std::vector<int> &codes, const std::vector<int> &sizes,
-                               double lambda) {
-    std::vector<double> m(static_cast<std::size_t>(p) * g, 0.0), o(p, 0.0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < p; ++j) {
-            const int c = codes[i] - 1;
-            m[j + c * p] = m[j + c * p] + x[i + j * n] / static_cast<double>(sizes[c]);
-            o[j] = o[j] + x[i + j * n] / static_cast<double>(n);
-        }
-    std::vector<double> s(static_cast<std::size_t>(p) * p, 0.0);
-    for (int i = 0; i < n; ++i) {
-        const int c = codes[i] - 1;
-        const double nc = sizes[c];
-        for (int j = 0; j < p; ++j)
-            for (int k = 0; k <= j; ++k) {
-                const double dj = x[i + j * n] - m[j + c * p], dk = x[i + k * n] - m[k + c * p];
-                const double t = kind == 1 ? dj * dk : kind == 2 ? dj * dk / nc
-                                                                 : (1.0 - lambda) * dj * dk;
-                s[j + k * p] = s[j + k * p] + t;
-                s[k + j * p] = s[j + k * p];
-            }
-    }
-    if (kind == 3)
-        for (int d = 0; d < p; ++d) s[d + d * p] = s[d + d * p] + lambda * n;
-    std::vector<double> lu = s;
-    std::vector<int> pivot(p);
-    double det_within, det_total;
-    ludcomp(lu.data(), p, pivot.data(), &det_within);
-    for (int a = 0; a < p; ++a)
-        for (int b = 0; b < p; ++b)
-            for (int c = 0; c < g; ++c) {
-                const double da = m[a + c * p] - o[a], db = m[b + c * p] - o[b];
-                const double nc = sizes[c];
-                const double t = kind == 1 ? nc * da * db : kind == 2 ? da * db
-                                                                      : (1.0 - lambda) * nc * da * db;
-                s[b + a * p] = s[b + a * p] + t;
-            }
-    lu = s;
-    ludcomp(lu.data(), p, pivot.data(), &det_total);
-    return det_total < 1e-8 ? 0.0 : 1.0 - det_within / det_total;
 }
 
 TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
@@ -123,47 +70,24 @@ TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
                         x[i + j * n] = z(rng) * (1 + j) + 0.7 * codes[i] * (j % 2 ? -1 : 1);
                 std::vector<int> ids(g);
                 for (int c = 0; c < g; ++c) ids[c] = c + 1;
-                double v = 0, lambda = 0.3;
-                for (int kind : {1, 2, 3}) {
-                    host::capture_stdout([&] {
-                        if (kind == 1)
-                            discriminant1(&n, &p, &g, x.data(), codes.data(), ids.data(),
-                                          sizes.data(), &v);
-                        if (kind == 2)
-                            discriminant2(&n, &p, &g, x.data(), codes.data(), ids.data(),
-                                          sizes.data(), &v);
-                        if (kind == 3)
-                            pda(&n, &p, &g, x.data(), codes.data(), ids.data(), sizes.data(), &v,
-                                &lambda);
-                    });
-                    const double plain = plain_determinant_index(kind, n, p, g, x, codes, sizes, lambda);
-                    EXPECT_TRUE(std::memcmp(&v, &plain, sizeof v) == 0)
-                        << "kind " << kind << " n=" << n << " p=" << p << " g=" << g << ": " << v
-                        << " vs " << plain;
+                const reference::Data d{n, p, g, x, codes, ids, sizes, codes};
+                const struct {
+                    int method;
+                    reference::Scatter kind;
+                } kinds[] = {{QUORVIK_LDA, reference::Scatter::Lda},
+                             {QUORVIK_LDA_SCALED, reference::Scatter::ScaledLda},
+                             {QUORVIK_PDA, reference::Scatter::Pda}};
+                for (const auto &k : kinds) {
+                    const double lambda = 0.3;
+                    const double v = support::run_index(k.method, d, 2, lambda).value;
+                    const double plain =
+                        reference::determinant_index(k.kind, n, p, g, x, codes, sizes, lambda);
+                    EXPECT_TRUE(same_bits(v, plain))
+                        << reference::index_entry(k.method) << " n=" << n << " p=" << p
+                        << " g=" << g << ": " << v << " vs " << plain;
                 }
             }
 }
-
-struct Plain {
-    static double gini_whole(int n, int g, const int *s) {
-        double v = 1.0;
-        for (int j = 0; j < g; ++j) {
-            const double pj = static_cast<double>(s[j]) / n;
-            if (pj > 0.0) v = v - pj * pj;
-        }
-        return v;
-    }
-    static double gini_split(int n, int k, int g, const int *s, const int *l) {
-        double v = 1.0;
-        for (int j = 0; j < g; ++j) {
-            const double a = static_cast<double>(l[j]) / k;
-            v = v - a * a * k / n;
-            const double b = static_cast<double>(s[j] - l[j]) / (n - k);
-            v = v - b * b * (n - k) / n;
-        }
-        return v;
-    }
-};
 
 // The full procedure with the library's exported sorts, step by step.
 double plain_gini(int n, int q, int g, const std::vector<double> &x,
@@ -178,10 +102,10 @@ double plain_gini(int n, int q, int g, const std::vector<double> &x,
         work = sorted;
         sort_data(column.data(), work.data(), 0, n - 1);
         std::vector<int> left(g, 0);
-        double lowest = Plain::gini_whole(n, g, sizes.data());
+        double lowest = reference::whole_gini(n, sizes);
         for (int k = 1; k < n; ++k) {
             left[work[k - 1] - 1] += 1;
-            const double v = Plain::gini_split(n, k, g, sizes.data(), left.data());
+            const double v = reference::split_gini(n, k, sizes, left);
             if (v < lowest) lowest = v;
         }
         if (c == 0 || lowest > best) best = lowest;

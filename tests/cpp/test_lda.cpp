@@ -6,8 +6,10 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "scatter.h"
 #include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
@@ -19,21 +21,14 @@ using support::kNaN;
 
 using LdaTest = host::HostTest;
 
-// One call of discriminant1 on column-major data; the result starts at a
-// value the index never gives, so a missing write shows.
-struct LdaRun {
-    double value;
-    std::string out;
-};
+// One call of discriminant1 on column-major data (support::run_index).
+using LdaRun = support::IndexOutcome;
 
 LdaRun lda(int p, std::vector<double> x, std::vector<int> labels, std::vector<int> ids,
            std::vector<int> sizes) {
-    int n = static_cast<int>(labels.size()), g = static_cast<int>(ids.size());
-    double result = -7.0;
-    const std::string out = host::capture_stdout([&] {
-        discriminant1(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &result);
-    });
-    return {result, out};
+    const int n = static_cast<int>(labels.size()), g = static_cast<int>(ids.size());
+    return support::run_index(QUORVIK_LDA, {n, p, g, std::move(x), std::move(labels),
+                                            std::move(ids), std::move(sizes), {}});
 }
 
 TEST_F(LdaTest, OneColumnTwoGroups) {
@@ -48,7 +43,7 @@ TEST_F(LdaTest, UnequalGroupSizesWeighTheBetweenTerms) {
     // W = 2, B = 3 * 1.25^2 + 1 * 3.75^2 = 18.75.
     const LdaRun r = lda(1, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1});
     EXPECT_EQ(r.value, 1.0 - 2.0 / 20.75);
-    EXPECT_NEAR(r.value, 0.903614, 1e-6);
+    EXPECT_NEAR(r.value, 0.903614, support::decimal_places(6));
     EXPECT_EQ(r.out, "");
 }
 
@@ -62,44 +57,21 @@ TEST_F(LdaTest, TwoColumnsUseTheWholeWithinMatrix) {
     const double det_w = 10.0 * (4.0 - (6.0 / 10.0) * 6.0);
     const double det_t = 42.0 * (4.0 - (6.0 / 42.0) * 6.0);
     EXPECT_EQ(r.value, 1.0 - det_w / det_t);
-    EXPECT_NEAR(r.value, 1.0 - 4.0 / 132.0, 1e-14);
+    // The sums are exact; the eliminations round about 27 times relative to
+    // the ratio (4 - 3.6 cancels nine-tenths of 3.6's two roundings), the
+    // expected value once.
+    EXPECT_NEAR(r.value, 1.0 - 4.0 / 132.0, support::one_minus_ratio_error(4.0 / 132.0, 27 + 1));
     EXPECT_EQ(r.out, "");
 }
 
-// W and B in matrix form: D holds the deviations from the group means, E
-// those of the group means from the overall means. W(j, k) sums D(i, j) D(i, k)
-// over the observations in order and is mirrored; each B term
-// n_c E(c, a) E(c, b) is then added on its own, groups in order.
+// W and B in matrix form (reference/scatter.h): D holds the deviations from
+// the group means, E those of the group means from the overall means.
+// W(j, k) sums D(i, j) D(i, k) over the observations in order and is
+// mirrored; each B term n_c E(c, a) E(c, b) is then added on its own, groups
+// in order.
 double reference_lda(int n, int p, int g, const std::vector<double> &x,
                      const std::vector<int> &codes, const std::vector<int> &sizes) {
-    std::vector<double> m(static_cast<std::size_t>(p) * g, 0.0), o(p, 0.0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < p; ++j) {
-            m[(codes[i] - 1) * p + j] += x[i + j * n] / sizes[codes[i] - 1];
-            o[j] += x[i + j * n] / n;
-        }
-    std::vector<double> d(static_cast<std::size_t>(n) * p), e(static_cast<std::size_t>(g) * p);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < p; ++j) d[i * p + j] = x[i + j * n] - m[(codes[i] - 1) * p + j];
-    for (int c = 0; c < g; ++c)
-        for (int j = 0; j < p; ++j) e[c * p + j] = m[c * p + j] - o[j];
-    std::vector<double> w(static_cast<std::size_t>(p) * p, 0.0);
-    for (int j = 0; j < p; ++j)
-        for (int k = 0; k <= j; ++k) {
-            double s = 0;
-            for (int i = 0; i < n; ++i) s += d[i * p + j] * d[i * p + k];
-            w[j * p + k] = w[k * p + j] = s;
-        }
-    std::vector<double> t = w;
-    for (int a = 0; a < p; ++a)
-        for (int b = 0; b < p; ++b)
-            for (int c = 0; c < g; ++c)
-                t[a * p + b] += static_cast<double>(sizes[c]) * e[c * p + a] * e[c * p + b];
-    std::vector<int> pivot(static_cast<std::size_t>(p));
-    double det_w, det_t;
-    ludcomp(w.data(), p, pivot.data(), &det_w);
-    ludcomp(t.data(), p, pivot.data(), &det_t);
-    return 1.0 - det_w / det_t;
+    return reference::determinant_index(reference::Scatter::Lda, n, p, g, x, codes, sizes);
 }
 
 TEST_F(LdaTest, RandomDataFollowTheSummationOrders) {

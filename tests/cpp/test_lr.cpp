@@ -1,12 +1,15 @@
 // Lr index (discriminant3): worked values, the zero-variance test on the
-// within part, and the index against its two sums written out in this file.
+// within part, and the index against its two sums written out in the shared
+// reference (reference/scatter.h).
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "scatter.h"
 #include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
@@ -16,23 +19,11 @@ namespace {
 using support::kNaN;
 using support::kZeroVariance;
 using support::same_bits;
-
 using Data = support::IndexData;
-using Outcome = support::IndexOutcome;
 
-Outcome run_lr(Data d, int r) {
-    Outcome o{-1.0, ""};
-    // An empty vector may have no storage; the library must not read it.
-    double dummy_x = kNaN;
-    int dummy_label = 1;
-    double *x = d.x.empty() ? &dummy_x : d.x.data();
-    int *labels = d.labels.empty() ? &dummy_label : d.labels.data();
-    o.out = host::capture_stdout([&] {
-        discriminant3(&d.n, &d.p, &d.g, x, labels, d.ids.data(), d.sizes.data(), &o.value, &r);
-    });
-    return o;
-}
-
+// An empty array is handed over as a poisoned cell (host::nothing_at),
+// which the index must not read.
+auto run_lr(Data d, int r) { return support::run_index(QUORVIK_LR, std::move(d), r); }
 
 // Groups (1, 2, 3) and (7): means 2 and 7, overall mean 3.25, deviations
 // 1, 0, 1, 0 and of the means 1.25 and 3.75.
@@ -51,11 +42,14 @@ TEST_F(LrTest, WorkedValues) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.r);
-        const Outcome o = run_lr(kWorked, c.r);
+        const auto o = run_lr(kWorked, c.r);
         EXPECT_EQ(o.value, c.expected);
         EXPECT_EQ(o.out, "");
     }
-    EXPECT_NEAR(run_lr(kWorked, 2).value, std::sqrt(18.75) / std::sqrt(2.0), 1e-15);
+    // Two roots (a pow within two roundings each) and a quotient on both
+    // sides.
+    EXPECT_NEAR(run_lr(kWorked, 2).value, std::sqrt(18.75) / std::sqrt(2.0),
+                support::roundings(2 * (2 + 2 + 1), std::sqrt(18.75 / 2.0)));
     // The root of the quotient differs in the last bit for r = 3.
     EXPECT_NE(run_lr(kWorked, 3).value, std::pow(58.59375 / 2.0, 1.0 / 3));
 }
@@ -96,7 +90,7 @@ TEST_F(LrTest, DegenerateInputs) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome o = run_lr(c.data, c.r);
+        const auto o = run_lr(c.data, c.r);
         if (std::isnan(c.expected))
             EXPECT_TRUE(std::isnan(o.value)) << o.value;
         else
@@ -113,7 +107,7 @@ TEST_F(LrTest, WithinPartOfExactly1e8IsUsed) {
         const Data data{3, 1, 2, {0, d, 1}, {1, 1, 2}, {1, 2}, {2, 1}};
         const double o = (0.0 / 3 + d / 3) + 1.0 / 3;
         const double between = std::fabs(d / 2 - o) * 2 + std::fabs(1 - o) * 1;
-        const Outcome out = run_lr(data, 1);
+        const auto out = run_lr(data, 1);
         if (d == 1e-8) {
             EXPECT_EQ(out.value, between / d);
             EXPECT_EQ(out.out, "");
@@ -125,30 +119,9 @@ TEST_F(LrTest, WithinPartOfExactly1e8IsUsed) {
 }
 
 // The two sums from the formula, summed in the library's order: groups then
-// columns for the between part, observations then columns for the within.
-double reference_lr(const Data &d, int r) {
-    const int n = d.n, p = d.p, g = d.g;
-    std::vector<int> code(n);
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < g; ++c)
-            if (d.labels[i] == d.ids[c]) code[i] = c;
-    std::vector<double> m(static_cast<std::size_t>(g) * p, 0.0), o(p, 0.0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < p; ++j) {
-            m[code[i] * p + j] += d.x[i + j * n] / d.sizes[code[i]];
-            o[j] += d.x[i + j * n] / n;
-        }
-    const double R = r;
-    double between = 0.0, within = 0.0;
-    for (int c = 0; c < g; ++c)
-        for (int j = 0; j < p; ++j)
-            between += std::pow(std::fabs(m[c * p + j] - o[j]), R) * d.sizes[c];
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < p; ++j)
-            within += std::pow(std::fabs(d.x[i + j * n] - m[code[i] * p + j]), R);
-    if (within < 1e-8) return 0.0;
-    return std::pow(between, 1.0 / R) / std::pow(within, 1.0 / R);
-}
+// columns for the between part, observations then columns for the within
+// (reference/scatter.h).
+double reference_lr(const Data &d, int r) { return reference::lr_index(d, r); }
 
 TEST_F(LrTest, MatchesItsSumsExactly) {
     std::mt19937_64 rng(99);
@@ -167,7 +140,7 @@ TEST_F(LrTest, MatchesItsSumsExactly) {
                      d.labels[e % d.n] * 0.1;
         for (int r : {1, 2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << "n=" << d.n << " p=" << d.p << " r=" << r);
-            const Outcome o = run_lr(d, r);
+            const auto o = run_lr(d, r);
             EXPECT_TRUE(same_bits(o.value, reference_lr(d, r))) << o.value;
             EXPECT_EQ(o.out, "");
         }

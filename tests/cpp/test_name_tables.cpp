@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calls.h"
 #include "search_fixture.h"
 #include "support.h"
 #include "optimize/search.h"
@@ -20,49 +21,14 @@ using support::same_bits;
 const int kR = 2;
 const double kLambda = 0.3;
 
-// One direct rating of projected data y by an entry point of each shape.
-double rate_with(void (*index)(int *, int *, int *, double *, int *, int *, int *, double *),
-                 Data &d, int q, std::vector<double> &y) {
-    double v = -1.0;
-    index(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(), d.sizes.data(), &v);
-    return v;
-}
-double rate_with(void (*index)(int *, int *, int *, double *, int *, int *, int *, double *,
-                               int *),
-                 Data &d, int q, std::vector<double> &y) {
-    double v = -1.0;
-    int r = kR;
-    index(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(), d.sizes.data(), &v, &r);
-    return v;
-}
-double rate_with(void (*index)(int *, int *, int *, double *, int *, int *, int *, double *,
-                               double *),
-                 Data &d, int q, std::vector<double> &y) {
-    double v = -1.0;
-    double lambda = kLambda;
-    index(&d.n, &q, &d.g, y.data(), d.labels.data(), d.ids.data(), d.sizes.data(), &v,
-          &lambda);
-    return v;
-}
-double rate_with(void (*index)(int *, int *, int *, double *, int *, int *, double *), Data &d,
-                 int q, std::vector<double> &y) {
-    double v = -1.0;
-    index(&d.n, &q, &d.g, y.data(), d.codes.data(), d.sizes.data(), &v);
-    return v;
-}
-
 struct IndexRow {
     const char *name;
     int code;
-    std::function<double(Data &, int, std::vector<double> &)> rate;
 };
 
 std::vector<IndexRow> index_rows() {
     std::vector<IndexRow> rows;
-#define ROW(name, code, entry)                                                          \
-    rows.push_back({name, code, [](Data &d, int q, std::vector<double> &y) {           \
-                        return rate_with(entry, d, q, y);                               \
-                    }});
+#define ROW(name, code, entry) rows.push_back({name, code});
     QUORVIK_INDEX_TABLE(ROW)
 #undef ROW
     return rows;
@@ -83,18 +49,13 @@ TEST_F(NameTableTest, EveryIndexCodeRatesThroughItsEntryPoint) {
         double lambda = kLambda;
         k.r = &r;
         k.lambda = &lambda;
-        const search::Outcome out = search::run(search::kCooling, d, k);
-        std::vector<double> y = search::project(d, out.projection, 2);
-        const double direct = row.rate(d, 2, y);
+        const search::Outcome out = search::run(search::Searcher::Cooling, d, k);
+        // A direct call of the row's entry point (reference/calls.h calls
+        // through the same table) on the projected data.
+        const double direct = reference::rate(row.code, d, out.projection, 2, kR, kLambda);
         EXPECT_TRUE(same_bits(out.index, direct)) << out.index << " vs " << direct;
     }
 }
-
-// optimize1 and optimize3 take the same arguments, optimize2 the energy too.
-using Fifteen = void (*)(int *, int *, int *, double *, int *, int *, int *, int *, double *,
-                         double *, int *, double *, double *, int *, double *);
-using Sixteen = void (*)(int *, int *, int *, double *, int *, int *, int *, int *, double *,
-                         double *, int *, double *, double *, double *, int *, double *);
 
 struct SearchRun {
     double index;
@@ -121,18 +82,13 @@ SearchRun measured(Data d, Tuning t,
     return out;
 }
 
-SearchRun optimizer(Fifteen f, Data d, Tuning t) {
-    return measured(d, t, [f](Data &d, Tuning &t, double *index, double *projection) {
-        f(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
-          &t.method, &t.decay, &t.temperature, &t.q, index, projection, &t.r, &t.lambda);
-    });
-}
-
-SearchRun optimizer(Sixteen f, Data d, Tuning t) {
-    return measured(d, t, [f](Data &d, Tuning &t, double *index, double *projection) {
-        f(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
-          &t.method, &t.decay, &t.temperature, &t.q, index, projection, &t.energy, &t.r,
-          &t.lambda);
+// The exported optimizer of a search code, through the header's table
+// (reference/calls.h).
+SearchRun optimizer(int code, Data d, Tuning t) {
+    return measured(d, t, [code](Data &d, Tuning &t, double *index, double *projection) {
+        const reference::Tuning args{&t.method, &t.q, &t.decay, &t.temperature, &t.energy, &t.r,
+                                     &t.lambda};
+        reference::call_search(static_cast<reference::Searcher>(code), d, args, index, projection);
     });
 }
 
@@ -154,7 +110,7 @@ TEST_F(NameTableTest, EverySearchCodeRunsItsOptimizer) {
     {                                                                                \
         SCOPED_TRACE(name);                                                          \
         ++rows;                                                                      \
-        const SearchRun a = optimizer(entry_point, search::labelled_twenty_ten(), Tuning{}); \
+        const SearchRun a = optimizer(code, search::labelled_twenty_ten(), Tuning{});        \
         const SearchRun b = entry(code, search::labelled_twenty_ten(), Tuning{});          \
         EXPECT_TRUE(same_bits(a.index, b.index));                                    \
         EXPECT_TRUE(same_bits(a.projection, b.projection));                          \

@@ -9,15 +9,16 @@
 namespace {
 
 using search::Knobs;
+using search::Searcher;
 
 class CoolingTest : public host::HostTest {};
 
-// Passes made for an initial temperature and a cooling factor, counted by
+// Passes made for an initial temperature and a decay factor, counted by
 // the deviates drawn: p*q for the start and p*q per pass.
 TEST_F(CoolingTest, PassCount) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
-        double temperature, cooling;
+        double temperature, decay;
         long passes;
     } cases[] = {
         {1.0, 0.9, 66},        // 0.9^65 > 0.001 >= 0.9^66
@@ -32,15 +33,15 @@ TEST_F(CoolingTest, PassCount) {
         {nan, 0.9, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.cooling);
+        SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.decay);
         host::reset();
         search::Data d = search::labelled_twenty_ten();
         Knobs k;
         k.method = 0;
         k.q = 2;
         k.temperature = c.temperature;
-        k.cooling = c.cooling;
-        const search::Outcome out = search::run(search::kCooling, d, k);
+        k.decay = c.decay;
+        const search::Outcome out = search::run(Searcher::Cooling, d, k);
         EXPECT_EQ(out.normals, 6 * (1 + c.passes));
         EXPECT_EQ(out.projection, search::fallback_start(3, 2));
         EXPECT_EQ(out.index, 0.0);
@@ -69,15 +70,15 @@ TEST_F(CoolingTest, KeepsStrictlyBetterCandidatesAroundTheBest) {
 
     search::Data d = search::shifted_squares();
     Knobs k;
-    k.cooling = 0.5;
-    const search::Outcome out = search::run(search::kCooling, d, k);
+    k.decay = 0.5;
+    const search::Outcome out = search::run(Searcher::Cooling, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 10));
     EXPECT_EQ(out.projection, third);
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, third, 1));
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, third, 1));
     // The ordering the script relies on.
-    EXPECT_GT(search::rate(d, 1, search::at_angle(5), 1), search::rate(d, 1, first, 1));
-    EXPECT_GT(search::rate(d, 1, first, 1), search::rate(d, 1, search::at_angle(60), 1));
-    EXPECT_GT(search::rate(d, 1, search::at_angle(60), 1), search::rate(d, 1, start, 1));
+    EXPECT_GT(reference::rate(1, d, search::at_angle(5), 1), reference::rate(1, d, first, 1));
+    EXPECT_GT(reference::rate(1, d, first, 1), reference::rate(1, d, search::at_angle(60), 1));
+    EXPECT_GT(reference::rate(1, d, search::at_angle(60), 1), reference::rate(1, d, start, 1));
 }
 
 // A candidate that rates exactly like the best so far is dropped: the
@@ -87,12 +88,12 @@ TEST_F(CoolingTest, EqualCandidateIsDropped) {
     search::Data d = search::shifted_squares();
     Knobs k;
     k.temperature = 0.001953125;
-    k.cooling = 0.5;
-    const search::Outcome out = search::run(search::kCooling, d, k);
+    k.decay = 0.5;
+    const search::Outcome out = search::run(Searcher::Cooling, d, k);
     EXPECT_EQ(out.normals, 4);
     EXPECT_EQ(out.projection, (std::vector<double>{0.0, 1.0}));
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, {0.0, 1.0}, 1));
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, {0.0, -1.0}, 1));  // a tie
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, {0.0, 1.0}, 1));
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, {0.0, -1.0}, 1));  // a tie
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 namespace {
 
 using search::Knobs;
+using search::Searcher;
 
 class AnnealingTest : public host::HostTest {};
 
@@ -27,7 +28,7 @@ int state_after(int from, long steps) {
 // host deviates (p*q per pass after the start) and by own-generator steps.
 TEST_F(AnnealingTest, PassCountAndOneGeneratorStepPerPass) {
     struct Case {
-        double temperature, cooling, energy;
+        double temperature, decay, energy;
         long passes;
     } cases[] = {
         {1.0, 0.9, 1.0, 66},         // T = 0.9^k, as in the cooling search
@@ -38,7 +39,7 @@ TEST_F(AnnealingTest, PassCountAndOneGeneratorStepPerPass) {
         {1.0, 1.0, 1.0, 500000},     // the pass limit
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.cooling << " E "
+        SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.decay << " E "
                                         << c.energy);
         host::reset();
         randomval = 12345;
@@ -46,9 +47,9 @@ TEST_F(AnnealingTest, PassCountAndOneGeneratorStepPerPass) {
         Knobs k;
         k.method = 0;
         k.temperature = c.temperature;
-        k.cooling = c.cooling;
+        k.decay = c.decay;
         k.energy = c.energy;
-        const search::Outcome out = search::run(search::kAnnealing, d, k);
+        const search::Outcome out = search::run(Searcher::Annealing, d, k);
         EXPECT_EQ(out.normals, 2 * (1 + c.passes));
         EXPECT_EQ(randomval, state_after(12345, c.passes));
         EXPECT_EQ(out.index, 0.0);
@@ -82,13 +83,13 @@ TEST_F(AnnealingTest, TieIsTakenOnlyWithPositiveEnergyAndDeviateBelowOne) {
         search::Data d = search::shifted_squares();
         Knobs k;
         k.temperature = 0.001953125;  // T = 2^-10 in the one pass
-        k.cooling = 0.5;
+        k.decay = 0.5;
         k.energy = c.energy;
-        const search::Outcome out = search::run(search::kAnnealing, d, k);
+        const search::Outcome out = search::run(Searcher::Annealing, d, k);
         EXPECT_EQ(out.normals, 4);
         EXPECT_EQ(out.projection, c.result);
-        EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, up, 1));
-        EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, down, 1));  // a tie
+        EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, up, 1));
+        EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, down, 1));  // a tie
     }
 }
 
@@ -100,8 +101,8 @@ TEST_F(AnnealingTest, TieIsTakenOnlyWithPositiveEnergyAndDeviateBelowOne) {
 TEST_F(AnnealingTest, WorseCandidateIsTakenBelowItsAcceptanceBound) {
     const std::vector<double> best = {1.0, 0.0}, worse = {0.0, 1.0};
     search::Data d = search::shifted_squares();
-    const double change = search::rate(d, QUORVIK_LDA, worse, 1) -
-                          search::rate(d, QUORVIK_LDA, best, 1);
+    const double change = reference::rate(QUORVIK_LDA, d, worse, 1) -
+                          reference::rate(QUORVIK_LDA, d, best, 1);
     ASSERT_LT(change, 0.0);
     struct Case {
         int state;
@@ -117,12 +118,12 @@ TEST_F(AnnealingTest, WorseCandidateIsTakenBelowItsAcceptanceBound) {
         randomval = c.state;
         Knobs k;
         k.temperature = 0.001953125;
-        k.cooling = 0.5;
+        k.decay = 0.5;
         k.energy = -2e6 * change;
-        const search::Outcome out = search::run(search::kAnnealing, d, k);
+        const search::Outcome out = search::run(Searcher::Annealing, d, k);
         EXPECT_EQ(out.normals, 4);
         EXPECT_EQ(out.projection, c.result);
-        EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, c.result, 1));
+        EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, c.result, 1));
     }
 }
 
@@ -144,15 +145,15 @@ TEST_F(AnnealingTest, EnergyZeroTakesOnlyStrictlyBetterCandidates) {
 
     search::Data d = search::shifted_squares();
     Knobs k;
-    k.cooling = 0.5;
+    k.decay = 0.5;
     k.energy = 0.0;
-    const search::Outcome out = search::run(search::kAnnealing, d, k);
+    const search::Outcome out = search::run(Searcher::Annealing, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 10));
     EXPECT_EQ(randomval, state_after(12345, 10));
     EXPECT_EQ(out.projection, (std::vector<double>{1.0, 0.0}));
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, {1.0, 0.0}, 1));
-    EXPECT_LT(search::rate(d, QUORVIK_LDA, {worse_x, worse_y}, 1),
-              search::rate(d, QUORVIK_LDA, start, 1));
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, {1.0, 0.0}, 1));
+    EXPECT_LT(reference::rate(QUORVIK_LDA, d, {worse_x, worse_y}, 1),
+              reference::rate(QUORVIK_LDA, d, start, 1));
 }
 
 // With a moderate energy worse candidates are taken or not by the uniform
@@ -166,7 +167,7 @@ TEST_F(AnnealingTest, OwnGeneratorStateSteersTheSearch) {
         Knobs k;
         k.q = 2;
         k.energy = 1000.0;
-        return search::run(search::kAnnealing, d, k);
+        return search::run(Searcher::Annealing, d, k);
     };
     const search::Outcome a = search_from(1);
     const search::Outcome b = search_from(1);

@@ -12,6 +12,7 @@ namespace {
 
 using search::Data;
 using search::Knobs;
+using search::Searcher;
 
 class HalvingTest : public host::HostTest {};
 
@@ -38,7 +39,7 @@ TEST_F(HalvingTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
         Knobs k;
         k.method = c.method;
         k.q = c.q;
-        const search::Outcome out = search::run(search::kHalving, d, k);
+        const search::Outcome out = search::run(Searcher::Halving, d, k);
         EXPECT_EQ(out.normals, c.p * c.q * (1 + 4 * c.passes));
         EXPECT_EQ(out.projection, search::fallback_start(c.p, c.q));
         EXPECT_EQ(out.index, 0.0);
@@ -72,19 +73,19 @@ TEST_F(HalvingTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
 
     Data d = search::shifted_squares();
     Knobs k;
-    const search::Outcome out = search::run(search::kHalving, d, k);
+    const search::Outcome out = search::run(Searcher::Halving, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 4 * 41));
     EXPECT_EQ(out.projection, second_pass);
-    EXPECT_EQ(out.index, search::rate(d, QUORVIK_LDA, second_pass, 1));
+    EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, second_pass, 1));
     // The ordering the script relies on.
-    double previous = search::rate(d, QUORVIK_LDA, start, 1);
+    double previous = reference::rate(QUORVIK_LDA, d, start, 1);
     for (double deg : {60.0, 40.0, 20.0, 5.0}) {
-        const double v = search::rate(d, QUORVIK_LDA, search::at_angle(deg), 1);
+        const double v = reference::rate(QUORVIK_LDA, d, search::at_angle(deg), 1);
         EXPECT_GT(v, previous) << deg;
         previous = v;
     }
-    EXPECT_GT(search::rate(d, QUORVIK_LDA, second_pass, 1),
-              search::rate(d, QUORVIK_LDA, first_pass, 1));
+    EXPECT_GT(reference::rate(QUORVIK_LDA, d, second_pass, 1),
+              reference::rate(QUORVIK_LDA, d, first_pass, 1));
 }
 
 // A rating that is NaN never beats the current value, so it counts as a
@@ -122,9 +123,9 @@ TEST_F(HalvingTest, NanRatingsStillEndTheSearch) {
         k.r = &r;
         search::Outcome out{};
         const std::string text =
-            host::capture_stdout([&] { out = search::run(search::kHalving, d, k); });
+            host::capture_stdout([&] { out = search::run(Searcher::Halving, d, k); });
         const std::vector<double> start = search::fallback_start(3, c.q);
-        EXPECT_TRUE(std::isnan(search::rate(d, c.method, start, c.q, r)));
+        EXPECT_TRUE(std::isnan(reference::rate(c.method, d, start, c.q, r)));
         EXPECT_TRUE(std::isnan(out.index));
         EXPECT_EQ(out.projection, start);
         EXPECT_EQ(out.normals, 3 * c.q * (1 + 4 * 8 * 7));

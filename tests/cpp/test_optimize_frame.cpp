@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "search_fixture.h"
+#include "support.h"
 
 namespace {
 
 using search::Data;
 using search::Knobs;
-using search::Which;
+using search::Searcher;
 
 class FrameTest : public host::HostTest {};
 
-const Which kAll[] = {search::kCooling, search::kAnnealing, search::kHalving};
+const Searcher kAll[] = {Searcher::Cooling, Searcher::Annealing, Searcher::Halving};
 
 // Knobs under which a search returns its start: no pass for the cooling
 // search and the annealing, method 0 (nothing ever beats the start) for the
@@ -28,11 +29,22 @@ Knobs returning_start() {
     return k;
 }
 
+// The start of one case on the twenty-ten data: a fresh host, own-generator
+// state 12345, the method and q = 2.
+Knobs fresh_case(int method) {
+    host::reset();
+    randomval = 12345;
+    Knobs k;
+    k.method = method;
+    k.q = 2;
+    return k;
+}
+
 // Start: p*q deviates, element i + j*p taking deviate i*q + j.
 TEST_F(FrameTest, StartTakesOneDeviatePerElementRowByRow) {
     const std::vector<double> start = {0.3, -1.2, 0.8, 0.5, -0.7, 1.9};
-    for (Which w : kAll) {
-        SCOPED_TRACE(search::name_of(w));
+    for (Searcher w : kAll) {
+        SCOPED_TRACE(reference::search_entry(w));
         host::reset();
         host::script_normals(start);
         Data d = search::labelled_twenty_ten();
@@ -43,7 +55,7 @@ TEST_F(FrameTest, StartTakesOneDeviatePerElementRowByRow) {
         EXPECT_EQ(out.index, 0.0);
         // Only the halving search goes on drawing: 8 levels of 2p + 1
         // passes of four candidates.
-        EXPECT_EQ(out.normals, w == search::kHalving ? 6 * (1 + 4 * 8 * 7) : 6);
+        EXPECT_EQ(out.normals, w == Searcher::Halving ? 6 * (1 + 4 * 8 * 7) : 6);
     }
 }
 
@@ -59,9 +71,9 @@ TEST_F(FrameTest, CandidateAddsScaledDeviatesRowByRow) {
     Knobs k;
     k.method = 0;
     k.q = 2;
-    k.cooling = 0.5;
+    k.decay = 0.5;
     k.temperature = 0.001953125;  // 2^-9: T is 2^-10 in the one pass
-    const search::Outcome out = search::run(search::kAnnealing, d, k);
+    const search::Outcome out = search::run(Searcher::Annealing, d, k);
     const std::vector<double> current = search::orthonormal_rows(start, 3, 2);
     EXPECT_EQ(out.projection,
               search::step(current, 0.0009765625, search::by_rows(z, 3, 2), 3, 2));
@@ -74,22 +86,19 @@ TEST_F(FrameTest, CandidateAddsScaledDeviatesRowByRow) {
 // every candidate and ends on one of them.
 TEST_F(FrameTest, MethodOutsideOneToSixRatesNothing) {
     for (int method : {0, 7, -1})
-        for (Which w : kAll) {
-            SCOPED_TRACE(std::string(search::name_of(w)) + " method " + std::to_string(method));
-            host::reset();
-            randomval = 12345;
+        for (Searcher w : kAll) {
+            SCOPED_TRACE(std::string(reference::search_entry(w)) + " method " + std::to_string(method));
+            Knobs k = fresh_case(method);
             Data d = search::labelled_twenty_ten();
-            Knobs k;
-            k.method = method;
-            k.q = 2;
             std::string out_text;
             search::Outcome out{};
             out_text = host::capture_stdout([&] { out = search::run(w, d, k); });
             EXPECT_EQ(out.index, 0.0);
             EXPECT_EQ(out_text, "");
-            if (w == search::kAnnealing) {
+            if (w == Searcher::Annealing) {
                 EXPECT_NE(out.projection, search::fallback_start(3, 2));
-                EXPECT_LT(search::orthonormality_error(out.projection, 3, 2), 1e-6);
+                EXPECT_LT(search::orthonormality_error(out.projection, 3, 2),
+                          support::orthonormality_tolerance(3));
             } else {
                 EXPECT_EQ(out.projection, search::fallback_start(3, 2));
             }
@@ -101,30 +110,27 @@ TEST_F(FrameTest, MethodOutsideOneToSixRatesNothing) {
 // direct rating of the returned projection. The table (20, 10) is searched,
 // so a search that copied the labels, or handed the split indices labels
 // instead of codes, would rate other groups. r and lambda are passed only to
-// the method that reads them; optimize3 gets no cooling or temperature.
+// the method that reads them; optimize3 gets no decay or temperature.
 TEST_F(FrameTest, EveryMethodRatesTheCallersGrouping) {
     int r = 2;
     double lambda = 0.3;
-    for (Which w : kAll)
+    for (Searcher w : kAll)
         for (int method = 1; method <= 6; ++method) {
-            SCOPED_TRACE(std::string(search::name_of(w)) + " method " + std::to_string(method));
-            host::reset();
-            randomval = 12345;
-            Data d = search::labelled_twenty_ten();
-            Knobs k;
-            k.method = method;
-            k.q = 2;
+            SCOPED_TRACE(std::string(reference::search_entry(w)) + " method " + std::to_string(method));
+            Knobs k = fresh_case(method);
             k.energy = 1000.0;
+            Data d = search::labelled_twenty_ten();
             if (method == QUORVIK_LR) k.r = &r;
             if (method == QUORVIK_PDA) k.lambda = &lambda;
             const search::Outcome out = search::run(w, d, k);
-            const double direct = search::rate(d, method, out.projection, 2, r, lambda);
+            const double direct = reference::rate(method, d, out.projection, 2, r, lambda);
             EXPECT_TRUE(search::same(out.index, direct)) << out.index << " vs " << direct;
             EXPECT_FALSE(std::isnan(out.index));
-            EXPECT_LT(search::orthonormality_error(out.projection, 3, 2), 1e-6);
-            if (w != search::kAnnealing) {
+            EXPECT_LT(search::orthonormality_error(out.projection, 3, 2),
+                          support::orthonormality_tolerance(3));
+            if (w != Searcher::Annealing) {
                 // These two never leave a better projection.
-                const double start = search::rate(d, method, search::fallback_start(3, 2), 2, r,
+                const double start = reference::rate(method, d, search::fallback_start(3, 2), 2, r,
                                                   lambda);
                 EXPECT_GE(out.index, start);
             }
@@ -137,16 +143,16 @@ TEST_F(FrameTest, EveryMethodRatesTheCallersGrouping) {
 // the annealing, 1 + 4 * 8 * (2p + 1) for the halving search.
 TEST_F(FrameTest, ZeroVarianceIsReportedAtEveryRating) {
     const std::string line = "ZERO VARIANCE\n";
-    for (Which w : kAll) {
-        SCOPED_TRACE(search::name_of(w));
+    for (Searcher w : kAll) {
+        SCOPED_TRACE(reference::search_entry(w));
         host::reset();
         randomval = 12345;
         Data d{4, 3, 2, std::vector<double>(12, 0.0), {1, 1, 2, 2}, {1, 2}, {2, 2}, {1, 1, 2, 2}};
-        Knobs k;  // method 1, q 1, temperature 1, cooling 0.9, energy 1
+        Knobs k;  // method 1, q 1, temperature 1, decay 0.9, energy 1
         search::Outcome out{};
         const std::string text = host::capture_stdout([&] { out = search::run(w, d, k); });
         std::string expected;
-        const int ratings = w == search::kHalving ? 1 + 4 * 8 * 7 : 1 + 66;
+        const int ratings = w == Searcher::Halving ? 1 + 4 * 8 * 7 : 1 + 66;
         for (int i = 0; i < ratings; ++i) expected += line;
         EXPECT_EQ(text, expected);
         EXPECT_EQ(out.index, 0.0);

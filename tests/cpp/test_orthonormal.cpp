@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
 
@@ -14,7 +15,7 @@ namespace {
 using OrthonormalTest = host::HostTest;
 
 // Single-precision unit roundoff: the accuracy of every sum and coefficient.
-const double kFloatRound = std::ldexp(1.0, -24);
+using support::kFloatRound;
 
 void run(std::vector<double> &a, int p, int q) { orthonormal(a.data(), &p, &q); }
 
@@ -32,8 +33,10 @@ TEST_F(OrthonormalTest, NormIsTheSinglePrecisionRoot) {
     const double expected = 1.0 / 1.41421353816986083984375;
     EXPECT_EQ(a[0], expected);
     EXPECT_EQ(a[1], expected);
-    EXPECT_NEAR(a[0], 0.707106793, 1e-9);
-    EXPECT_GT(std::fabs(a[0] - std::sqrt(0.5)), 1e-8);
+    EXPECT_NEAR(a[0], 0.707106793, support::decimal_places(9));
+    // Further from the double root than its three roundings in double could
+    // put it.
+    EXPECT_GT(std::fabs(a[0] - std::sqrt(0.5)), support::roundings(3));
 }
 
 TEST_F(OrthonormalTest, CoefficientHeldInSinglePrecision) {
@@ -44,10 +47,15 @@ TEST_F(OrthonormalTest, CoefficientHeldInSinglePrecision) {
     run(a, 2, 2);
     EXPECT_EQ(a[0], 3.0 / 5.0);
     EXPECT_EQ(a[1], 4.0 / 5.0);
-    EXPECT_NEAR(a[2], 0.8, 5e-8);
-    EXPECT_NEAR(a[3], -0.6, 5e-8);
-    EXPECT_GT(std::fabs(a[2] - 0.8), 1e-9);
-    EXPECT_GT(std::fabs(a[3] + 0.6), 1e-9);
+    // Four float roundings reach these elements: the coefficient, the two
+    // terms of the squared norm and its root. The same four in double would
+    // leave far less.
+    const double in_float = support::roundings(4, 1.0, kFloatRound);
+    const double in_double = support::roundings(4);
+    EXPECT_NEAR(a[2], 0.8, in_float);
+    EXPECT_NEAR(a[3], -0.6, in_float);
+    EXPECT_GT(std::fabs(a[2] - 0.8), in_double);
+    EXPECT_GT(std::fabs(a[3] + 0.6), in_double);
     EXPECT_NEAR(dot(&a[0], &a[2], 2), 0.0, 4 * kFloatRound);
 }
 
@@ -162,7 +170,7 @@ TEST_F(OrthonormalTest, RandomMatricesOrthonormalToSinglePrecision) {
         for (double &v : a) v = z(rng) * scale;
         const std::vector<double> given = a;
         run(a, p, q);
-        const double tol = 8.0 * p * kFloatRound;
+        const double tol = support::orthonormality_tolerance(p);
         for (int i = 0; i < q; ++i) {
             const double *qi = &a[i * p];
             for (int j = 0; j < q; ++j)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calls.h"
 #include "search_fixture.h"
 #include "support.h"
 #include "optimize/search.h"
@@ -57,23 +58,10 @@ Result run_optimizer(Data d, Call c) {
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     res.out = host::capture_stdout([&] {
-        switch (c.search) {
-            case 1:
-                optimize1(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                          d.sizes.data(), &c.method, &c.decay, &c.temperature, &c.q, &res.index,
-                          res.projection.data(), &c.r, &c.lambda);
-                break;
-            case 2:
-                optimize2(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                          d.sizes.data(), &c.method, &c.decay, &c.temperature, &c.q, &res.index,
-                          res.projection.data(), &c.energy, &c.r, &c.lambda);
-                break;
-            case 3:
-                optimize3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                          d.sizes.data(), &c.method, &c.decay, &c.temperature, &c.q, &res.index,
-                          res.projection.data(), &c.r, &c.lambda);
-                break;
-        }
+        const reference::Tuning t{&c.method, &c.q, &c.decay, &c.temperature, &c.energy, &c.r,
+                                  &c.lambda};
+        reference::call_search(static_cast<reference::Searcher>(c.search), d, t, &res.index,
+                               res.projection.data());
     });
     return finish(res, before);
 }
@@ -185,7 +173,7 @@ TEST_F(QuorvikSearchTest, StartReturnedWhenNoPassRuns) {
     const Result entry = run_entry(d, c, 1, start);
     const std::vector<double> expected = search::orthonormal_rows({1, 0, 0, 2, 0, 0}, 3, 2);
     EXPECT_TRUE(same_bits(entry.projection, expected));
-    EXPECT_TRUE(same_bits(entry.index, search::rate(d, 1, expected, 2)));
+    EXPECT_TRUE(same_bits(entry.index, reference::rate(QUORVIK_LDA, d, expected, 2)));
     EXPECT_EQ(entry.normals, 0);
     EXPECT_EQ(entry.get_rng, 1);
     EXPECT_EQ(entry.put_rng, 1);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "host.h"
 #include "test_host.h"
 #include "quorvik.h"
 
@@ -137,12 +138,15 @@ TEST_F(RandomTest, FillsGoRowByRow) {
         host::reset();
         host::script_normals(scripted);
         const int state = randomval;
+        // Called as the searches call it, inside their generator bracket.
+        GetRNGstate();
         normal_fill1(&n, &p, target, sd, m.data());
         EXPECT_EQ(std::vector<double>(target, target + 6), expected1);
         // R's deviates, drawn without loading or saving R's generator state.
         EXPECT_EQ(host::counters().normals, 6);
-        EXPECT_EQ(host::counters().get_rng, 0);
+        EXPECT_EQ(host::counters().get_rng, 1);
         EXPECT_EQ(host::counters().put_rng, 0);
+        PutRNGstate();
         EXPECT_EQ(randomval, state);
     }
 }

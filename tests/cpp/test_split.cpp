@@ -1,6 +1,7 @@
 // Split-impurity indices (cartgini, cartentropy): worked values, the limit
 // cases in n, q and g, ties across groups, and both indices against a
-// brute-force scan over this file's own copy of the sorting scheme.
+// brute-force scan over this file's own copy of the sorting scheme, with the
+// impurities of the shared reference (reference/split.h).
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "calls.h"
+#include "split.h"
 #include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
@@ -32,21 +35,23 @@ struct Both {
 // Runs both indices on copies of the arguments, checks that the caller's
 // arrays come back unchanged and that nothing was written to stdout.
 Both run_split(const Data &d) {
-    Data a = d, b = d;
-    double dummy = kNaN;
+    reference::Data a{d.n, d.q, d.g, d.x, {}, {}, d.sizes, d.codes}, b = a;
     Both r{-1.0, -1.0};
+    int power = 2;
+    double lambda = 0.0;
     const std::string out = host::capture_stdout([&] {
-        cartgini(&a.n, &a.q, &a.g, a.x.empty() ? &dummy : a.x.data(), a.codes.data(),
-                 a.sizes.data(), &r.gini);
-        cartentropy(&b.n, &b.q, &b.g, b.x.empty() ? &dummy : b.x.data(), b.codes.data(),
-                    b.sizes.data(), &r.entropy);
+        reference::call_index(QUORVIK_GINI, a, power, lambda, &r.gini);
+        reference::call_index(QUORVIK_ENTROPY, b, power, lambda, &r.entropy);
     });
     EXPECT_EQ(out, "");
-    for (const Data *c : {&a, &b}) {
+    for (const reference::Data *c : {&a, &b}) {
         EXPECT_TRUE(d.x.empty() ||
                     std::memcmp(c->x.data(), d.x.data(), sizeof(double) * d.x.size()) == 0);
         EXPECT_EQ(c->codes, d.codes);
         EXPECT_EQ(c->sizes, d.sizes);
+        EXPECT_EQ(c->n, d.n);
+        EXPECT_EQ(c->p, d.q);
+        EXPECT_EQ(c->g, d.g);
     }
     return r;
 }
@@ -57,6 +62,13 @@ void expect_value(double value, double expected, double tolerance) {
     else
         EXPECT_NEAR(value, expected, tolerance);
 }
+
+// The error bound of an impurity index against a value worked out in
+// double: fourteen roundings per group at the best cut (the two shares,
+// their products and quotients, a logarithm counted as two), four for the
+// scaling by ln g and the difference from 1, and ten for the expected value;
+// all at magnitudes of at most 1.
+double split_tolerance(int g) { return support::roundings(14 * g + 4 + 10); }
 
 // Best entropy split of codes 1, 2, 1, 2: one observation against
 // (1/3, 2/3) on the other side.
@@ -70,13 +82,12 @@ TEST_F(SplitTest, WorkedAndLimitCases) {
         const char *what;
         Data data;
         double gini, entropy;  // NaN: not a number expected
-        double tolerance;      // 0 where every step is exact, else a few
-                               // roundings of a handful of double operations
+        double tolerance;      // 0 where every step is exact
     } cases[] = {
         {"pure split after two", {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 1, 2, 2}, {2, 2}}, 1.0, 1.0,
          0.0},
         {"alternating codes", {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 2, 1, 2}, {2, 2}}, 2.0 / 3.0,
-         kAlternatingEntropy, 1e-15},
+         kAlternatingEntropy, split_tolerance(2)},
         // Column 1 cuts group 2 off below its smallest value, column 2 above
         // its third smallest.
         {"two columns", {4, 2, 2, {2, 3, 4, 1, 1, 2, 3, 4}, {1, 1, 1, 2}, {3, 1}}, 1.0, 1.0, 0.0},
@@ -92,7 +103,7 @@ TEST_F(SplitTest, WorkedAndLimitCases) {
         // Three groups in a row: the best cut takes one group off pure and
         // leaves two halves on the other side, weighted 4/6.
         {"three groups in a row", {6, 1, 3, {1, 2, 3, 4, 5, 6}, {1, 1, 2, 2, 3, 3}, {2, 2, 2}},
-         1.0 - 1.0 / 3.0, 1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0), 1e-15},
+         1.0 - 1.0 / 3.0, 1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0), split_tolerance(3)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,8 +120,8 @@ TEST_F(SplitTest, TiesFollowTheSortArrangement) {
     // repeats on b.. from the pivot at 1 = c), so the codes below the cuts run
     // 1, 2, 1, 2: the alternating case, not the pure cut after two.
     const Both constant = run_split({4, 1, 2, {5, 5, 5, 5}, {1, 1, 2, 2}, {2, 2}});
-    EXPECT_NEAR(constant.gini, 2.0 / 3.0, 1e-15);
-    EXPECT_NEAR(constant.entropy, kAlternatingEntropy, 1e-15);
+    EXPECT_NEAR(constant.gini, 2.0 / 3.0, split_tolerance(2));
+    EXPECT_NEAR(constant.entropy, kAlternatingEntropy, split_tolerance(2));
 
     // Values 0, 2, 1, 0 with codes 1, 1, 1, 2.
     // Group sort on keys 1, 1, 1, 2: rows r0..r3 become r1, r0, r2, r3
@@ -146,46 +157,6 @@ void scheme_sort(std::vector<int> &order, const Key &key, int left, int right) {
     scheme_sort(order, key, last + 1, right);
 }
 
-double whole_gini(int n, const std::vector<int> &sizes) {
-    double v = 1.0;
-    for (int s : sizes) {
-        const double pj = static_cast<double>(s) / n;
-        if (pj > 0.0) v -= pj * pj;
-    }
-    return v;
-}
-
-double whole_entropy(int n, const std::vector<int> &sizes) {
-    double v = 0.0;
-    for (int s : sizes) {
-        const double pj = static_cast<double>(s) / n;
-        if (pj > 0.0) v -= std::log(pj) * pj;
-    }
-    return v;
-}
-
-double split_gini(int n, int k, const std::vector<int> &sizes, const std::vector<int> &left) {
-    double v = 1.0;
-    for (std::size_t j = 0; j < sizes.size(); ++j) {
-        const double a = static_cast<double>(left[j]) / k;
-        const double b = static_cast<double>(sizes[j] - left[j]) / (n - k);
-        v -= ((a * a) * k) / n;
-        v -= ((b * b) * (n - k)) / n;
-    }
-    return v;
-}
-
-double split_entropy(int n, int k, const std::vector<int> &sizes, const std::vector<int> &left) {
-    double v = 0.0;
-    for (std::size_t j = 0; j < sizes.size(); ++j) {
-        const double a = static_cast<double>(left[j]) / k;
-        const double b = static_cast<double>(sizes[j] - left[j]) / (n - k);
-        if (a > 0.0) v -= (std::log(a) * (a * k)) / n;
-        if (b > 0.0) v -= (std::log(b) * (b * (n - k))) / n;
-    }
-    return v;
-}
-
 // Every column sorted by the scheme after the rows were sorted by code;
 // every cut counted afresh.
 Both brute_force(const Data &d) {
@@ -200,12 +171,13 @@ Both brute_force(const Data &d) {
         for (int i = 0; i < n; ++i) order[i] = i;
         scheme_sort(order, [&](int i) { return d.x[rows[i] + static_cast<std::size_t>(c) * n]; },
                     0, n - 1);
-        double low_gini = whole_gini(n, d.sizes), low_entropy = whole_entropy(n, d.sizes);
+        double low_gini = reference::whole_gini(n, d.sizes),
+               low_entropy = reference::whole_entropy(n, d.sizes);
         for (int k = 1; k < n; ++k) {
             std::vector<int> left(g, 0);
             for (int i = 0; i < k; ++i) ++left[d.codes[rows[order[i]]] - 1];
-            const double vg = split_gini(n, k, d.sizes, left);
-            const double ve = split_entropy(n, k, d.sizes, left);
+            const double vg = reference::split_gini(n, k, d.sizes, left);
+            const double ve = reference::split_entropy(n, k, d.sizes, left);
             if (vg < low_gini) low_gini = vg;
             if (ve < low_entropy) low_entropy = ve;
         }

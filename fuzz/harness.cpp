@@ -1,42 +1,21 @@
-// The fuzz host: R's allocator, generator bracket and normal deviates, with
-// counters the harnesses check after every call; and the input decoder.
+// The fuzz harnesses' side of the counting stand-in host (tests/cpp/host),
+// the input decoder and the marker for unwritten results.
 #include "harness.h"
-#include "normal_stream.h"
-
-#include <sanitizer/asan_interface.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <unordered_set>
+#include <string>
 
 namespace fuzz {
-namespace {
 
-HostCounters counters;
-std::unordered_set<void *> live;
-std::unordered_set<void *> empty_blocks;  // requests for 0 bytes, kept poisoned
-std::vector<double> script;
-std::size_t script_pos = 0;
-std::uint64_t generator = 1;
-bool rng_loaded = false;
-
-double normal(std::uint64_t &s) { return host::normal_deviate(s); }
-
-}  // namespace
-
-void host_reset(std::uint64_t seed, const std::vector<double> &s) {
-    if (!live.empty()) fail("host_reset", "blocks still live from an earlier call");
-    counters = HostCounters{};
-    script = s;
-    script_pos = 0;
-    generator = seed;
-    rng_loaded = false;
+void host_reset(std::uint64_t seed, const std::vector<double> &script) {
+    if (host::counters().outstanding != 0) fail("host_reset", "blocks still live from an earlier call");
+    host::reset(seed);
+    host::script_normals(script);
 }
-
-const HostCounters &host() { return counters; }
 
 void fail(const char *where, const char *what) {
     std::fprintf(stderr, "quorvik fuzz: %s: %s\n", where, what);
@@ -45,12 +24,8 @@ void fail(const char *where, const char *what) {
 }
 
 void check_host_clean(const char *where) {
-    if (counters.outstanding != 0 || !live.empty()) fail(where, "scratch not returned");
-    if (counters.bad_frees != 0) fail(where, "R_chk_free of a block not taken");
-    if (counters.allocations != counters.frees) fail(where, "calloc and free calls differ");
-    if (counters.get_rng != counters.put_rng) fail(where, "GetRNGstate and PutRNGstate unbalanced");
-    if (counters.nested_get != 0 || counters.stray_put != 0) fail(where, "generator bracket misnested");
-    if (counters.normals_outside != 0) fail(where, "norm_rand outside GetRNGstate/PutRNGstate");
+    const std::string faults = host::problems();
+    if (!faults.empty()) fail(where, faults.c_str());
 }
 
 // ---------------------------------------------------------------- decoding
@@ -246,59 +221,7 @@ bool written(double v) {
 
 }  // namespace fuzz
 
-// ---------------------------------------------------------------- R's services
-
 extern "C" {
-
-void *R_chk_calloc(std::size_t count, std::size_t size) {
-    ++fuzz::counters.allocations;
-    void *p;
-    if (count == 0 || size == 0) {
-        // A block of no bytes: any access to it is an error, so poison it.
-        p = std::malloc(1);
-        if (p) {
-            ASAN_POISON_MEMORY_REGION(p, 1);
-            fuzz::empty_blocks.insert(p);
-        }
-    } else {
-        p = std::calloc(count, size);
-    }
-    if (!p) fuzz::fail("R_chk_calloc", "out of memory");
-    fuzz::live.insert(p);
-    ++fuzz::counters.outstanding;
-    return p;
-}
-
-void R_chk_free(void *ptr) {
-    ++fuzz::counters.frees;
-    if (!ptr) return;
-    if (fuzz::live.erase(ptr) == 0) {
-        ++fuzz::counters.bad_frees;
-        return;
-    }
-    if (fuzz::empty_blocks.erase(ptr)) ASAN_UNPOISON_MEMORY_REGION(ptr, 1);
-    --fuzz::counters.outstanding;
-    std::free(ptr);
-}
-
-void GetRNGstate(void) {
-    ++fuzz::counters.get_rng;
-    if (fuzz::rng_loaded) ++fuzz::counters.nested_get;
-    fuzz::rng_loaded = true;
-}
-
-void PutRNGstate(void) {
-    ++fuzz::counters.put_rng;
-    if (!fuzz::rng_loaded) ++fuzz::counters.stray_put;
-    fuzz::rng_loaded = false;
-}
-
-double norm_rand(void) {
-    ++fuzz::counters.normals;
-    if (!fuzz::rng_loaded) ++fuzz::counters.normals_outside;
-    if (fuzz::script_pos < fuzz::script.size()) return fuzz::script[fuzz::script_pos++];
-    return fuzz::normal(fuzz::generator);
-}
 
 // The indices may print "ZERO VARIANCE"; keep libFuzzer's output readable.
 int LLVMFuzzerInitialize(int *, char ***) {
