@@ -4,7 +4,8 @@
 pp_optimize <- function(x, class, index = "lda", q = 1,
                         search = c("annealing", "cooling", "halving"),
                         temperature = 1, decay = NULL, energy = 0.001,
-                        r = 1, lambda = 0.1, restarts = 4, cooling) {
+                        r = 1, lambda = 0.1, restarts = 4,
+                        threads = getOption("quorvik.threads"), cooling) {
   call <- match.call()
   index <- check_choice(index, names(.index_codes), "index")
   search <- if (missing(search)) "annealing" else check_choice(search, .search_names, "search")
@@ -21,6 +22,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
   restarts <- check_restarts(restarts)
+  if (!is.null(threads)) threads <- check_threads(threads)
   plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
@@ -30,7 +32,7 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
   args <- list(x = rated, codes = d$codes, sizes = d$sizes,
                method = .index_codes[[index]], q = q, search = search,
                temperature = temperature, decay = decay, energy = energy,
-               r = r, lambda = lambda)
+               r = r, lambda = lambda, threads = threads)
   fits <- run_searches(args, restarts)
   warn_vanished(index, sum(vapply(fits, `[[`, numeric(1), "vanished")),
                 sum(vapply(fits, `[[`, numeric(1), "ratings")))
@@ -70,6 +72,11 @@ pp_optimize <- function(x, class, index = "lda", q = 1,
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
 #
+# Threads: a search rates its candidates on `threads` threads, the same
+# result on any number. NULL takes parallelly::availableCores() where the
+# search runs, which is 1 inside a future worker; on a plan with more than
+# one worker every restart's search runs on one thread.
+#
 # Progress goes to a progressr progressor of one step per search, reported in
 # parts while a long search runs. A user interrupt is raised here once the
 # searches have stopped: one caught by the library ends its search and asks
@@ -83,6 +90,7 @@ run_searches <- function(args, restarts) {
     progress(amount = 1 - fit$reported)
     return(list(fit))
   }
+  if (future::nbrOfWorkers() > 1) args$threads <- 1L
   stop_file <- tempfile("quorvik-stop-")
   fits <- withCallingHandlers(
     with_caller_generator(
@@ -135,13 +143,14 @@ restart_search <- function(i, args, progress = NULL, stop_file = NULL) {
 # reproduces every search. Returns the index and projection, the status and
 # the counts of ratings whose denominator vanished and of all ratings.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          decay, energy, r, lambda) {
+                          decay, energy, r, lambda, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
+  if (is.null(threads)) threads <- parallelly::availableCores()
   if (search == "annealing") seed_own_generator()
   out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method,
             match(search, .search_names), decay, temperature, energy, q, r, lambda,
-            double(p * q), 0L, index = 0, projection = double(p * q),
-            status = 0L, counts = double(2), 1L)
+            start = double(p * q), has_start = 0L, index = 0, projection = double(p * q),
+            status = 0L, counts = double(2), 1L, as.integer(threads))
   list(index = out$index, projection = out$projection, status = out$status,
        vanished = out$counts[1L], ratings = out$counts[2L])
 }

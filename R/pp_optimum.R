@@ -31,17 +31,17 @@ optimum_value <- function(x, codes, sizes, index, q, lambda) {
 }
 
 # Within- and between-class matrices of the LDA, scaled LDA and PDA indices.
+# The within-class sums go through class_scatter() in blocks of rows, so that
+# no copy of the whole data is made.
 scatter_matrices <- function(x, codes, sizes, index, lambda) {
   n <- nrow(x); p <- ncol(x)
   means <- rowsum(x, codes, reorder = TRUE) / sizes
-  within_dev <- x - means[codes, , drop = FALSE]
+  within <- class_scatter(x, codes, sizes, scaled = index == "lda_scaled")$within
   between_dev <- sweep(means, 2L, colMeans(x))
   switch(index,
-    lda = list(within = crossprod(within_dev),
-               between = crossprod(between_dev * sqrt(sizes))),
-    lda_scaled = list(within = crossprod(within_dev / sqrt(sizes[codes])),
-                      between = crossprod(between_dev)),
-    pda = list(within = (1 - lambda) * crossprod(within_dev) + n * lambda * diag(p),
+    lda = list(within = within, between = crossprod(between_dev * sqrt(sizes))),
+    lda_scaled = list(within = within, between = crossprod(between_dev)),
+    pda = list(within = (1 - lambda) * within + n * lambda * diag(p),
                between = (1 - lambda) * crossprod(between_dev * sqrt(sizes))))
 }
 

@@ -65,6 +65,7 @@ void sizes(benchmark::internal::Benchmark *b) {
     b->ArgNames({"n", "p", "q", "g"});
     b->Args({150, 4, 2, 3});
     b->Args({2000, 20, 2, 4});
+    b->Args({20000, 50, 2, 5});
     b->Args({50000, 50, 2, 5});
     b->Args({100, 1000, 2, 3});
 }
@@ -185,6 +186,22 @@ void BM_SearchCooling(benchmark::State &st) {
     st.SetItemsProcessed(st.iterations() * 67);
 }
 BENCHMARK(BM_SearchCooling)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// The same cooling search (67 ratings) with every index at 20000 x 50 x 2 x 5.
+void BM_SearchIndex(benchmark::State &st) {
+    Problem &pr = problem(20000, 50, 2, 5);
+    int method = static_cast<int>(st.range(0)), r = 2;
+    double cooling = 0.9, temperature = 1.0, index = 0.0, lambda = 0.1;
+    std::vector<double> proj(static_cast<std::size_t>(pr.p) * pr.q);
+    for (auto _ : st) {
+        optimize1(&pr.n, &pr.p, &pr.g, pr.x.data(), pr.labels.data(), pr.ids.data(),
+                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index,
+                  proj.data(), &r, &lambda);
+        benchmark::DoNotOptimize(index);
+    }
+    st.SetItemsProcessed(st.iterations() * 67);
+}
+BENCHMARK(BM_SearchIndex)->ArgName("method")->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
 
 // Annealing with energy 0 and cooling 0.9: after cooling it stops at the first
 // pass with no change, so the number of ratings varies; items are searches.

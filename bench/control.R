@@ -34,7 +34,7 @@ run <- function(pr, controlled) {
     .C(quorvik:::C_quorvik_search, n, p, g, pr$x, pr$codes, pr$sizes, pr$method,
        pr$search, pr$decay, 1, 0.001, pr$q, 2L, 0.1, double(p * pr$q), 0L,
        index = 0, projection = double(p * pr$q), status = 0L, counts = double(2),
-       as.integer(controlled))
+       as.integer(controlled), 1L)
   }
 }
 

@@ -1,7 +1,8 @@
 # The cooling search with the LDA index as an R user would write it in base R
 # (rowsum, crossprod, det, qr, %*% through R's BLAS), timed against the
 # library's optimize1 through .C on the same data and the same number of
-# passes. Run: R_LIBS=build/rlib Rscript bench/plain_r.R
+# passes, and through the internal entry on four threads. Run:
+# R_LIBS=build/rlib Rscript bench/plain_r.R
 library(quorvik)
 
 lda_index <- function(y, cls, sizes) {
@@ -41,6 +42,14 @@ native_search <- function(x, cls, sizes, q, temperature, cooling) {
      PACKAGE = "quorvik")$index
 }
 
+# The same cooling search through the internal entry, on `threads` threads.
+entry_search <- function(x, cls, sizes, q, temperature, cooling, threads) {
+  n <- nrow(x); p <- ncol(x); g <- length(sizes)
+  .C("quorvik_search", n, p, g, x, cls, sizes, 1L, 1L, cooling, temperature, 0,
+     as.integer(q), 1L, 0, double(p * q), 0L, index = 0, projection = double(p * q),
+     as.integer(threads), PACKAGE = "quorvik")$index
+}
+
 make_data <- function(n, p, g) {
   set.seed(1)
   cls <- rep_len(seq_len(g), n)
@@ -66,7 +75,9 @@ rows <- lapply(sizes, function(s) {
   q <- s[3]
   plain <- time_per_search(function() plain_search(d$x, d$cls, d$sizes, q, 1, cooling))
   native <- time_per_search(function() native_search(d$x, d$cls, d$sizes, q, 1, cooling))
+  four <- time_per_search(function() entry_search(d$x, d$cls, d$sizes, q, 1, cooling, 4L))
   data.frame(size = paste(s, collapse = " x "), plain_R_ms = 1000 * plain,
-             native_ms = 1000 * native, speedup = plain / native)
+             native_ms = 1000 * native, speedup = plain / native,
+             four_threads_ms = 1000 * four, speedup_4 = plain / four)
 })
 print(do.call(rbind, rows), digits = 4, row.names = FALSE)

@@ -8,7 +8,7 @@
 \usage{
 pp_index(x, class,
          index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-         r = 1, lambda = 0.1)
+         r = 1, lambda = 0.1, threads = getOption("quorvik.threads"))
 }
 \arguments{
   \item{x}{a numeric matrix or a data frame of numeric columns, one row per
@@ -31,6 +31,13 @@ pp_index(x, class,
     powers rate the data by their single largest deviations and overflow the
     range of doubles.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
+  \item{threads}{the number of threads the Gini and entropy indices rate the
+    columns of \code{x} on, a whole number from 1 to 256 (at most 8 are
+    used); the value is the same, bit for bit, on any number. The default is
+    the option \code{quorvik.threads}, and when that is unset
+    \code{parallelly::availableCores()}, which is 1 inside a future worker;
+    see \code{\link{pp_optimize}}. The other indices sum over the rows in
+    one order and take one thread.}
 }
 \details{
   \subsection{Units}{

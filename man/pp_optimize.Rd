@@ -10,7 +10,8 @@
 pp_optimize(x, class, index = "lda", q = 1,
             search = c("annealing", "cooling", "halving"),
             temperature = 1, decay = NULL, energy = 0.001,
-            r = 1, lambda = 0.1, restarts = 4, cooling)
+            r = 1, lambda = 0.1, restarts = 4,
+            threads = getOption("quorvik.threads"), cooling)
 }
 \arguments{
   \item{x}{a numeric matrix or a data frame of numeric columns with finite
@@ -62,6 +63,17 @@ pp_optimize(x, class, index = "lda", q = 1,
   \item{restarts}{the number of independent searches, a whole number from 1
     to 1000; the one with the highest index value is kept. (More searches
     are better spent on a slower \code{decay}; a billion ran out of memory.)}
+  \item{threads}{the number of threads a search rates its candidates on, a
+    whole number from 1 to 256 (the library uses at most 8, and one for data
+    of fewer than 1000 numbers). The default is the option
+    \code{quorvik.threads}, and when that is unset (\code{NULL})
+    \code{parallelly::availableCores()} where the search runs: it respects
+    \code{options(mc.cores)}, the limits of the machine, the container and
+    \code{R CMD check}, and it is 1 inside a future worker. Restarts under a
+    plan with more than one worker run one thread each, so that the workers
+    do not oversubscribe the machine. The result is the same, bit for bit,
+    on any number of threads: the random numbers are drawn in the same order
+    on R's main thread and only the ratings run side by side (see Details).}
   \item{cooling}{deprecated: the former name of \code{decay}, still taken
     with a warning.}
 }
@@ -69,6 +81,17 @@ pp_optimize(x, class, index = "lda", q = 1,
   Every search starts from a random projection drawn from R's normal
   generator, so \code{set.seed()} before the call reproduces it bit for bit;
   annealing also seeds the package's own uniform generator from R's stream.
+
+  On several threads a search draws the noise of its next few candidates in
+  the order a single thread draws it, rates those candidates side by side
+  on the assumption that the current projection stays (the searches take
+  few of their candidates), and decides in order; after a candidate is
+  taken the ones after it are built again around it from the same noise.
+  It draws nothing ahead that a single thread might not draw: annealing,
+  which may end after any pass once its scale is below 0.001, rates its
+  candidates one at a time from there on. The gain is largest for the
+  indices that cost most per rating (Gini, entropy, Lr) on larger data;
+  on small data the threads cost more than they save.
 
   With \code{restarts = 1} the call is one search on R's own stream, the same
   search, bit for bit, as one call of the native optimizer after the same

@@ -36,9 +36,11 @@ R_NativePrimitiveArgType optimize2_args[] = {
 R_NativePrimitiveArgType search_args[] = {
     INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP, REALSXP,
     REALSXP, REALSXP, INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP,
-    INTSXP, REALSXP, INTSXP};
+    INTSXP, REALSXP, INTSXP, INTSXP};
 R_NativePrimitiveArgType rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP,
                                         INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP};
+R_NativePrimitiveArgType split_rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
+                                               INTSXP, INTSXP, INTSXP, REALSXP};
 R_NativePrimitiveArgType orthonormal_args[] = {REALSXP, INTSXP, INTSXP};
 R_NativePrimitiveArgType iszero_args[] = {INTSXP, INTSXP, REALSXP, REALSXP};
 
@@ -65,6 +67,7 @@ const R_CMethodDef c_methods[] = {
     ENTRY(quorvik_seed, seed_args),
     ENTRY(quorvik_search, search_args),
     ENTRY(quorvik_rate, rate_args),
+    ENTRY(quorvik_split_rate, split_rate_args),
     {nullptr, nullptr, 0, nullptr}};
 
 #undef ENTRY

@@ -80,6 +80,15 @@ Rating gini_index(int n, int q, int g, const double *x, const int *codes, const 
 Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
                      const int *sizes, double *scratch);
 
+// The two steps of gini_index (entropy false) and entropy_index (true), for
+// callers that rate the columns apart: the lowest impurity of column c of x
+// (with split_scratch(n, 1, g) doubles of scratch), and the index value of
+// the worst column's impurity. The index is the value of the first column's
+// impurity, replaced by each later one strictly above it, in column order.
+double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,
+                             const int *sizes, int c, double *scratch);
+double split_value(bool entropy, double best, int g);
+
 }  // namespace quorvik
 
 #endif

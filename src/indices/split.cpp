@@ -3,20 +3,26 @@
 // projection rated by its worst column. Rows are first ordered by group code
 // and each column then sorted with its codes; both quicksorts leave equal keys
 // in an order of their own, and that order decides which tied observations
-// fall below a cut, so the sorts are the library's own and are used as such.
+// fall below a cut.
 //
-// A column without ties has only one ascending order, whatever the sorts do
-// with equal keys: such a column is sorted once with its codes by std::sort
-// and scanned, and the row sort by group code, whose cost grows with the
-// square of the group sizes, is only made when a column has a tie or a NaN.
-// The .C shells are in entry_points.cpp.
+// The value depends only on the sequence of codes in ascending order of the
+// values. Where every run of equal values lies within one group (no ties at
+// all, or a duplicated row of one class), that sequence is the same whatever
+// order equal values take, so such a column is sorted once with its codes by
+// std::sort and scanned. Otherwise the full procedure runs, with the
+// quicksorts' exact arrangement taken from arrange_like_quicksort, which
+// makes the same exchanges without the quadratic scans over long runs of
+// equal keys. The .C shells are in entry_points.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "quorvik.h"
-#include "../control/control.h"
 #include "layer.h"
-#include "../numeric/sort.h"
+#include "../control/control.h"
+#include "gini_scan.h"
+#include "../numeric/arrangement.h"
 
 namespace quorvik {
 namespace {
@@ -31,19 +37,11 @@ struct Gini {
         }
         return v;
     }
-    // k observations below the cut; each side weighted by its share of n.
-    // The count above the cut is taken in double: exact for sizes that agree
-    // with the codes, and no int overflow for a table that does not.
-    static double split(int n, int k, int g, const int *sizes, const int *left) {
-        const double dn = n, dk = k, du = n - k;
-        double v = 1.0;
-        for (int j = 0; j < g; ++j) {
-            const double a = static_cast<double>(left[j]) / dk;
-            v = v - a * a * dk / dn;
-            const double b = (static_cast<double>(sizes[j]) - left[j]) / du;
-            v = v - b * b * du / dn;
-        }
-        return v;
+    // The lowest impurity of a column whose codes stand in ascending order of
+    // the values; the splits in gini_scan.cpp.
+    static double lowest(int n, int g, const int *sizes, const int *codes, int *left,
+                         double *lanes) {
+        return lowest_gini(n, g, sizes, codes, left, lanes, whole(n, g, sizes));
     }
     static double value(double best, int) { return 1.0 - best; }
 };
@@ -58,6 +56,9 @@ struct Entropy {
         }
         return v;
     }
+    // k observations below the cut; each side weighted by its share of n.
+    // The count above the cut is taken in double: exact for sizes that agree
+    // with the codes, and no int overflow for a table that does not.
     static double split(int n, int k, int g, const int *sizes, const int *left) {
         const double dn = n, dk = k, du = n - k;
         double v = 0.0;
@@ -69,151 +70,236 @@ struct Entropy {
         }
         return v;
     }
+    // The whole set, then every split after k of the n values, codes[k - 1]
+    // being the code of the k-th smallest value. Kept out of line: inlined
+    // into the column loop, the scan holds that loop's values in registers
+    // and saves and restores them around every log call.
+    __attribute__((noinline)) static double lowest(int n, int g, const int *sizes,
+                                                   const int *codes, int *left,
+                                                   double * /*lanes*/) {
+        zero_int(left, g);
+        double lowest = whole(n, g, sizes);
+        for (int k = 1; k < n; ++k) {
+            left[codes[k - 1] - 1] += 1;
+            const double v = split(n, k, g, sizes, left);
+            if (v < lowest) lowest = v;
+        }
+        return lowest;
+    }
     // g = 1 gives 1 - 0/0.
     static double value(double best, int g) {
         return 1.0 - best / std::log(static_cast<double>(g));
     }
 };
 
-// The lowest impurity of one column: the whole set, then every split after
-// k of the n values, codes[k - 1] being the code of the k-th smallest value.
-// Kept out of line: inlined into the column loop, the scan holds that loop's
-// values in registers and saves and restores them around every log call.
-template <class Impurity>
-__attribute__((noinline)) double lowest_impurity(int n, int g, const int *sizes,
-                                                const int *codes, int *left) {
-    zero_int(left, g);
-    double lowest = Impurity::whole(n, g, sizes);
-    for (int lo = 1; lo < n; lo += kRowsPerCheck) {
-        if (lo > 1 && stopping()) break;
-        const int hi = n - lo < kRowsPerCheck ? n : lo + kRowsPerCheck;
-        for (int k = lo; k < hi; ++k) {
-            left[codes[k - 1] - 1] += 1;
-            const double v = Impurity::split(n, k, g, sizes, left);
-            if (v < lowest) lowest = v;
-        }
-    }
-    return lowest;
-}
-
 struct Entry {
     double value;
     int code;
+    int row;
 };
 
-// ordered := the codes of the column in ascending order of its values, when
-// no two values are equal and none is NaN; returns false otherwise.
-// A sort of this many entries or more, in a call the R layer controls, can
-// be abandoned when the call must end.
-constexpr int kCheckedSort = 1 << 20;
-struct Abandoned {};
+// Above this many rows a column is sorted by radix, below by std::sort.
+constexpr int kRadixRows = 2500;
 
-// Sorts the entries by value; false when the controlled call had to end
-// first, the entries left in some order.
-bool sort_entries(int n, Entry *entries) {
-    const auto less = [](const Entry &a, const Entry &b) { return a.value < b.value; };
-    if (n < kCheckedSort || Control::active() == nullptr) {
-        std::sort(entries, entries + n, less);
-        return true;
-    }
-    // The same comparisons, every 2^16th of them followed by a check; the
-    // exception stays within this function.
-    long compared = 0;
-    try {
-        std::sort(entries, entries + n, [&](const Entry &a, const Entry &b) {
-            if ((++compared & 0xFFFF) == 0 && stopping()) throw Abandoned{};
-            return less(a, b);
-        });
-    } catch (const Abandoned &) {
-        return false;
-    }
-    return true;
+// The bits of a double as an unsigned key in the order of the values: the
+// sign bit flipped for positive values, every bit for negative ones (-0
+// then comes just before +0, which are equal values next to each other).
+inline std::uint64_t order_key(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u >> 63) ? ~u : u | (std::uint64_t{1} << 63);
 }
 
-bool untied_order(int n, const double *column, const int *codes, Entry *entries,
-                  int *ordered) {
-    for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i]};
-    for (int i = 0; i < n; ++i)
-        if (std::isnan(entries[i].value)) return false;
-    if (!sort_entries(n, entries)) {
-        // Abandoned: any order will do for a rating nobody reads.
-        for (int i = 0; i < n; ++i) ordered[i] = entries[i].code;
-        return true;
+// Entries ascending by value (no NaN among them), least significant digit
+// first in six passes of 11 bits, a pass skipped when every key has the same
+// digit; tmp holds n entries. Equal values keep their input order, which the
+// callers do not rely on.
+void radix_sort(Entry *entries, Entry *tmp, int n) {
+    constexpr int kBits = 11, kPasses = 6, kBuckets = 1 << kBits;
+    static_assert(kBits * kPasses >= 64, "every bit of the key");
+    int counts[kPasses][kBuckets] = {};
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t key = order_key(entries[i].value);
+        for (int d = 0; d < kPasses; ++d) ++counts[d][(key >> (kBits * d)) & (kBuckets - 1)];
     }
-    for (int i = 1; i < n; ++i)
-        if (!(entries[i - 1].value < entries[i].value)) return false;  // equal, -0 and +0 too
-    for (int i = 0; i < n; ++i) ordered[i] = entries[i].code;
-    return true;
+    Entry *from = entries, *to = tmp;
+    for (int d = 0; d < kPasses; ++d) {
+        int *count = counts[d];
+        const std::uint64_t first = (order_key(from[0].value) >> (kBits * d)) & (kBuckets - 1);
+        if (count[first] == n) continue;  // one digit for all: nothing moves
+        int offset = 0;
+        for (int b = 0; b < kBuckets; ++b) {
+            const int c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t digit = (order_key(from[i].value) >> (kBits * d)) & (kBuckets - 1);
+            to[count[digit]++] = from[i];
+        }
+        Entry *t = from;
+        from = to;
+        to = t;
+    }
+    if (from != entries)
+        for (int i = 0; i < n; ++i) entries[i] = from[i];
 }
 
 // The scratch of one call.
 struct SplitScratch {
-    double *copy;       // n x q: the rows sorted by group code, once needed
     int *work;          // n codes
-    int *sorted_codes;  // the codes as the row sort leaves them
-    double *column;     // n values
+    int *rows;          // the row the sort by group code moves to each place
+    int *sorted_codes;  // the codes in that order
+    int *marked;        // n + 1 counts of the places in runs of mixed codes
+    double *column;     // n values, or the ranks of the values and of the rows
     Entry *entries;     // n values with their codes
+    Entry *spare;       // n more, for the radix sort and the packed ranks
     int *left;          // g left counts
+    double *lanes;      // the Gini scan's vector lanes
     bool rows_sorted;
 };
 
-// The full procedure for column c: the rows sorted by group code (once per
-// call), the column sorted with the library's quicksort, equal values in the
-// arrangement it leaves.
-void tied_order(int n, int q, const double *x, const int *codes, int c, SplitScratch &s) {
+enum class Order { kDeterminate, kMixedRuns, kNaN };
+
+// Sorts the column with its codes into s.entries by value, and tells whether
+// the sequence of codes is the same whatever order equal values take: no
+// NaN, and every run of equal values (-0 and +0 included) within one group.
+// With kMixedRuns, s.marked counts the places in the runs that mix groups.
+Order sorted_entries(int n, const double *column, const int *codes, SplitScratch &s) {
+    Entry *entries = s.entries;
+    for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i], i};
+    for (int i = 0; i < n; ++i)
+        if (std::isnan(entries[i].value)) return Order::kNaN;
+    if (n > kRadixRows)
+        radix_sort(entries, s.spare, n);
+    else
+        std::sort(entries, entries + n,
+                  [](const Entry &a, const Entry &b) { return a.value < b.value; });
+    int i = 1;
+    while (i < n && (entries[i - 1].value < entries[i].value ||
+                     entries[i - 1].code == entries[i].code))
+        ++i;
+    if (i >= n) return Order::kDeterminate;
+    // Mark every place of each run of equal values that holds two codes.
+    for (int k = 0; k <= n; ++k) s.marked[k] = 0;
+    int run = 0;
+    bool mixed = false;
+    for (int k = 1; k <= n; ++k) {
+        if (k < n && !(entries[k - 1].value < entries[k].value)) {
+            mixed = mixed || entries[k - 1].code != entries[k].code;
+            continue;
+        }
+        if (mixed)
+            for (int m = run; m < k; ++m) s.marked[m + 1] = 1;
+        run = k;
+        mixed = false;
+    }
+    for (int k = 0; k < n; ++k) s.marked[k + 1] += s.marked[k];
+    return Order::kMixedRuns;
+}
+
+// The codes of column c in the order the full procedure leaves them: the
+// rows sorted by group code with the library's quicksort, then the column
+// with its codes, equal values in the arrangement the quicksort leaves. The
+// row order depends on the codes alone, so it is found once per call; both
+// sorts go through arrange_like_quicksort, which makes the quicksort's own
+// exchanges. With runs of mixed codes marked, only the quicksort's ranges
+// that reach them are sorted, and the other places take their codes from the
+// sorted entries.
+void tied_order(int n, const double *x, const int *codes, int c, Order order,
+                SplitScratch &s) {
     if (!s.rows_sorted) {
-        const long nq = static_cast<long>(n) * q;
-        for (long e = 0; e < nq; ++e) s.copy[e] = x[e];
-        for (int i = 0; i < n; ++i) s.work[i] = codes[i];
-        sort_rows(s.copy, s.work, q, n, 0, n - 1);
-        for (int i = 0; i < n; ++i) s.sorted_codes[i] = s.work[i];
+        for (int i = 0; i < n; ++i) {
+            s.sorted_codes[i] = codes[i];
+            s.rows[i] = i;
+        }
+        arrange_like_quicksort(s.sorted_codes, s.rows, n);
         s.rows_sorted = true;
     }
-    for (int i = 0; i < n; ++i) s.column[i] = s.copy[i + static_cast<long>(c) * n];
-    for (int i = 0; i < n; ++i) s.work[i] = s.sorted_codes[i];
-    sort_values(s.column, s.work, 0, n - 1);
+    if (order == Order::kNaN) {
+        const double *xc = x + static_cast<long>(c) * n;
+        for (int i = 0; i < n; ++i) s.work[i] = s.sorted_codes[i];
+        for (int i = 0; i < n; ++i) s.column[i] = xc[s.rows[i]];
+        arrange_like_quicksort(s.column, s.work, n);
+        return;
+    }
+    // The values by their ranks in the sorted entries, equal values one rank:
+    // the quicksort only compares them, so the ranks leave its arrangement.
+    int *rank_of_row = reinterpret_cast<int *>(s.column);
+    int rank = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && s.entries[i - 1].value < s.entries[i].value) ++rank;
+        rank_of_row[s.entries[i].row] = rank;
+    }
+    // Each rank packed with its code; the spare entries are free by now.
+    std::uint64_t *words = reinterpret_cast<std::uint64_t *>(s.spare);
+    for (int i = 0; i < n; ++i)
+        words[i] = static_cast<std::uint64_t>(rank_of_row[s.rows[i]]) << 32 |
+                   static_cast<std::uint32_t>(s.sorted_codes[i]);
+    arrange_words_like_quicksort(words, n, s.marked);
+    for (int i = 0; i < n; ++i)
+        s.work[i] = s.marked[i + 1] == s.marked[i] ? s.entries[i].code
+                                                   : static_cast<int>(words[i] & 0xffffffffu);
 }
 
 // Per column the lowest split impurity; the projection is rated by its worst
 // column.
 template <class Impurity>
+double column_impurity(int n, int g, const double *x, const int *codes, const int *sizes,
+                       int c, SplitScratch &s) {
+    const Order order = sorted_entries(n, x + static_cast<long>(c) * n, codes, s);
+    if (order == Order::kDeterminate)
+        for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
+    else
+        tied_order(n, x, codes, c, order, s);
+    return Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes);
+}
+
+template <class Impurity>
 double best_impurity(int n, int q, int g, const double *x, const int *codes,
                      const int *sizes, SplitScratch &s) {
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
-        if (!untied_order(n, x + static_cast<long>(c) * n, codes, s.entries, s.work))
-            tied_order(n, q, x, codes, c, s);
-        const double lowest = lowest_impurity<Impurity>(n, g, sizes, s.work, s.left);
+        // A controlled call that must end stops between columns.
+        if (c > 0 && stopping()) break;
+        const double lowest = column_impurity<Impurity>(n, g, x, codes, sizes, c, s);
         if (c == 0 || lowest > best) best = lowest;
     }
     return best;
 }
 
-// One block: the copy, the column and the entries, then the int arrays.
+// One block: the column and the entries, then the int arrays.
 static_assert(sizeof(Entry) % sizeof(double) == 0 && alignof(Entry) <= alignof(double),
               "entries packed among the doubles");
 constexpr long kPerEntry = sizeof(Entry) / sizeof(double);
+
+SplitScratch scratch_of(int n, int g, double *scratch) {
+    SplitScratch s{};
+    s.column = scratch;
+    s.entries = reinterpret_cast<Entry *>(s.column + n);
+    s.spare = s.entries + n;
+    s.lanes = s.column + n + 2 * kPerEntry * n;
+    s.work = reinterpret_cast<int *>(s.lanes + gini_lanes_scratch(g));
+    s.rows = s.work + n;
+    s.sorted_codes = s.rows + n;
+    s.marked = s.sorted_codes + n;
+    s.left = s.marked + n + 1;
+    return s;
+}
 
 template <class Impurity>
 Rating split_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
                    double *scratch) {
     if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
-    SplitScratch s{};
-    s.copy = scratch;
-    s.column = s.copy + static_cast<long>(n) * q;
-    s.entries = reinterpret_cast<Entry *>(s.column + n);
-    s.work = reinterpret_cast<int *>(s.column + n + kPerEntry * n);
-    s.sorted_codes = s.work + n;
-    s.left = s.sorted_codes + n;
+    SplitScratch s = scratch_of(n, g, scratch);
     return Rating{Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s), g),
                   false};
 }
 
 }  // namespace
 
-long split_scratch(int n, int q, int g) {
-    const long nq = q > 0 ? static_cast<long>(n) * q : 0;
-    return nq + n + kPerEntry * n + doubles_for_ints(2L * n + g);
+long split_scratch(int n, int /*q*/, int g) {
+    return n + 2 * kPerEntry * n + gini_lanes_scratch(g) + doubles_for_ints(4L * n + 1 + g);
 }
 
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
@@ -224,6 +310,17 @@ Rating gini_index(int n, int q, int g, const double *x, const int *codes, const 
 Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
                      const int *sizes, double *scratch) {
     return split_index<Entropy>(n, q, g, x, codes, sizes, scratch);
+}
+
+double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,
+                             const int *sizes, int c, double *scratch) {
+    SplitScratch s = scratch_of(n, g, scratch);
+    return entropy ? column_impurity<Entropy>(n, g, x, codes, sizes, c, s)
+                   : column_impurity<Gini>(n, g, x, codes, sizes, c, s);
+}
+
+double split_value(bool entropy, double best, int g) {
+    return entropy ? Entropy::value(best, g) : Gini::value(best, g);
 }
 
 }  // namespace quorvik

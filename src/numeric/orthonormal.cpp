@@ -7,6 +7,7 @@
 
 #include "quorvik.h"
 #include "../host.h"
+#include "orthonormal.h"
 
 namespace {
 
@@ -25,11 +26,10 @@ void normalise(double *col, int p) {
 
 }  // namespace
 
-extern "C" void orthonormal(double *a, int *pp, int *pq) {
-    const int p = *pp, q = *pq;
-    if (p < 1 || q < 1) return;  // no elements to change
-    float *coef = quorvik::take<float>(q);
+namespace quorvik {
 
+void orthonormal_columns(double *a, int p, int q, float *coef) {
+    if (p < 1 || q < 1) return;  // no elements to change
     normalise(a, p);
     for (int i = 1; i < q; ++i) {
         double *ai = a + static_cast<long>(i) * p;
@@ -47,5 +47,14 @@ extern "C" void orthonormal(double *a, int *pp, int *pq) {
         }
         normalise(ai, p);
     }
+}
+
+}  // namespace quorvik
+
+extern "C" void orthonormal(double *a, int *pp, int *pq) {
+    const int p = *pp, q = *pq;
+    if (p < 1 || q < 1) return;  // no elements to change
+    float *coef = quorvik::take<float>(q);
+    quorvik::orthonormal_columns(a, p, q, coef);
     quorvik::give_back(coef);
 }

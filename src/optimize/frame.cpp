@@ -101,7 +101,7 @@ void reject_search(int p, int q, double *index, double *projection) {
 }
 
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
-                double *projection) {
+                double *projection, int threads) {
     Search s{};
     s.n = *o.n;
     s.p = *o.p;
@@ -134,33 +134,39 @@ void run_search(Searcher which, const Opening &o, const Tuning &t, double *index
     project(s, s.current);
     rate(s, s.cell[0]);
 
-    switch (which) {
-        case Searcher::Cooling: cooling_loop(s, t); break;
-        case Searcher::Annealing: annealing_loop(s, t); break;
-        case Searcher::Halving: halving_loop(s); break;
+    const bool rated = s.method >= QUORVIK_LDA && s.method <= QUORVIK_PDA;
+    if (threads > 1 && rated) {
+        threaded_loop(which, s, t, threads);
+    } else {
+        switch (which) {
+            case Searcher::Cooling: cooling_loop(s, t); break;
+            case Searcher::Annealing: annealing_loop(s, t); break;
+            case Searcher::Halving: halving_loop(s); break;
+        }
     }
     close_search(s, index, projection);
 }
 
-void rate(const Search &s, double *value) {
-    const double *y = s.projected;
-    Rating r{};
+Rating rating_of(const Search &s, const double *y, double *scratch) {
     switch (s.method) {
-        case QUORVIK_LDA: r = lda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.scratch); break;
+        case QUORVIK_LDA: return lda_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
         case QUORVIK_LDA_SCALED:
-            r = lda_scaled_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.scratch);
-            break;
-        case QUORVIK_LR: r = lr_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.r, s.scratch); break;
-        case QUORVIK_GINI: r = gini_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.scratch); break;
-        case QUORVIK_ENTROPY:
-            r = entropy_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.scratch);
-            break;
+            return lda_scaled_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
+        case QUORVIK_LR: return lr_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.r, scratch);
+        case QUORVIK_GINI: return gini_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
+        case QUORVIK_ENTROPY: return entropy_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
         case QUORVIK_PDA:
-            r = pda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.lambda, s.scratch);
-            break;
-        default: return;  // no index: the value cell keeps what it held
+            return pda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.lambda, scratch);
+        default: return Rating{0.0, false};
     }
-    write_rating(r, value);
+}
+
+long index_scratch(const Search &s) { return index_scratch(s.method, s.n, s.q, s.g); }
+
+void rate(const Search &s, double *value) {
+    if (s.method < QUORVIK_LDA || s.method > QUORVIK_PDA)
+        return;  // no index: the value cell keeps what it held
+    write_rating(rating_of(s, s.projected, s.scratch), value);
 }
 
 void candidate_step(const Search &s, double scale, double *value) {

@@ -68,8 +68,11 @@ struct Search {
 // the loop of `which`, results and close. Arguments outside the contract
 // give a NaN index (and projection, when p and q are at least 1) with
 // nothing taken and nothing drawn.
+// With threads above 1 and a method that selects an index, the loop runs on
+// that many threads (threaded_loop) with the same result, the same draws and
+// the same lines written.
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
-                double *projection);
+                double *projection, int threads = 1);
 
 // The answer to arguments outside the contract: index NaN and, where p and
 // q give it a size, a projection of NaN.
@@ -81,6 +84,18 @@ void cooling_loop(Search &s, const Tuning &t);
 void annealing_loop(Search &s, const Tuning &t);
 void halving_loop(Search &s);
 
+// For the progress a controlled search reports: the passes of the cooling
+// search from the temperature t0 > 0.001 with the decay c; the passes of
+// the annealing until its temperature reaches the floor; the annealing's
+// share of the work done after pass number k - 1 when cooling takes
+// `cooled` passes.
+double cooling_passes(double t0, double c);
+double annealing_cooling_passes(double t0, double c);
+double annealing_share(int k, double cooled);
+
+// The loop of `which` with the ratings on threads (threaded.cpp).
+void threaded_loop(Searcher which, Search &s, const Tuning &t, int threads);
+
 // projected := x * a (a is p x q), every element summed from 0 in increasing k.
 void project(const Search &s, const double *a);
 
@@ -88,10 +103,27 @@ void project(const Search &s, const double *a);
 // selects no index needs none.
 long index_scratch(int method, int n, int q, int g);
 
+// The kernels of the projection: the plain loop, SSE2, AVX2 (where the
+// processor runs it, else SSE2), or the best the processor runs. All give the
+// same bits; the choice is for the tests and the benchmarks.
+enum class Kernel { Plain, Sse2, Avx2, Best };
+
+// Rows lo .. hi - 1 of out := x * a (x is n x p, a is p x q, out n x q).
+void project_rows(int n, int p, int q, const double *x, const double *a, double *out, int lo,
+                  int hi, Kernel kernel);
+
 // The index the method code selects, on the projected data, written to *value
 // (with the line "ZERO VARIANCE" when its denominator vanished); any other
 // code leaves *value as it is.
 void rate(const Search &s, double *value);
+
+// The rating of n x q projected data y with the given scratch, by the index
+// the method code selects (1..6); nothing is written anywhere.
+struct Rating;
+Rating rating_of(const Search &s, const double *y, double *scratch);
+
+// Doubles of index scratch one rating needs.
+long index_scratch(const Search &s);
 
 // candidate := current + scale * norm_rand(), row by row, orthonormalised,
 // projected and rated into *value.

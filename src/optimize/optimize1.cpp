@@ -11,8 +11,8 @@ namespace {
 constexpr double kFloor = 0.001;
 constexpr int kMaxPasses = 1000;
 
-// The number of passes from the temperature t0 > kFloor: T multiplied by c
-// until it is no longer above the floor, at most kMaxPasses.
+}  // namespace
+
 double cooling_passes(double t0, double c) {
     int passes = 0;
     double t = t0;
@@ -22,7 +22,6 @@ double cooling_passes(double t0, double c) {
     } while (t > kFloor && passes < kMaxPasses);
     return passes;
 }
-}  // namespace
 
 void cooling_loop(Search &s, const Tuning &tuning) {
     const double c = *tuning.decay;

@@ -16,9 +16,11 @@ namespace {
 constexpr double kFloor = 0.001;
 constexpr int kLastPass = 500001;
 
+}  // namespace
+
 // The passes until T, multiplied by c at the start of each, is no longer
 // above the floor, at most the last pass; at least 1.
-double cooling_passes(double t0, double c) {
+double annealing_cooling_passes(double t0, double c) {
     int k = 1;
     double t = t0;
     while (t > kFloor && k != kLastPass) {
@@ -35,7 +37,6 @@ double annealing_share(int k, double cooled) {
     const double passes = k - 1;
     return passes <= cooled ? 0.99 * passes / cooled : 1.0 - 0.01 * cooled / passes;
 }
-}  // namespace
 
 void annealing_loop(Search &s, const Tuning &tuning) {
     const double c = *tuning.decay;
@@ -44,7 +45,7 @@ void annealing_loop(Search &s, const Tuning &tuning) {
     double &current = *s.cell[0], &value = *s.cell[1];
     int k = 1;
     double last_change = 100.0;
-    const double cooled = Control::active() ? cooling_passes(t, c) : 1.0;
+    const double cooled = Control::active() ? annealing_cooling_passes(t, c) : 1.0;
     // The energy is read for the test only once T has reached the floor.
     while ((t > kFloor || std::fabs(last_change) > *energy / 1000000.0) && k != kLastPass) {
         k = k + 1;

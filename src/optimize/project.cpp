@@ -1,52 +1,56 @@
 // The projection step: projected data := data (n x p) x projection (p x q),
 // every element the sum of its p products from 0 in increasing k. Blocked
-// SSE2 kernels for q up to 3 keep the sums in registers; they add the same
-// rounded products in the same order as the plain loop, so the bits agree.
+// kernels keep the sums of eight rows of a few columns in vector registers:
+// SSE2, the baseline of x86-64, for up to three columns at a time, and AVX2,
+// chosen at run time, for up to four. Each lane adds the same rounded
+// products in the same order as the plain loop (a product rounded, then
+// added; never a fused multiply-add), so the bits agree whatever kernel ran
+// and however the rows were shared out.
 #include "frame.h"
 #include "../control/control.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include "../numeric/cpu.h"
+
+#if defined(QUORVIK_X86_KERNELS)
+#include <immintrin.h>
 #endif
 
 namespace quorvik {
-
-#if defined(__SSE2__)
 namespace {
 
-// Projection onto Q columns, eight rows at a time: the 8 * Q sums stay in
-// registers while k runs over a panel of variables, and each still adds its
-// p products from 0 in increasing k (a product rounded, then added, as in the
-// scalar loop). Rows go in blocks and variables in panels, so that the data
+constexpr int kBlockRows = 512, kPanel = 8;
+
+#if defined(QUORVIK_X86_KERNELS)
+
+// Columns c0 .. c0 + Q - 1 of rows lo .. hi - 1 (hi - lo a multiple of 8),
+// eight rows at a time: the 8 * Q sums stay in registers while k runs over a
+// panel of variables, and each still adds its p products from 0 in
+// increasing k. Rows go in blocks and variables in panels, so that the data
 // are read as a few sequential streams and the partial sums of a block stay
-// in cache between panels. Returns the number of rows done, all n when a
-// controlled call must end.
+// in cache between panels.
 template <int Q>
-int project_rows(int n, int p, const double *x, const double *a, double *out) {
-    constexpr int kBlockRows = 512, kPanel = 8;
-    const int rows = n - n % 8;
-    static_assert(kRowsPerCheck % kBlockRows == 0, "checks between blocks");
-    for (int block = 0; block < rows; block += kBlockRows) {
-        if (block > 0 && block % kRowsPerCheck == 0 && stopping()) return n;
-        const int block_end = rows - block < kBlockRows ? rows : block + kBlockRows;
+void panel_sse2(int n, int p, const double *x, const double *a, double *out, int c0, int lo,
+                int hi) {
+    for (int block = lo; block < hi; block += kBlockRows) {
+        const int block_end = hi - block < kBlockRows ? hi : block + kBlockRows;
         for (int k0 = 0; k0 < p; k0 += kPanel) {
             const int k1 = p - k0 < kPanel ? p : k0 + kPanel;
-            for (int lo = block; lo < block_end; lo += 8) {
+            for (int r = block; r < block_end; r += 8) {
                 __m128d acc[Q][4];
 #pragma GCC unroll 4
                 for (int c = 0; c < Q; ++c) {
-                    const double *o = out + static_cast<long>(c) * n + lo;
+                    const double *o = out + static_cast<long>(c0 + c) * n + r;
 #pragma GCC unroll 4
-                    for (int r = 0; r < 4; ++r)
-                        acc[c][r] = k0 == 0 ? _mm_setzero_pd() : _mm_loadu_pd(o + 2 * r);
+                    for (int v = 0; v < 4; ++v)
+                        acc[c][v] = k0 == 0 ? _mm_setzero_pd() : _mm_loadu_pd(o + 2 * v);
                 }
                 for (int k = k0; k < k1; ++k) {
-                    const double *xk = x + static_cast<long>(k) * n + lo;
+                    const double *xk = x + static_cast<long>(k) * n + r;
                     const __m128d x0 = _mm_loadu_pd(xk), x1 = _mm_loadu_pd(xk + 2),
                                   x2 = _mm_loadu_pd(xk + 4), x3 = _mm_loadu_pd(xk + 6);
 #pragma GCC unroll 4
                     for (int c = 0; c < Q; ++c) {
-                        const __m128d w = _mm_set1_pd(a[k + static_cast<long>(c) * p]);
+                        const __m128d w = _mm_set1_pd(a[k + static_cast<long>(c0 + c) * p]);
                         acc[c][0] = _mm_add_pd(acc[c][0], _mm_mul_pd(w, x0));
                         acc[c][1] = _mm_add_pd(acc[c][1], _mm_mul_pd(w, x1));
                         acc[c][2] = _mm_add_pd(acc[c][2], _mm_mul_pd(w, x2));
@@ -55,39 +59,119 @@ int project_rows(int n, int p, const double *x, const double *a, double *out) {
                 }
 #pragma GCC unroll 4
                 for (int c = 0; c < Q; ++c) {
-                    double *o = out + static_cast<long>(c) * n + lo;
+                    double *o = out + static_cast<long>(c0 + c) * n + r;
 #pragma GCC unroll 4
-                    for (int r = 0; r < 4; ++r) _mm_storeu_pd(o + 2 * r, acc[c][r]);
+                    for (int v = 0; v < 4; ++v) _mm_storeu_pd(o + 2 * v, acc[c][v]);
                 }
             }
         }
     }
-    return rows;
+}
+
+// The same with four lanes: eight rows are two registers a column.
+template <int Q>
+__attribute__((target("avx2"))) void panel_avx2(int n, int p, const double *x,
+                                                const double *a, double *out, int c0, int lo,
+                                                int hi) {
+    for (int block = lo; block < hi; block += kBlockRows) {
+        const int block_end = hi - block < kBlockRows ? hi : block + kBlockRows;
+        for (int k0 = 0; k0 < p; k0 += kPanel) {
+            const int k1 = p - k0 < kPanel ? p : k0 + kPanel;
+            for (int r = block; r < block_end; r += 8) {
+                __m256d acc[Q][2];
+#pragma GCC unroll 4
+                for (int c = 0; c < Q; ++c) {
+                    const double *o = out + static_cast<long>(c0 + c) * n + r;
+                    acc[c][0] = k0 == 0 ? _mm256_setzero_pd() : _mm256_loadu_pd(o);
+                    acc[c][1] = k0 == 0 ? _mm256_setzero_pd() : _mm256_loadu_pd(o + 4);
+                }
+                for (int k = k0; k < k1; ++k) {
+                    const double *xk = x + static_cast<long>(k) * n + r;
+                    const __m256d x0 = _mm256_loadu_pd(xk), x1 = _mm256_loadu_pd(xk + 4);
+#pragma GCC unroll 4
+                    for (int c = 0; c < Q; ++c) {
+                        const __m256d w =
+                            _mm256_broadcast_sd(a + k + static_cast<long>(c0 + c) * p);
+                        acc[c][0] = _mm256_add_pd(acc[c][0], _mm256_mul_pd(w, x0));
+                        acc[c][1] = _mm256_add_pd(acc[c][1], _mm256_mul_pd(w, x1));
+                    }
+                }
+#pragma GCC unroll 4
+                for (int c = 0; c < Q; ++c) {
+                    double *o = out + static_cast<long>(c0 + c) * n + r;
+                    _mm256_storeu_pd(o, acc[c][0]);
+                    _mm256_storeu_pd(o + 4, acc[c][1]);
+                }
+            }
+        }
+    }
+}
+
+// Every column of rows lo .. hi - 1 (a multiple of 8 of them), a few
+// columns at a time.
+void columns_sse2(int n, int p, int q, const double *x, const double *a, double *out, int lo,
+                  int hi) {
+    int c = 0;
+    for (; c + 3 <= q; c += 3) panel_sse2<3>(n, p, x, a, out, c, lo, hi);
+    if (q - c == 2) panel_sse2<2>(n, p, x, a, out, c, lo, hi);
+    if (q - c == 1) panel_sse2<1>(n, p, x, a, out, c, lo, hi);
+}
+
+void columns_avx2(int n, int p, int q, const double *x, const double *a, double *out, int lo,
+                  int hi) {
+    int c = 0;
+    for (; c + 4 <= q; c += 4) panel_avx2<4>(n, p, x, a, out, c, lo, hi);
+    if (q - c == 3) panel_avx2<3>(n, p, x, a, out, c, lo, hi);
+    if (q - c == 2) panel_avx2<2>(n, p, x, a, out, c, lo, hi);
+    if (q - c == 1) panel_avx2<1>(n, p, x, a, out, c, lo, hi);
+}
+
+#endif
+
+// Rows lo .. hi - 1 of every column, one sum at a time.
+void rows_plain(int n, int p, int q, const double *x, const double *a, double *out, int lo,
+                int hi) {
+    for (int c = 0; c < q; ++c)
+        for (int i = lo; i < hi; ++i) {
+            double sum = 0.0;
+            for (int k = 0; k < p; ++k)
+                sum = sum + a[k + static_cast<long>(c) * p] * x[i + static_cast<long>(k) * n];
+            out[i + static_cast<long>(c) * n] = sum;
+        }
 }
 
 }  // namespace
+
+void project_rows(int n, int p, int q, const double *x, const double *a, double *out, int lo,
+                  int hi, Kernel kernel) {
+    int done = lo;
+#if defined(QUORVIK_X86_KERNELS)
+    const int blocked = lo + (hi - lo) / 8 * 8;
+    if (kernel == Kernel::Best) kernel = cpu_has_avx2() ? Kernel::Avx2 : Kernel::Sse2;
+    if (kernel == Kernel::Avx2 && !cpu_has_avx2()) kernel = Kernel::Sse2;
+    if (kernel == Kernel::Avx2) {
+        columns_avx2(n, p, q, x, a, out, lo, blocked);
+        done = blocked;
+    } else if (kernel == Kernel::Sse2) {
+        columns_sse2(n, p, q, x, a, out, lo, blocked);
+        done = blocked;
+    }
+#else
+    (void)kernel;
 #endif
+    rows_plain(n, p, q, x, a, out, done, hi);
+}
 
 void project(const Search &s, const double *a) {
-    const int n = s.n, p = s.p, q = s.q;
-    int done = 0;
-#if defined(__SSE2__)
-    if (q == 1) done = project_rows<1>(n, p, s.x, a, s.projected);
-    if (q == 2) done = project_rows<2>(n, p, s.x, a, s.projected);
-    if (q == 3) done = project_rows<3>(n, p, s.x, a, s.projected);
-#endif
-    // The remaining rows (all of them for larger q), one sum at a time.
-    for (int c = 0; c < q; ++c)
-        for (int lo = done; lo < n; lo += kRowsPerCheck) {
-            if (lo > done && stopping()) return;
-            const int hi = n - lo < kRowsPerCheck ? n : lo + kRowsPerCheck;
-            for (int i = lo; i < hi; ++i) {
-                double sum = 0.0;
-                for (int k = 0; k < p; ++k)
-                    sum = sum + a[k + static_cast<long>(c) * p] * s.x[i + static_cast<long>(k) * n];
-                s.projected[i + static_cast<long>(c) * n] = sum;
-            }
-        }
+    // Every row is its own sums, so the rows can go in stretches, with a
+    // check between two for a controlled call that must end; a rounded
+    // multiple of 8 rows keeps the kernels' blocks whole.
+    const int rows = (rows_per_check(static_cast<long>(s.p) * s.q) + 7) / 8 * 8;
+    for (int lo = 0; lo < s.n; lo += rows) {
+        if (lo > 0 && stopping()) return;
+        const int hi = s.n - lo < rows ? s.n : lo + rows;
+        project_rows(s.n, s.p, s.q, s.x, a, s.projected, lo, hi, Kernel::Best);
+    }
 }
 
 }  // namespace quorvik

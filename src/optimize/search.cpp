@@ -1,15 +1,36 @@
 // quorvik_search: the searches of optimize1, optimize2 and optimize3 through
-// the same frame and loops, on group codes, with an optional start.
+// the same frame and loops, on group codes, with an optional start, and with
+// the ratings on threads when asked for (same result, same draws).
 #include "search.h"
 
 #include "frame.h"
 #include "../control/control.h"
+#include "workers.h"
+#include "quorvik.h"
+#include "../contract.h"
+#include "../host.h"
+#include "../indices/layer.h"
+
+namespace {
+
+// Threads for one search: at least 1 and at most kMaxThreads, since the
+// searches take one candidate in a few and the ratings after a taken one are
+// made again: more lanes than that mostly rate in vain. Data of fewer than
+// kMinThreadedData numbers are rated faster than threads can be handed work.
+constexpr int kMaxThreads = 8;
+constexpr long kMinThreadedData = 1000;
+int search_threads(int threads, int n, int p) {
+    if (static_cast<long>(n) * p < kMinThreadedData) return 1;
+    return threads < 1 ? 1 : threads > kMaxThreads ? kMaxThreads : threads;
+}
+
+}  // namespace
 
 extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes,
                                int *method, int *search, double *decay, double *temperature,
                                double *energy, int *q, int *r, double *lambda, double *start,
                                int *has_start, double *index, double *projection, int *status,
-                               double *counts, int *controlled) {
+                               double *counts, int *controlled, int *threads) {
     using namespace quorvik;
     const int which = *search, given = *has_start;
     const bool known = which == QUORVIK_COOLING || which == QUORVIK_ANNEALING ||
@@ -21,16 +42,56 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
     const Opening opening{n, p, g, x, codes, nullptr, sizes, method, q, r, lambda,
                           given ? start : nullptr};
     const Tuning tuning{decay, temperature, energy};
+    const int lanes = search_threads(*threads, *n, *p);
     if (*controlled != 1) {
-        run_search(static_cast<Searcher>(which), opening, tuning, index, projection);
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes);
         return;
     }
     Outcome outcome;
     {
         Control control;
-        run_search(static_cast<Searcher>(which), opening, tuning, index, projection);
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes);
         control.write(status, counts);
         outcome = control.outcome();
     }
     resume_unwinding(outcome);
+}
+
+extern "C" void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *sizes,
+                                   int *method, int *threads, double *value) {
+    using namespace quorvik;
+    const int rows = *n, columns = *q, groups = *g;
+    const bool entropy = *method == QUORVIK_ENTROPY;
+    if (rows < 1 || groups < 1 || (*method != QUORVIK_GINI && !entropy)) {
+        *value = kRejected;
+        return;
+    }
+    for (int i = 0; i < rows; ++i)
+        if (codes[i] < 1 || codes[i] > groups) {
+            *value = kRejected;
+            return;
+        }
+    if (columns <= 0) {  // no column: best impurity 0
+        *value = split_value(entropy, 0.0, groups);
+        return;
+    }
+    // One scratch block a thread; thread t rates columns t, t + lanes, ...
+    int lanes = *threads < 1 ? 1 : *threads > kMaxThreads ? kMaxThreads : *threads;
+    if (lanes > columns) lanes = columns;
+    const long per_lane = split_scratch(rows, 1, groups);
+    double *block = take<double>(per_lane * lanes + columns);
+    double *lowest = block + per_lane * lanes;
+    {
+        Workers workers(lanes);
+        workers.run(lanes, [&](int t) {
+            for (int c = t; c < columns; c += lanes)
+                lowest[c] = split_column_impurity(entropy, rows, groups, x, codes, sizes, c,
+                                                  block + per_lane * t);
+        });
+    }
+    double best = 0.0;
+    for (int c = 0; c < columns; ++c)
+        if (c == 0 || lowest[c] > best) best = lowest[c];
+    *value = split_value(entropy, best, groups);
+    give_back(block);
 }

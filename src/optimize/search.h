@@ -16,7 +16,12 @@ extern "C" {
 // start drawn as the optimizers draw it, and then exactly the result and
 // random-number use of optimize1, optimize2 or optimize3; 1: start
 // orthonormalised is the start and no deviate is drawn for it; index [out];
-// projection [out] p x q. A search or has_start outside these values, or
+// projection [out] p x q; status, counts, controlled: below; threads [in]
+// how many threads rate candidates
+// (below 1 counts as 1, above 8 as 8, and data of fewer than 1000 numbers,
+// n * p, are searched on one): the result, the deviates drawn
+// from R's generator and the library's own, and the lines written are the
+// same for every value. A search or has_start outside these values, or
 // counts and codes outside the optimizers' contract, give a NaN index and
 // projection with nothing drawn.
 //
@@ -34,7 +39,8 @@ extern "C" {
 void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
                     int *search, double *decay, double *temperature, double *energy, int *q,
                     int *r, double *lambda, double *start, int *has_start, double *index,
-                    double *projection, int *status, double *counts, int *controlled);
+                    double *projection, int *status, double *counts, int *controlled,
+                    int *threads);
 
 // One rating under the R layer's control: the index of the method code on
 // x (n x p) with group codes 1..g, as the searches rate, into value [out];
@@ -44,6 +50,14 @@ void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, i
 // code outside 1..g or a method outside 1..6 give NaN and status 0.
 void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
                   int *r, double *lambda, double *value, int *status, double *counts);
+
+// The Gini (method 4) or entropy (5) index of x (n x q) with group codes
+// 1..g into value [out], the columns rated on up to threads [in] threads
+// (at most 8): the value of cartgini or cartentropy on the same arguments,
+// bit for bit. Counts below 1, a code outside 1..g or another method give
+// NaN.
+void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *sizes, int *method,
+                        int *threads, double *value);
 }
 
 #endif

@@ -77,7 +77,7 @@ struct Data {
 };
 
 struct Call {
-    int method = QUORVIK_LDA, search = 1, q = 2, r = 2, has_start = 0;
+    int method = QUORVIK_LDA, search = 1, q = 2, r = 2, has_start = 0, threads = 1;
     double decay = 0.9, temperature = 1.0, energy = 0.01, lambda = 0.1;
 };
 
@@ -99,7 +99,7 @@ Result search(Data &d, Call c, int controlled) {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
                        start.data(), &c.has_start, &res.index, res.projection.data(),
-                       &res.status, res.counts, &controlled);
+                       &res.status, res.counts, &controlled, &c.threads);
     });
     res.normals = host::counters().normals - before.normals;
     res.put_rng = host::counters().put_rng - before.put_rng;
@@ -314,20 +314,6 @@ TEST_F(ControlTest, ALongRatingEndsEarlyAndTheNextOneIsWhole) {
         }
         EXPECT_TRUE(same_bits(value, shell));
     }
-}
-
-// The quicksort of the split indices, on a column of many ties, ends within
-// its partitions.
-TEST_F(ControlTest, TheSortOfATiedColumnEndsEarly) {
-    Data d(8 * quorvik::kRowsPerCheck);
-    for (int i = 0; i < d.n; ++i) d.x[i] = static_cast<double>(i % 7);
-    int method = QUORVIK_GINI, r = 1, status = -1;
-    double lambda = 0.0, value = -1.0, counts[2];
-    script.interrupt_at = 3;
-    quorvik_rate(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &method, &r,
-                 &lambda, &value, &status, counts);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(script.polls, 3);
 }
 
 }  // namespace

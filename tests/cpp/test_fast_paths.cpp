@@ -1,10 +1,12 @@
-// The fast paths against straightforward versions, bit for bit: the blocked
-// projection against one sum per element in increasing k (reference/calls.h);
+// The fast paths against straightforward versions, bit for bit: every
+// projection kernel, on all rows and on row ranges, against one sum per
+// element in increasing k (reference/calls.h);
 // the blocked class means and the unrolled scatter sums of the determinant
 // indices against the element-by-element sums of reference/scatter.h; and
 // the split indices' sort of untied columns against the full procedure
 // (rows sorted by group code, each column sorted with the library's
-// quicksort, the impurities of reference/split.h).
+// quicksort, the impurities of reference/split.h), also on tie-heavy
+// columns for both indices; and the Gini scan's vector kernels.
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -17,6 +19,8 @@
 #include "test_host.h"
 #include "quorvik.h"
 #include "optimize/frame.h"
+#include "indices/gini_scan.h"
+#include "numeric/cpu.h"
 
 namespace {
 
@@ -27,17 +31,30 @@ using FastPathTest = host::HostTest;
 TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
     std::mt19937_64 rng(11);
     std::normal_distribution<double> z;
+    using quorvik::Kernel;
     // Row counts around the blocks of 8 and 512, variable counts around the
-    // panels of 8, every specialised q and one beyond; values of mixed scale
-    // and sign so that a different order of summation shows.
+    // panels of 8, column counts around the kernels' groups of 3 and 4; values
+    // of mixed scale and sign so that a different order of summation shows.
+    // Every kernel, on all rows and on row ranges cut as threads share them.
     for (int n : {1, 7, 8, 9, 100, 511, 512, 513, 1030})
         for (int p : {1, 3, 8, 9, 17})
-            for (int q : {1, 2, 3, 4}) {
+            for (int q : {1, 2, 3, 4, 5, 7, 9}) {
                 if (q > p) continue;
                 std::vector<double> x(static_cast<std::size_t>(n) * p), a(p * q);
                 for (double &v : x) v = z(rng) * std::pow(10.0, static_cast<int>(rng() % 9) - 4);
                 for (double &v : a) v = z(rng);
                 a[0] = -0.0;
+                const std::vector<double> plain = reference::project(n, p, q, x, a);
+                for (Kernel kernel : {Kernel::Plain, Kernel::Sse2, Kernel::Avx2, Kernel::Best}) {
+                    std::vector<double> out(static_cast<std::size_t>(n) * q, 99.0);
+                    const int cut1 = n / 3, cut2 = n - n / 5;
+                    quorvik::project_rows(n, p, q, x.data(), a.data(), out.data(), 0, cut1, kernel);
+                    quorvik::project_rows(n, p, q, x.data(), a.data(), out.data(), cut1, cut2,
+                                          kernel);
+                    quorvik::project_rows(n, p, q, x.data(), a.data(), out.data(), cut2, n, kernel);
+                    EXPECT_TRUE(same_bits(out, plain)) << "n=" << n << " p=" << p << " q=" << q
+                                                       << " kernel " << static_cast<int>(kernel);
+                }
                 std::vector<double> out(static_cast<std::size_t>(n) * q, 99.0);
                 quorvik::Search s{};
                 s.n = n;
@@ -46,8 +63,7 @@ TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
                 s.x = x.data();
                 s.projected = out.data();
                 quorvik::project(s, a.data());
-                EXPECT_TRUE(same_bits(out, reference::project(n, p, q, x, a)))
-                    << "n=" << n << " p=" << p << " q=" << q;
+                EXPECT_TRUE(same_bits(out, plain)) << "n=" << n << " p=" << p << " q=" << q;
             }
 }
 
@@ -89,9 +105,13 @@ TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
             }
 }
 
-// The full procedure with the library's exported sorts, step by step.
-double plain_gini(int n, int q, int g, const std::vector<double> &x,
-                  const std::vector<int> &codes, const std::vector<int> &sizes) {
+// The full procedure with the library's exported sorts, step by step: a
+// copy of the rows sorted by group code with sort_group, every column sorted
+// with its codes by sort_data, every cut scanned. Gini, or entropy when
+// entropy is set.
+double plain_split(int n, int q, int g, const std::vector<double> &x,
+                   const std::vector<int> &codes, const std::vector<int> &sizes,
+                   bool entropy = false) {
     std::vector<double> copy = x;
     std::vector<int> work = codes;
     sort_group(copy.data(), work.data(), &q, &n, 0, n - 1);
@@ -102,15 +122,16 @@ double plain_gini(int n, int q, int g, const std::vector<double> &x,
         work = sorted;
         sort_data(column.data(), work.data(), 0, n - 1);
         std::vector<int> left(g, 0);
-        double lowest = reference::whole_gini(n, sizes);
+        double lowest = entropy ? reference::whole_entropy(n, sizes) : reference::whole_gini(n, sizes);
         for (int k = 1; k < n; ++k) {
             left[work[k - 1] - 1] += 1;
-            const double v = reference::split_gini(n, k, sizes, left);
+            const double v = entropy ? reference::split_entropy(n, k, sizes, left)
+                                     : reference::split_gini(n, k, sizes, left);
             if (v < lowest) lowest = v;
         }
         if (c == 0 || lowest > best) best = lowest;
     }
-    return 1.0 - best;
+    return entropy ? 1.0 - best / std::log(static_cast<double>(g)) : 1.0 - best;
 }
 
 TEST_F(FastPathTest, SplitIndexMatchesTheFullProcedure) {
@@ -139,10 +160,105 @@ TEST_F(FastPathTest, SplitIndexMatchesTheFullProcedure) {
         }
         double fast = -1;
         cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &fast);
-        const double plain = plain_gini(n, q, g, x, codes, sizes);
+        const double plain = plain_split(n, q, g, x, codes, sizes);
         EXPECT_TRUE(std::memcmp(&fast, &plain, sizeof fast) == 0)
             << "trial " << trial << ": " << fast << " vs " << plain;
     }
+}
+
+// Tie-heavy columns at sizes where the row sort by group code and the
+// column sorts meet long runs of equal keys: both indices against the full
+// procedure above, bit for bit.
+TEST_F(FastPathTest, SplitIndicesWithTiesMatchTheFullProcedure) {
+    std::mt19937_64 rng(8);
+    std::normal_distribution<double> z;
+    struct Case {
+        const char *what;
+        int n, q, g;
+        int kind;
+    } cases[] = {
+        {"rounded normals", 3000, 2, 4, 0},
+        {"rounded normals, classes in blocks", 2500, 2, 3, 1},
+        {"one duplicated row, same class", 2000, 2, 4, 2},
+        {"one duplicated row, other class", 2000, 3, 4, 3},
+        {"small integers", 1500, 2, 5, 4},
+        {"constant column beside an untied one", 1200, 2, 2, 5},
+        {"NaN and signed zeros among ties", 1000, 2, 3, 6},
+        {"one small class among large ones", 2000, 2, 3, 7},
+        {"duplicated rows in every class", 1600, 2, 4, 8},
+    };
+    for (const Case &cs : cases) {
+        int n = cs.n, q = cs.q, g = cs.g;
+        std::vector<int> codes(n), sizes(g, 0);
+        for (int i = 0; i < n; ++i) {
+            int c = 1 + static_cast<int>(rng() % g);
+            if (cs.kind == 1) c = 1 + i * g / n;
+            if (cs.kind == 7) c = (i % 50 == 0) ? 1 : 2 + static_cast<int>(rng() % (g - 1));
+            codes[i] = c;
+        }
+        std::vector<double> x(static_cast<std::size_t>(n) * q);
+        for (int c = 0; c < q; ++c)
+            for (int i = 0; i < n; ++i) {
+                double v = z(rng);
+                if (cs.kind == 0 || cs.kind == 1 || cs.kind == 7) v = std::round(v);
+                if (cs.kind == 4) v = static_cast<double>(rng() % 12);
+                if (cs.kind == 5 && c == 0) v = 3.0;
+                if (cs.kind == 6) v = (i % 3 == 0) ? ((i % 2) ? 0.0 : -0.0) : std::round(v);
+                if (cs.kind == 6 && i % 97 == 0) v = std::nan("");
+                x[i + static_cast<std::size_t>(c) * n] = v;
+            }
+        // Row 1 repeats row 0 (kinds 2, 3) or every tenth row the one before.
+        for (int i = 1; i < n; ++i) {
+            const bool copy = (cs.kind == 2 || cs.kind == 3) ? i == 1 : cs.kind == 8 && i % 10 == 0;
+            if (!copy) continue;
+            for (int c = 0; c < q; ++c)
+                x[i + static_cast<std::size_t>(c) * n] = x[i - 1 + static_cast<std::size_t>(c) * n];
+            codes[i] = cs.kind == 3 ? 1 + codes[i - 1] % g : codes[i - 1];
+        }
+        for (int i = 0; i < n; ++i) sizes[codes[i] - 1] += 1;
+        double gini = -1, entropy = -1;
+        cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &gini);
+        cartentropy(&n, &q, &g, x.data(), codes.data(), sizes.data(), &entropy);
+        const double plain_g = plain_split(n, q, g, x, codes, sizes);
+        const double plain_e = plain_split(n, q, g, x, codes, sizes, true);
+        EXPECT_TRUE(same_bits(gini, plain_g)) << cs.what << ": " << gini << " vs " << plain_g;
+        EXPECT_TRUE(same_bits(entropy, plain_e)) << cs.what << ": " << entropy << " vs " << plain_e;
+    }
+}
+
+// The Gini scan's vector kernels against this file's own plain scan, bit for
+// bit, at lengths around the lane widths and for one to many groups; the AVX2
+// kernel where the processor runs it.
+TEST_F(FastPathTest, GiniScanKernelsMatchThePlainScan) {
+    std::mt19937_64 rng(12);
+    for (int g : {1, 2, 3, 5, 17})
+        for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 64, 1001}) {
+            std::vector<int> codes(n), sizes(g, 0), left(g);
+            for (int &c : codes) {
+                c = 1 + static_cast<int>(rng() % g);
+                ++sizes[c - 1];
+            }
+            std::vector<int> l(g, 0);
+            double plain = reference::whole_gini(n, sizes);
+            const double whole = plain;
+            for (int k = 1; k < n; ++k) {
+                ++l[codes[k - 1] - 1];
+                const double v = reference::split_gini(n, k, sizes, l);
+                if (v < plain) plain = v;
+            }
+            std::vector<double> lanes(quorvik::gini_lanes_scratch(g));
+            const double a = quorvik::lowest_gini_plain(n, g, sizes.data(), codes.data(),
+                                                        left.data(), whole);
+            const double b = quorvik::lowest_gini_sse2(n, g, sizes.data(), codes.data(),
+                                                       left.data(), lanes.data(), whole);
+            EXPECT_TRUE(same_bits(a, plain)) << "g=" << g << " n=" << n;
+            EXPECT_TRUE(same_bits(b, plain)) << "sse2 g=" << g << " n=" << n;
+            if (quorvik::cpu_has_avx2()) {
+                const double c = quorvik::lowest_gini_avx2(n, g, sizes.data(), codes.data(),
+                                                           left.data(), lanes.data(), whole);
+                EXPECT_TRUE(same_bits(c, plain)) << "avx2 g=" << g << " n=" << n;
+            }
+        }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // optimizer does after drawing that projection; anything outside its
 // contract gives NaN with nothing drawn.
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Call {
     double decay = 0.9, temperature = 1.0, energy = 1000.0;
     int r = 2;
     double lambda = 0.3;
+    int threads = 1;
 };
 
 struct Result {
@@ -71,13 +73,13 @@ Result run_entry(Data d, Call c, int has_start, std::vector<double> start = {}) 
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     if (start.empty()) start.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
-    int status = -1, controlled = 0;
+    int status = -1, controlled = 0, threads = c.threads;
     double counts[2] = {-1.0, -1.0};
     res.out = host::capture_stdout([&] {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
                        start.data(), &has_start, &res.index, res.projection.data(), &status,
-                       counts, &controlled);
+                       counts, &controlled, &threads);
     });
     // Uncontrolled: the status and counts are not written.
     EXPECT_EQ(status, -1);
@@ -211,12 +213,12 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
         Result res = unwritten(b.q > 0 ? static_cast<std::size_t>(d.p) * b.q : 1);
         res.projection.assign(res.projection.size(), 1.0);  // to see NaN written
         std::vector<double> start(res.projection.size(), 0.5);
-        int has_start = b.has_start, status = 0, controlled = 1;
+        int has_start = b.has_start, status = 0, controlled = 1, threads = 1;
         double counts[2] = {0.0, 0.0};
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
                        start.data(), &has_start, &res.index, res.projection.data(), &status,
-                       counts, &controlled);
+                       counts, &controlled, &threads);
         EXPECT_TRUE(std::isnan(res.index));
         if (b.q > 0) {
             for (double v : res.projection) EXPECT_TRUE(std::isnan(v));
@@ -225,6 +227,156 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
         EXPECT_EQ(host::counters().get_rng, 0);
         EXPECT_EQ(randomval, 5);
     }
+}
+
+// Classes of random rows, means apart, some values rounded so that the split
+// indices meet ties; labels are codes.
+Data random_classes(int n, int p, int g, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> z;
+    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p), {}, {}, {}, {}};
+    d.sizes.assign(g, 0);
+    for (int j = 0; j < g; ++j) d.ids.push_back(j + 1);
+    for (int i = 0; i < n; ++i) {
+        const int c = i % g;
+        d.codes.push_back(c + 1);
+        d.labels.push_back(c + 1);
+        ++d.sizes[c];
+        for (int k = 0; k < p; ++k) {
+            double v = z(rng) + 0.7 * c * ((k % 3) - 1);
+            if (k == 0) v = std::round(v * 2.0) / 2.0;
+            d.x[i + static_cast<std::size_t>(k) * n] = v;
+        }
+    }
+    return d;
+}
+
+// The ratings on 2, 3, 4 or 7 threads: the same result, the same deviates
+// from both generators, the same bracket and the same lines written as on
+// one, for every search and index, through tunings under which the
+// annealing takes nearly every candidate or few, runs on below the
+// temperature floor or starts there.
+TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
+    struct Tuned {
+        const char *what;
+        double decay, temperature, energy;
+    } tunings[] = {
+        {"quick cooling, large energy", 0.9, 1.0, 1000.0},
+        {"slower cooling, small energy", 0.95, 2.0, 0.05},
+        {"start at the floor", 0.9, 0.001, 0.5},
+    };
+    // Data of fewer than 1000 numbers are searched on one thread whatever is
+    // asked; the others on as many as asked. In the last set every row of a
+    // class is the same, so that every rating reports zero variance.
+    std::vector<Data> sets = data_sets();
+    sets.push_back(random_classes(250, 5, 3, 17));
+    sets.push_back(random_classes(300, 8, 4, 18));
+    Data flat = random_classes(400, 3, 2, 19);
+    for (int i = 0; i < flat.n; ++i)
+        for (int k = 0; k < flat.p; ++k)
+            flat.x[i + static_cast<std::size_t>(k) * flat.n] = (k + 1.0) * flat.codes[i];
+    sets.push_back(flat);
+    for (const Data &d : sets)
+        for (int which = 1; which <= 3; ++which)
+            for (int method : {1, 2, 3, 4, 5, 6})
+                for (const Tuned &t : tunings) {
+                    if (which == 3 && t.decay != 0.9) continue;  // reads no tuning
+                    Call c;
+                    c.search = which;
+                    c.method = method;
+                    c.q = d.p >= 2 ? 2 : 1;
+                    c.decay = t.decay;
+                    c.temperature = t.temperature;
+                    c.energy = t.energy;
+                    host::reset(3);
+                    initrandom(777.0f);
+                    const Result one = run_entry(d, c, 0);
+                    for (int threads : {2, 3, 4, 7}) {
+                        SCOPED_TRACE(std::string(t.what) + ": search " + std::to_string(which) +
+                                     " method " + std::to_string(method) + " n " +
+                                     std::to_string(d.n) + " threads " +
+                                     std::to_string(threads));
+                        c.threads = threads;
+                        host::reset(3);
+                        initrandom(777.0f);
+                        expect_same(run_entry(d, c, 0), one);
+                    }
+                }
+}
+
+// Data of 100000 numbers: the annealing below its temperature floor rates
+// one candidate at a time with the rows of its projection shared out; the
+// same bits as on one thread.
+TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
+    const Data d = random_classes(20000, 5, 3, 29);
+    for (int method : {1, 4})
+        for (double temperature : {0.001, 0.5}) {
+            Call c;
+            c.search = 2;
+            c.method = method;
+            c.q = 2;
+            c.decay = 0.8;
+            c.temperature = temperature;
+            c.energy = 0.5;
+            host::reset(5);
+            initrandom(31.0f);
+            const Result one = run_entry(d, c, 0);
+            c.threads = 3;
+            host::reset(5);
+            initrandom(31.0f);
+            SCOPED_TRACE("method " + std::to_string(method) + " temperature " +
+                         std::to_string(temperature));
+            expect_same(run_entry(d, c, 0), one);
+        }
+}
+
+// The split indices with their columns on threads: cartgini's and
+// cartentropy's value, bit for bit, for any number of threads and columns,
+// on tied, untied and NaN columns; bad arguments give NaN.
+TEST_F(QuorvikSearchTest, SplitRateOnThreadsIsTheIndex) {
+    std::mt19937_64 rng(23);
+    std::normal_distribution<double> z;
+    for (int q : {0, 1, 2, 3, 7})
+        for (int n : {1, 5, 3000}) {
+            int g = 3;
+            std::vector<int> codes(n), sizes(g, 0);
+            for (int i = 0; i < n; ++i) {
+                codes[i] = 1 + static_cast<int>(rng() % g);
+                ++sizes[codes[i] - 1];
+            }
+            std::vector<double> x(static_cast<std::size_t>(n) * q + 1);
+            for (int c = 0; c < q; ++c)
+                for (int i = 0; i < n; ++i) {
+                    double v = z(rng);
+                    if (c % 3 == 1) v = std::round(v);
+                    if (c % 3 == 2 && i == n / 2) v = std::nan("");
+                    x[i + static_cast<std::size_t>(c) * n] = v;
+                }
+            for (int method : {QUORVIK_GINI, QUORVIK_ENTROPY}) {
+                double direct = -1;
+                if (method == QUORVIK_GINI)
+                    cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &direct);
+                else
+                    cartentropy(&n, &q, &g, x.data(), codes.data(), sizes.data(), &direct);
+                for (int threads : {0, 1, 2, 3, 8, 100}) {
+                    double value = -1;
+                    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method,
+                                       &threads, &value);
+                    EXPECT_TRUE(same_bits(value, direct))
+                        << "q=" << q << " n=" << n << " method " << method << " threads "
+                        << threads << ": " << value << " vs " << direct;
+                }
+            }
+        }
+    int n = 3, q = 1, g = 2, threads = 2, method = QUORVIK_LDA;
+    std::vector<double> x = {1, 2, 3};
+    std::vector<int> codes = {1, 2, 3}, sizes = {1, 1};
+    double value = 0;
+    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &threads, &value);
+    EXPECT_TRUE(std::isnan(value));  // not a split index
+    method = QUORVIK_GINI;
+    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &threads, &value);
+    EXPECT_TRUE(std::isnan(value));  // code 3 with g = 2
 }
 
 }  // namespace

@@ -125,26 +125,27 @@ for (name in c("optimize1", "optimize2", "optimize3")) {
 }
 
 # The internal search entry: with has_start 0 every search is its optimizer,
-# bit for bit, under the R layer's control or not; with a start it continues
-# from it; outside its contract NaN.
-entry <- function(search, method, q, start = NULL, has_start = 0L, controlled = 0L) {
+# bit for bit, under the R layer's control or not and on any number of
+# threads; with a start it continues from it; outside its contract NaN.
+entry <- function(search, method, q, start = NULL, has_start = 0L, controlled = 0L,
+                  threads = 1L) {
   native("quorvik_search", n, p, g, as.double(x), codes, sizes, as.integer(method),
          as.integer(search), 0.5, 0.1, 1e300, as.integer(q), 2L, 0.2,
          if (is.null(start)) double(p * q) else as.double(start), as.integer(has_start),
          index = 0, projection = double(p * q), status = 0L, counts = double(2),
-         as.integer(controlled))
+         as.integer(controlled), as.integer(threads))
 }
 for (k in 1:3) {
   name <- c("optimize1", "optimize2", "optimize3")[k]
   for (method in c(1:6, 0L)) {
     set.seed(5); invisible(native("quorvik_seed", 99))
     a <- search(name, method, 2L, temperature = 0.1, cooling = 0.5)
-    for (controlled in 0:1) {
+    for (controlled in 0:1) for (threads in c(1L, 3L)) {
       set.seed(5); invisible(native("quorvik_seed", 99))
-      b <- entry(k, method, 2L, controlled = controlled)
+      b <- entry(k, method, 2L, controlled = controlled, threads = threads)
       expect(identical(a$index, b$index) && identical(a$projection, b$projection),
              paste("quorvik_search", k, "method", method, "controlled", controlled,
-                   "differs from", name))
+                   "threads", threads, "differs from", name))
     }
   }
   started <- entry(k, 1L, 2L, start = diag(p)[, 1:2], has_start = 1L)
@@ -155,6 +156,16 @@ for (bad in list(list(4L, 0L, 2L), list(1L, 2L, 2L), list(1L, 0L, 4L)))
   expect(is.nan(entry(bad[[1]], 1L, bad[[3]], has_start = bad[[2]])$index),
          "quorvik_search did not turn away bad arguments")
 expect(identical(.Random.seed, seed_before), "quorvik_search drew for arguments it turned away")
+
+# The split indices with their columns on threads: the value of cartgini and
+# cartentropy.
+for (method in 4:5) {
+  direct <- native(if (method == 4L) "cartgini" else "cartentropy", n, p, g, as.double(x),
+                   codes, sizes, value = 0)$value
+  threaded <- native("quorvik_split_rate", n, p, g, as.double(x), codes, sizes, method, 3L,
+                     value = 0)$value
+  expect(identical(direct, threaded), paste("quorvik_split_rate", method, "differs"))
+}
 
 # Gram-Schmidt and the magnitude sum.
 a <- native("orthonormal", as.double(x[1:4, ]), 4L, 3L)[[1]]
@@ -185,12 +196,12 @@ big_codes <- rep(1:2, length.out = big_n)
 big[, 1] <- big[, 1] + big_codes
 controlled <- .C(quorvik:::C_quorvik_search, big_n, 3L, 2L, big, big_codes, c(2000L, 2000L),
                  1L, 1L, 0.995, 1, 0.001, 2L, 2L, 0.2, double(6), 0L, index = 0,
-                 projection = double(6), status = 0L, counts = double(2), 1L)
+                 projection = double(6), status = 0L, counts = double(2), 1L, 2L)
 expect(controlled$status == 0L && controlled$counts[1] == 0 && controlled$counts[2] == 1001,
        "a controlled search to its end")
 flat_search <- .C(quorvik:::C_quorvik_search, n, 1L, g, flat, codes, sizes, 1L, 1L, 0.5, 0.1,
                   0.001, 1L, 2L, 0.2, 0, 0L, index = 0, projection = 0, status = 0L,
-                  counts = double(2), 1L)
+                  counts = double(2), 1L, 1L)
 expect(flat_search$counts[1] == flat_search$counts[2] && flat_search$counts[2] > 1,
        "vanished ratings counted")
 for (method in 1:6) {

@@ -1,0 +1,41 @@
+# Peak memory of a pp_optimize call against the size of its data: a fresh R
+# process makes the data, notes its resident memory, makes the call and
+# reads the process's peak resident memory (VmHWM, Linux, reset before the
+# call through /proc/self/clear_refs). The extra memory
+# is peak - before; "x data" is that over the size of the data matrix. The
+# same for R's heap (gc()'s "max used", reset before the call), which leaves
+# out the library's own scratch and the garbage R has not yet collected.
+# The call is the default one but for a temperature just above the floor, so
+# that the search is short: what the search holds (group codes, one
+# projected copy per thread) does not depend on how long it runs.
+#
+#   R_LIBS=build/rlib Rscript bench/memory.R [n] [p] [index] [threads]
+args <- commandArgs(TRUE)
+n <- if (length(args) >= 1) as.numeric(args[1]) else 2e5
+p <- if (length(args) >= 2) as.numeric(args[2]) else 20
+index <- if (length(args) >= 3) args[3] else "lda"
+threads <- if (length(args) >= 4) as.integer(args[4]) else 1L
+suppressPackageStartupMessages(library(quorvik))
+status <- function(field) {
+  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
+  as.numeric(sub("^[^0-9]*([0-9]+).*$", "\\1", line)) * 1024
+}
+set.seed(1)
+x <- matrix(rnorm(n * p), n, p)
+cl <- factor(sample(c("a", "b", "c", "d"), n, replace = TRUE))
+x[, 1] <- x[, 1] + as.integer(cl)
+invisible(gc(reset = TRUE))
+heap_before <- sum(gc()[, 2L])
+# Resets the peak to the present resident memory, so that making the data
+# does not count.
+writeLines("5", "/proc/self/clear_refs")
+before <- status("VmRSS")
+fit <- pp_optimize(x, cl, index = index, temperature = 0.0011, threads = threads)
+peak <- status("VmHWM")
+heap_peak <- sum(gc()[, "max used"] * c(56, 8)) / 2^20  # Ncells of 56 bytes, Vcells of 8
+data_bytes <- 8 * n * p
+cat(sprintf(paste("n = %g, p = %g, %s, %d threads: data %.0f MB; process peak +%.0f MB =",
+                  "%.2f x data; R heap peak +%.0f MB = %.2f x data\n"),
+            n, p, index, threads, data_bytes / 2^20, (peak - before) / 2^20,
+            (peak - before) / data_bytes, heap_peak - heap_before,
+            (heap_peak - heap_before) * 2^20 / data_bytes))

@@ -1,0 +1,19 @@
+// Run-time detection of AVX2 (the compiler's processor tests, which also ask
+// the operating system whether it saves the wide registers).
+#include "cpu.h"
+
+namespace quorvik {
+
+bool cpu_has_avx2() {
+#if defined(QUORVIK_X86_KERNELS)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+}  // namespace quorvik

@@ -1,0 +1,274 @@
+// The three loops with their ratings on threads, for the internal entry.
+//
+// A candidate is the current projection plus scaled deviates, and the
+// deviates do not depend on the current projection. So the deviates of the
+// next few passes are drawn on this thread in the order the plain loop draws
+// them, each pass's candidate is built, orthonormalised, projected and rated
+// on a lane of its own, side by side, and the decisions are then taken in
+// pass order. The searches take few of their candidates: at the first one
+// taken, the ratings after it are dropped, and those passes are built again
+// around the new current projection from the deviates already drawn, which
+// are the ones the plain loop draws next. Nothing is drawn for a pass the
+// plain loop might not run: the cooling search's passes follow from its
+// schedule alone, the annealing's only while the temperature is above its
+// floor (after that the last change decides, and its passes go one at a
+// time), and the halving search's four candidates of a pass are all drawn
+// around the current projection and rated together. The line "ZERO VARIANCE"
+// is written here, for each rating the plain loop makes, in its order. So the
+// result, the deviates drawn from both generators and the lines written are
+// those of the plain loop whatever the number of threads.
+//
+// A single candidate on large data (a pass below the annealing's floor) has
+// the rows of its projection shared out among the threads instead.
+//
+// The lanes only touch memory taken here before the threads start; every
+// host call (the generators, the allocator, standard output) is made on this
+// thread.
+#include <cmath>
+
+#include "frame.h"
+#include "workers.h"
+#include "../control/control.h"
+#include "quorvik.h"
+#include "../host.h"
+#include "../indices/layer.h"
+#include "../indices/zero_variance.h"
+#include "../numeric/orthonormal.h"
+#include "../random/generator.h"
+
+namespace quorvik {
+namespace {
+
+constexpr double kFloor = 0.001;
+constexpr int kMaxCoolingPasses = 1000;
+constexpr int kLastAnnealingPass = 500001;
+constexpr int kHalvingCandidates = 4;
+constexpr int kHalvings = 8;
+constexpr int kFailuresPerP = 8;
+
+// One candidate's deviates, tuning and work memory.
+struct Lane {
+    double *deviates;   // p x q, in the layout of the projection
+    double *candidate;  // p x q
+    double *projected;  // n x q
+    double *scratch;    // the index's
+    float *coef;        // q, for Gram-Schmidt
+    double scale;
+    double log_pass;  // annealing: ln k of the pass
+    float uniform;    // annealing: the own generator's deviate of the pass
+    Rating rating;
+};
+
+class Lanes {
+public:
+    Lanes(const Search &s, int count) : count_(count) {
+        const long nq = static_cast<long>(s.n) * s.q, scratch = index_scratch(s);
+        const long floats = (s.q + 1) / 2;  // q floats in doubles
+        per_lane_ = 2 * s.pq + nq + scratch + floats;
+        block_ = take<double>(per_lane_ * count);
+        lanes_ = take<Lane>(count);
+        for (int i = 0; i < count; ++i) {
+            double *b = block_ + per_lane_ * i;
+            Lane &l = lanes_[i];
+            l.deviates = b;
+            l.candidate = b + s.pq;
+            l.projected = l.candidate + s.pq;
+            l.scratch = l.projected + nq;
+            l.coef = reinterpret_cast<float *>(l.scratch + scratch);
+        }
+    }
+    ~Lanes() {
+        give_back(lanes_);
+        give_back(block_);
+    }
+    Lanes(const Lanes &) = delete;
+    Lanes &operator=(const Lanes &) = delete;
+
+    int count() const { return count_; }
+    Lane &operator[](long pass) { return lanes_[pass % count_]; }
+
+private:
+    int count_;
+    long per_lane_;
+    double *block_;
+    Lane *lanes_;
+};
+
+// Deviates for one candidate, row by row, column index fastest, as the plain
+// candidate step draws them.
+void draw(const Search &s, Lane &lane, double scale) {
+    for (int i = 0; i < s.p; ++i)
+        for (int j = 0; j < s.q; ++j) lane.deviates[i + static_cast<long>(j) * s.p] = norm_rand();
+    lane.scale = scale;
+}
+
+// The candidate step on a lane: current + scale * deviates, element by
+// element as the plain step forms it, orthonormalised, projected, rated.
+void rate_lane(const Search &s, Lane &lane) {
+    const double *centre = s.current;
+    for (long e = 0; e < s.pq; ++e) lane.candidate[e] = centre[e] + lane.scale * lane.deviates[e];
+    orthonormal_columns(lane.candidate, s.p, s.q, lane.coef);
+    project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected, 0, s.n, Kernel::Best);
+    lane.rating = rating_of(s, lane.projected, lane.scratch);
+}
+
+// From this many numbers of data on, a single candidate's projection is
+// shared out by rows among the threads.
+constexpr long kRowsOnThreads = 100000;
+
+// Rates passes from .. to - 1 side by side. A single pass on large data (the
+// annealing below its temperature floor) has its projection's rows shared
+// out instead; every element is still summed by one thread in increasing k,
+// so the bits are those of one thread.
+void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
+    if (to - from == 1 && workers.size() > 1 &&
+        static_cast<long>(s.n) * s.p >= kRowsOnThreads) {
+        Lane &lane = lanes[from];
+        const double *centre = s.current;
+        for (long e = 0; e < s.pq; ++e)
+            lane.candidate[e] = centre[e] + lane.scale * lane.deviates[e];
+        orthonormal_columns(lane.candidate, s.p, s.q, lane.coef);
+        const int parts = workers.size();
+        const int rows = (s.n / parts + 8) / 8 * 8;
+        workers.run(parts, [&](int t) {
+            const long lo = static_cast<long>(t) * rows;
+            if (lo >= s.n) return;
+            const int hi = lo + rows < s.n ? static_cast<int>(lo + rows) : s.n;
+            project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected,
+                         static_cast<int>(lo), hi, Kernel::Best);
+        });
+        lane.rating = rating_of(s, lane.projected, lane.scratch);
+        return;
+    }
+    workers.run(static_cast<int>(to - from),
+                [&](int i) { rate_lane(s, lanes[from + i]); });
+}
+
+void cooling(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
+    const double c = *tuning.decay;
+    double t = *tuning.temperature;
+    double &best = *s.cell[0], &value = *s.cell[1];
+    if (!(t > kFloor)) return;
+    const double planned = Control::active() ? cooling_passes(t, c) : 1.0;
+    long decided = 0, drawn = 0;
+    bool more = true;  // whether pass `drawn` runs
+    while (decided < drawn || more) {
+        while (more && drawn - decided < lanes.count()) {
+            draw(s, lanes[drawn], t);
+            t = t * c;  // cooled after the draws
+            ++drawn;
+            more = t > kFloor && drawn < kMaxCoolingPasses;
+        }
+        rate_passes(s, workers, lanes, decided, drawn);
+        while (decided < drawn) {
+            Lane &lane = lanes[decided++];
+            write_rating(lane.rating, &value);
+            if (value > best) {
+                copy_projection(s, s.current, lane.candidate);
+                best = value;
+                break;  // the later passes are built again around it
+            }
+        }
+        if ((decided < drawn || more) && stopping(decided / planned)) return;
+    }
+}
+
+void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
+    const double c = *tuning.decay;
+    const double *energy = tuning.energy;
+    double t = *tuning.temperature;  // before the next pass to draw
+    int k = 1;                       // likewise
+    double &current = *s.cell[0], &value = *s.cell[1];
+    double last_change = 100.0;
+    const double cooled = Control::active() ? annealing_cooling_passes(t, c) : 1.0;
+    long decided = 0, drawn = 0;
+    for (;;) {
+        // Passes whose test holds whatever the last change: the temperature
+        // is still above the floor. Once it is not, a pass is drawn only
+        // when every earlier one is decided and the test, on the last
+        // change, holds.
+        while (drawn - decided < lanes.count()) {
+            const bool certain = t > kFloor && k != kLastAnnealingPass;
+            if (!certain) {
+                if (decided < drawn) break;
+                if (!((t > kFloor || std::fabs(last_change) > *energy / 1000000.0) &&
+                      k != kLastAnnealingPass))
+                    return;
+            }
+            k = k + 1;
+            Lane &lane = lanes[drawn];
+            lane.log_pass = std::log(static_cast<double>(k));
+            t = t * c;
+            draw(s, lane, t);
+            lane.uniform = uniform_deviate();
+            ++drawn;
+            if (!certain) break;
+        }
+        rate_passes(s, workers, lanes, decided, drawn);
+        while (decided < drawn) {
+            Lane &lane = lanes[decided++];
+            write_rating(lane.rating, &value);
+            const double d = value - current;
+            last_change = d;
+            double a = *energy / lane.log_pass;
+            a = a / 10000.0;
+            if (std::exp(d / a) > lane.uniform) {
+                copy_projection(s, s.current, lane.candidate);
+                current = value;
+                break;  // the later passes are built again around it
+            }
+        }
+        if (stopping(annealing_share(static_cast<int>(decided) + 1, cooled))) return;
+    }
+}
+
+void halving(Search &s, Workers &workers, Lanes &lanes) {
+    const long failure_limit = static_cast<long>(kFailuresPerP) * s.p;
+    double &current = *s.cell[0], &pass_best = *s.cell[1], &value = *s.cell[2];
+    copy_projection(s, s.best, s.current);
+    pass_best = current;
+
+    double second = 1.5 / std::sqrt(static_cast<double>(s.p) + 10.0);
+    int halvings = 0;
+    long failures = 0;
+    do {
+        const double first = 0.2 / std::log(static_cast<double>(s.p) + 5.0);
+        for (int m = 0; m < kHalvingCandidates; ++m) draw(s, lanes[m], m == 0 ? first : second);
+        rate_passes(s, workers, lanes, 0, kHalvingCandidates);
+        for (int m = 0; m < kHalvingCandidates; ++m) {
+            Lane &lane = lanes[m];
+            write_rating(lane.rating, &value);
+            if (!(value - current > 0.0)) {
+                ++failures;
+            } else if (m == 0 || value > pass_best) {
+                pass_best = value;
+                copy_projection(s, s.best, lane.candidate);
+            }
+        }
+        if (failures > failure_limit) {
+            ++halvings;
+            second = second * 0.5;
+            failures = 0;
+        }
+        copy_projection(s, s.current, s.best);
+        current = pass_best;
+        if (halvings < kHalvings &&
+            stopping((halvings + static_cast<double>(failures) / (failure_limit + 1)) / kHalvings))
+            return;
+    } while (halvings < kHalvings);
+}
+
+}  // namespace
+
+void threaded_loop(Searcher which, Search &s, const Tuning &t, int threads) {
+    const int lanes = which == Searcher::Halving ? kHalvingCandidates : threads;
+    Lanes memory(s, lanes);  // taken before any thread starts
+    Workers workers(threads);
+    switch (which) {
+        case Searcher::Cooling: cooling(s, t, workers, memory); break;
+        case Searcher::Annealing: annealing(s, t, workers, memory); break;
+        case Searcher::Halving: halving(s, workers, memory); break;
+    }
+}
+
+}  // namespace quorvik

@@ -1,0 +1,67 @@
+// A small pool of threads for one search of the internal entry: started
+// before the loop, joined when the search closes. The thread that made the
+// pool hands out jobs and takes part in them; the jobs touch only memory the
+// search owns (no host call, no allocation, nothing thrown), and every host
+// call stays on that thread.
+#ifndef QUORVIK_WORKERS_H
+#define QUORVIK_WORKERS_H
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quorvik {
+
+class Workers {
+public:
+    // Up to threads - 1 helpers besides the calling thread; fewer when the
+    // system cannot start them (the pool then runs with what it has).
+    explicit Workers(int threads);
+    ~Workers();
+    Workers(const Workers &) = delete;
+    Workers &operator=(const Workers &) = delete;
+
+    // The calling thread and the helpers.
+    int size() const { return static_cast<int>(helpers_.size()) + 1; }
+
+    // Runs job(i) for i = 0 .. count - 1 on the pool and returns once every
+    // one has run. Job is called as job(int); it must not throw.
+    template <class Job>
+    void run(int count, const Job &job) {
+        if (count <= 0) return;
+        if (helpers_.empty() || count == 1) {
+            for (int i = 0; i < count; ++i) job(i);
+            return;
+        }
+        dispatch(count, &call<Job>, &job);
+    }
+
+private:
+    using Thunk = void (*)(const void *, int);
+    template <class Job>
+    static void call(const void *job, int i) {
+        (*static_cast<const Job *>(job))(i);
+    }
+    void dispatch(int count, Thunk thunk, const void *job);
+    void helper_loop();
+    void take_jobs();
+
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    // The batch in hand: its generation, the job, the next index and how
+    // many helpers are still inside it.
+    std::atomic<unsigned> generation_{0};
+    Thunk thunk_ = nullptr;
+    const void *job_ = nullptr;
+    int count_ = 0;
+    std::atomic<int> next_{0};
+    std::atomic<int> busy_{0};
+    bool closing_ = false;
+};
+
+}  // namespace quorvik
+
+#endif

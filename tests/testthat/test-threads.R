@@ -1,0 +1,70 @@
+# Searches on several threads: the same projection, index value and state of
+# R's generator as on one, for every search and index, with one search or
+# with restarts, and the threads argument and option checked.
+
+# Data large enough that the library hands ratings to threads (at least 1000
+# numbers): three classes apart on six variables, one rounded to give ties.
+set.seed(42)
+tx <- matrix(rnorm(300 * 6), 300, 6) + rep(c(0, 0.8, 1.6), each = 100)
+tx[, 1] <- round(tx[, 1])
+tcl <- factor(rep(c("a", "b", "c"), each = 100))
+
+# One call from a fixed seed: its result and the generator state after it.
+fit_on <- function(threads, ...) {
+  set.seed(7)
+  fit <- pp_optimize(tx, tcl, threads = threads, ...)
+  list(projection = fit$projection, value = fit$index_value,
+       values = fit$restart_values, seed = .Random.seed)
+}
+
+test_that("every search and index gives the same bits on 1, 2, 3 and 4 threads", {
+  for (index in c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"))
+    for (search in c("cooling", "annealing", "halving")) {
+      # Quicker schedules than the defaults keep the test short.
+      one <- fit_on(1L, index = index, search = search, q = 2, restarts = 1,
+                    decay = 0.95, temperature = 1)
+      for (threads in 2:4)
+        expect_identical(fit_on(threads, index = index, search = search, q = 2,
+                                restarts = 1, decay = 0.95, temperature = 1), one,
+                         info = paste(index, search, threads, "threads"))
+    }
+})
+
+test_that("restarts give the same bits on any number of threads", {
+  one <- fit_on(1L, index = "gini", q = 1, restarts = 3, decay = 0.95)
+  expect_identical(fit_on(4L, index = "gini", q = 1, restarts = 3, decay = 0.95), one)
+})
+
+test_that("the option quorvik.threads is the default, and NULL takes the cores", {
+  one <- fit_on(1L, index = "lr", q = 2, restarts = 1, decay = 0.95)
+  old <- options(quorvik.threads = 3L)
+  on.exit(options(old))
+  expect_identical(fit_on(getOption("quorvik.threads"), index = "lr", q = 2,
+                          restarts = 1, decay = 0.95), one)
+  set.seed(7)
+  by_option <- pp_optimize(tx, tcl, index = "lr", q = 2, restarts = 1, decay = 0.95)
+  expect_identical(by_option$projection, one$projection)
+  options(quorvik.threads = NULL)
+  expect_identical(fit_on(NULL, index = "lr", q = 2, restarts = 1, decay = 0.95), one)
+})
+
+test_that("threads outside 1 to 256 are refused with a message naming the argument", {
+  for (bad in list(0, -1, 2.5, 257, NA, "2", c(1, 2), Inf))
+    expect_error(pp_optimize(tx, tcl, threads = bad), "`threads`", info = format(bad))
+})
+
+test_that("pp_index gives the same split index values on any number of threads", {
+  wide <- cbind(tx, round(tx * 3), tx[, 1])
+  for (index in c("gini", "entropy")) {
+    one <- pp_index(wide, tcl, index, threads = 1L)
+    expect_identical(pp_index(wide, tcl, index, threads = 3L), one, info = index)
+    expect_identical(pp_index(wide, tcl, index, threads = 8L), one, info = index)
+    codes <- as.integer(tcl)
+    expect_identical(one, .C(if (index == "gini") "cartgini" else "cartentropy",
+                             nrow(wide), ncol(wide), 3L, as.double(wide), codes,
+                             tabulate(codes), value = 0, PACKAGE = "quorvik")$value,
+                     info = index)
+  }
+  expect_identical(pp_index(tx, tcl, "lda", threads = 4L), pp_index(tx, tcl, "lda"))
+  expect_error(pp_index(tx, tcl, "gini", threads = 0), "`threads`")
+})
