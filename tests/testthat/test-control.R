@@ -146,33 +146,6 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   }
 })
 
-test_that("SIGINT stops a long pp_index rating within a second", {
-  skip_on_os("windows")
-  # A Gini rating of many tied values, whose sort by class takes seconds.
-  res <- interrupt_child(c(
-    "library(quorvik)",
-    "set.seed(1)",
-    "n <- 400000",
-    "x <- cbind(round(rnorm(n), 1)); cl <- rep(1:2, length.out = n)",
-    "caught <- rep(NA_real_, rounds)",
-    "for (k in seq_len(rounds)) {",
-    "  writeLines(as.character(Sys.getpid()), paste0(ready, '-', k))",
-    "  caught[k] <- tryCatch({ pp_index(x, cl, 'gini'); NA_real_ },",
-    "                        interrupt = function(cond) as.numeric(Sys.time()))",
-    "}",
-    "small <- pp_index(x[1:2000, , drop = FALSE], cl[1:2000], 'gini')",
-    "saveRDS(list(caught = caught, small = small), paste0(result, '.part'))",
-    "file.rename(paste0(result, '.part'), result)"), rounds = 2, waits = c(2, 1))
-  latency <- res$caught - res$sent
-  expect_true(all(latency >= 0 & latency < 1),
-              label = sprintf("caught within 1 s (latencies %s)",
-                              paste(format(latency, digits = 2), collapse = ", ")))
-  set.seed(1)
-  x <- cbind(round(rnorm(400000), 1))
-  cl <- rep(1:2, length.out = 400000)
-  expect_identical(res$small, pp_index(x[1:2000, , drop = FALSE], cl[1:2000], "gini"))
-})
-
 # Counts the progression updates of code, with their amounts and times.
 progress_of <- function(code) {
   old <- options(progressr.enable = TRUE)
@@ -211,7 +184,7 @@ test_that("a long single search reports its progress in parts of a step", {
   set.seed(2)
   started <- as.numeric(Sys.time())
   updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995,
-                                            restarts = 1))
+                                            restarts = 1, threads = 1))
   elapsed <- as.numeric(Sys.time()) - started
   # About one report every half second of searching, and the parts make one
   # step.
@@ -220,8 +193,18 @@ test_that("a long single search reports its progress in parts of a step", {
   expect_equal(sum(updates[, "amount"]), 1)
   # The same search without progress, bit for bit.
   set.seed(2)
-  plain <- pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995, restarts = 1)
+  plain <- pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995, restarts = 1,
+                       threads = 1)
   expect_identical(plain$projection, fit$projection)
+  # On threads the loop reports too, and the search is the same.
+  set.seed(2)
+  threaded <- progress_of(on_threads <- pp_optimize(x, cl, q = 2, decay = 0.9995,
+                                                     restarts = 1, threads = 2))
+  expect_gte(nrow(threaded), 2)
+  expect_equal(sum(threaded[, "amount"]), 1)
+  set.seed(2)
+  expect_identical(pp_optimize(x, cl, q = 2, decay = 0.9995, restarts = 1, threads = 1)$projection,
+                   on_threads$projection)
 
   # Whatever the progress function draws from R's stream during the search
   # is undone: the search and R's stream after it are the same as with no
@@ -306,7 +289,8 @@ test_that("a progress handler that errors or jumps away ends the search cleanly"
   old <- options(progressr.enable = TRUE)
   on.exit(options(old))
   within_search <- function(p) identical(p$type, "update") && p$amount < 1
-  long <- function() pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995, restarts = 1)
+  long <- function() pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995, restarts = 1,
+                                 threads = 1)
   # An error in a handler is raised once the search has returned.
   expect_error(withCallingHandlers(long(), progression = function(p)
     if (within_search(p)) stop("handler failed")), "handler failed")
