@@ -166,6 +166,10 @@ void project(const Search &s, const double *a) {
     // Every row is its own sums, so the rows can go in stretches, with a
     // check between two for a controlled call that must end; a rounded
     // multiple of 8 rows keeps the kernels' blocks whole.
+    if (Control::active() == nullptr) {
+        project_rows(s.n, s.p, s.q, s.x, a, s.projected, 0, s.n, Kernel::Best);
+        return;
+    }
     const int rows = (rows_per_check(static_cast<long>(s.p) * s.q) + 7) / 8 * 8;
     for (int lo = 0; lo < s.n; lo += rows) {
         if (lo > 0 && stopping()) return;
