@@ -11,8 +11,8 @@ default_search <- function(index, r) if (has_exact(index, r)) "exact" else "anne
 exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
   e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors)
   if (is.null(e$projection)) return(NULL)
-  value <- rate_native(x %*% original_coefficients(e$projection, divisors),
-                       codes, sizes, index, r, lambda)
+  value <- rate_quiet(x %*% original_coefficients(e$projection, divisors),
+                      codes, sizes, index, r, lambda)$value
   # The same numbers optimum_value() gives, from the eigenproblem solved here.
   optimum <- if (index == "lr") sqrt(e$ratio) else 1 - prod(1 / (1 + e$values[seq_len(q)]))
   list(projection = e$projection, index = value, values = value, kept = 1L,
@@ -48,7 +48,9 @@ search_stage <- function(x, xs, divisors, codes, sizes, index, q, search, tuning
   list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
        values = values, kept = kept, informed = length(informed),
        searched = vapply(fits, `[[`, numeric(1), "searched"),
-       ratings = vapply(fits, `[[`, integer(1), "ratings"))
+       polish = vapply(fits, `[[`, integer(1), "polish"),
+       vanished = sum(vapply(fits, `[[`, numeric(1), "vanished")),
+       ratings = sum(vapply(fits, `[[`, numeric(1), "ratings")))
 }
 
 # Starts for the indices without a closed form: the exact projections of the
@@ -70,6 +72,9 @@ informed_starts <- function(x, codes, sizes, q, divisors) {
 
 # One search, then its polish and its way back to the data as given to the
 # stage. Without a metric and a polish this is the native search unchanged.
+# Besides the projection and its value it returns the native search's status
+# and its counts of vanished denominators and of ratings (see R/control.R);
+# a search stopped before its end is returned as it stands, unpolished.
 finish_search <- function(args, finish) {
   smooth <- finish$refine && smooth_index(finish$index)
   informed <- isTRUE(finish$informed)
@@ -77,26 +82,29 @@ finish_search <- function(args, finish) {
   # from it gained nothing there.
   fit <- if (informed && smooth)
     list(projection = as.double(args$start),
-         index = rate_native(args$x %*% args$start, args$codes, args$sizes,
-                             finish$index, args$r, args$lambda))
+         index = rate_quiet(args$x %*% args$start, args$codes, args$sizes,
+                            finish$index, args$r, args$lambda)$value,
+         status = 0L, vanished = 0, ratings = 0)
   else do.call(search_native, args)
+  if (fit$status != 0L) return(fit)
   p <- ncol(args$x)
   b <- matrix(fit$projection, p, args$q)
   value <- fit$index
-  ratings <- 0L
+  polish <- 0L
   if (smooth) {
     # The informed starts get the full budget; the random restarts a third.
     budget <- refine_budget(finish$index, rotation_chart(b, basis_dependent(finish$index, args$r))$size)
     if (!informed) budget <- budget %/% 3L
     polished <- refine_projection(args$x, args$codes, args$sizes, finish$index,
                                   args$r, args$lambda, b, value, budget)
-    b <- polished$projection; value <- polished$index; ratings <- polished$ratings
+    b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
   if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
   if (!is.null(finish$metric) || !is.null(finish$divisors))
-    value <- rate_native(finish$x %*% original_coefficients(b, finish$divisors),
-                         args$codes, args$sizes, finish$index, args$r, args$lambda)
-  list(projection = b, index = value, searched = fit$index, ratings = ratings)
+    value <- rate_quiet(finish$x %*% original_coefficients(b, finish$divisors),
+                        args$codes, args$sizes, finish$index, args$r, args$lambda)$value
+  list(projection = b, index = value, searched = fit$index, polish = polish,
+       status = 0L, vanished = fit$vanished, ratings = fit$ratings)
 }
 
 # How much the restarts disagree: how many end within a relative 1e-3 of the

@@ -18,22 +18,36 @@ pp_index.default <- function(x, class,
   if (!is.null(plan$problem)) return(index_na(index, plan$problem))
   value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda,
                        threads)
-  if (!is.finite(value))
+  # NA has been warned about already (a vanished denominator); NaN and
+  # infinities come from sums that overflowed.
+  if (is.nan(value) || is.infinite(value))
     return(index_na(index, "its sums or determinants leave the range of doubles"))
   value
 }
 
-# The native call for one index on checked data. Codes are 1..g and the
-# group-id table is 1..g, so the library takes the codes as they are. The
-# split indices rate their columns on `threads` threads, with the same value.
+# One index on checked data, under the library's control (see R/control.R):
+# interruptible, and a vanished denominator gives NA with one warning instead
+# of 0 and a line on standard output.
 rate_native <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
+  out <- rate_quiet(x, codes, sizes, index, r, lambda, threads)
+  if (out$vanished > 0)
+    return(index_na(index, sprintf("its denominator vanished: %s", .vanished_meaning[[index]])))
+  out$value
+}
+
+# The library's rating of checked data, interruptible and silent: the value
+# (0 where the denominator vanished, as the library rates such a projection
+# in a search) and the number of vanished denominators, 0 or 1. The split
+# indices, which have no denominator, rate their columns on `threads`
+# threads when there are several, with the same value.
+rate_quiet <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
-  switch(index,
-    lda = .C(C_discriminant1, n, p, g, x, codes, seq_len(g), sizes, value = 0)$value,
-    lda_scaled = .C(C_discriminant2, n, p, g, x, codes, seq_len(g), sizes, value = 0)$value,
-    lr = .C(C_discriminant3, n, p, g, x, codes, seq_len(g), sizes, value = 0, r)$value,
-    pda = .C(C_pda, n, p, g, x, codes, seq_len(g), sizes, value = 0, lambda)$value,
-    gini = ,
-    entropy = .C(C_quorvik_split_rate, n, p, g, x, codes, sizes, .index_codes[[index]],
-                 as.integer(threads), value = 0)$value)
+  if (index %in% c("gini", "entropy") && threads > 1L)
+    return(list(value = .C(C_quorvik_split_rate, n, p, g, x, codes, sizes,
+                           .index_codes[[index]], as.integer(threads), value = 0)$value,
+                vanished = 0))
+  out <- settle(with_control(
+    .C(C_quorvik_rate, n, p, g, x, codes, sizes, .index_codes[[index]], r, lambda,
+       value = 0, status = 0L, counts = double(2))))
+  list(value = out$value, vanished = out$counts[1L])
 }

@@ -81,6 +81,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                           d$codes, d$sizes, index, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
                           start = start)
+  if (search != "exact")
+    warn_vanished(index, found$vanished, found$ratings)
   if (!is.finite(found$index))
     warning(sprintf(paste("The %s index of the projection found cannot be computed:",
                           "its sums or determinants leave the range of doubles."), index),
@@ -125,15 +127,40 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
 # The searches from `informed` starts follow the random restarts, each with
 # a stream of its own after theirs, so the random restarts are the same with
 # and without them.
+#
+# Progress goes to a progressr progressor of one step per search, reported in
+# parts while a long search runs. A user interrupt is raised here once the
+# searches have stopped: one caught by the library ends its search and asks
+# the other restarts, through a stop file, to end theirs; one that reaches R
+# while it waits for workers writes that file on its way out, and the workers
+# end their searches within about a second.
 run_searches <- function(args, restarts, finish, informed = list()) {
   total <- restarts + length(informed)
-  if (total == 1L) return(list(finish_search(args, finish)))
+  progress <- progressr::progressor(steps = total)
+  if (total == 1L) {
+    fit <- settle(with_control(finish_search(args, finish), progress))
+    progress(amount = 1 - fit$reported)
+    return(list(fit))
+  }
   if (future::nbrOfWorkers() > 1) args$threads <- 1L
-  with_caller_generator(
-    future.apply::future_lapply(seq_len(total), restart_search, args = args,
-                                finish = finish, informed = informed,
-                                restarts = restarts, future.seed = TRUE,
-                                future.packages = "quorvik"))
+  stop_file <- tempfile("quorvik-stop-")
+  fits <- withCallingHandlers(
+    with_caller_generator(
+      future.apply::future_lapply(seq_len(total), restart_search, args = args,
+                                  finish = finish, informed = informed,
+                                  restarts = restarts, progress = progress,
+                                  stop_file = stop_file, future.seed = TRUE,
+                                  future.packages = "quorvik",
+                                  # restart_search is the package's own and
+                                  # its arguments go as arguments: no globals
+                                  # to look for in its code
+                                  future.globals = FALSE)),
+    interrupt = function(cond) file.create(stop_file))
+  status <- vapply(fits, `[[`, integer(1), "status")
+  if (any(status == 1L)) raise_interrupt()
+  for (fit in fits) settle(fit)
+  if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
+  fits
 }
 
 # Evaluates code that derives L'Ecuyer-CMRG streams from R's generator and
@@ -152,20 +179,34 @@ with_caller_generator <- function(code) {
   code
 }
 
-restart_search <- function(i, args, finish, informed = list(), restarts = i) {
+# One restart, on whichever R process the plan chose: a random restart, or
+# for i beyond `restarts` a search from an informed start. An interrupt
+# caught by the library is not raised on a worker (the worker would never
+# answer); it is returned as the status, and the stop file tells the other
+# restarts.
+restart_search <- function(i, args, finish, informed = list(), restarts = i,
+                           progress = NULL, stop_file = NULL) {
+  if (!is.null(stop_file) && file.exists(stop_file))
+    return(list(status = 2L))
   if (i > restarts) {
     args$start <- informed[[i - restarts]]
     args$temperature <- min(args$temperature, .informed_temperature)
     finish$informed <- TRUE
   }
-  finish_search(args, finish)
+  fit <- with_control(finish_search(args, finish), progress, stop_file)
+  if (fit$status == 1L && !is.null(stop_file)) file.create(stop_file)
+  if (fit$status == 0L && !is.null(progress)) progress(amount = 1 - fit$reported)
+  fit
 }
 
-# One native search on checked arguments, through the internal search entry.
-# R's generator drives the random start (none with a start given) and the
-# candidates; annealing's own generator is seeded from R's stream first, so
-# set.seed() reproduces every search. Without a start the result and the
-# random numbers drawn are those of optimize1, optimize2 or optimize3.
+# One native search on checked arguments, through the internal search entry
+# under the library's control (see R/control.R). R's generator drives the
+# random start (none with a start given) and the candidates; annealing's own
+# generator is seeded from R's stream first, so set.seed() reproduces every
+# search. Without a start the result and the random numbers drawn are those
+# of optimize1, optimize2 or optimize3. Returns the index and projection, the
+# status and the counts of ratings whose denominator vanished and of all
+# ratings.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
                           decay, energy, r, lambda, start = NULL, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
@@ -177,8 +218,10 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
             r, as.double(lambda),
             start = if (is.null(start)) double(p * q) else as.double(start),
             has_start = if (is.null(start)) 0L else 1L,
-            index = 0, projection = double(p * q), as.integer(threads))
-  list(index = out$index, projection = out$projection)
+            index = 0, projection = double(p * q),
+            status = 0L, counts = double(2), 1L, as.integer(threads))
+  list(index = out$index, projection = out$projection, status = out$status,
+       vanished = out$counts[1L], ratings = out$counts[2L])
 }
 
 # A seed for the library's own generator drawn from R's stream; whole numbers

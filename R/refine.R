@@ -57,7 +57,7 @@ smooth_index <- function(index) index %in% c("lda", "lda_scaled", "pda", "lr")
 refine_projection <- function(x, codes, sizes, index, r, lambda, a,
                               value_a = NULL, budget = NULL) {
   rate <- function(b) {
-    v <- rate_native(x %*% b, codes, sizes, index, r, lambda)
+    v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
     if (is.finite(v)) v else -Inf
   }
   best <- if (is.null(value_a)) rate(a) else value_a

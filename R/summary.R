@@ -24,7 +24,9 @@ summary.pp_projection <- function(object, ...) {
                  confusion = if (!rule_failed) confusion,
                  accuracy = if (!rule_failed) accuracy else NA_real_,
                  rule_problem = if (rule_failed) predicted,
-                 projection = object$projection, na.action = object$na.action),
+                 projection = object$projection, na.action = object$na.action,
+                 levels = object$levels, scale = object$scale, exact = object$exact,
+                 informed = object$informed, doubt = object$doubt),
             class = "summary.pp_projection")
 }
 
@@ -42,7 +44,7 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
     cat("Optimum:    ", format(x$optimum, digits = 8L),
         sprintf("(relative gap %s)\n", format(x$relative_gap, digits = 3L)))
   }
-  values <- x$restart_values
+  values <- if (!identical(x$search, "exact")) x$restart_values
   if (length(values)) {
     shown <- format(values, digits = 8L)
     if (length(values) > 1L) {
@@ -56,6 +58,7 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
   if (length(tuning))
     cat("Tuning:", paste(names(tuning), vapply(tuning, format, "", digits = 6L),
                          sep = " = ", collapse = ", "), "\n")
+  print_search_notes(x)
   cat("\nTraining rows classified by the linear discriminant rule of the projection:\n")
   if (is.null(x$confusion)) {
     cat("  none:", x$rule_problem, "\n")

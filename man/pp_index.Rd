@@ -74,8 +74,7 @@ pp_index(x, ...)
     \eqn{n \lambda I}{n lambda I} is in the squared units of the data, so
     the same \code{lambda} penalises data in centimetres less than the same
     data in metres. Its data are passed on as they are, and a denominator
-    below 1e-8 gives the value 0 with the library's line
-    \samp{ZERO VARIANCE} on standard output.
+    below 1e-8 gives \code{NA} with a warning (below).
   }
   \subsection{Values that cannot be computed}{
     Where a value cannot be computed the result is \code{NA} with a warning
@@ -102,6 +101,18 @@ pp_index(x, ...)
   cannot be computed. The LDA, scaled LDA and PDA indices lie in
   \eqn{[0, 1]}; the split indices are at most 1; larger values mean better
   separated classes.
+
+  When the denominator of the LDA, scaled LDA, Lr or PDA index vanishes on
+  the data (below 1e-8: a singular total scatter for the first three, a
+  within-class part of nearly 0 for the Lr index) in a case the checks
+  above let through, the value is \code{NA} as well, with a warning that
+  names the index and the reason; nothing is written to standard output.
+  The native functions called directly through \code{.C} give 0 and write
+  \samp{ZERO VARIANCE} instead.
+
+  A rating of large data can be interrupted (Ctrl-C): it stops within a
+  fraction of a second with R's own interrupt condition, which
+  \code{tryCatch(..., interrupt = )} catches.
 }
 \seealso{\code{\link{pp_optimize}}}
 \examples{

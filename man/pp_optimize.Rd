@@ -290,8 +290,43 @@ pp_optimize(x, ...)
   calling session's \code{.libPaths()}). Each future costs some tens of
   milliseconds on a worker, so parallel plans pay off when one search takes
   longer than that; the restarts themselves are independent of the plan.
-  The line \samp{ZERO VARIANCE}, which the library writes to the standard
-  output of the process it runs in, comes from the workers then.
+  }
+
+  \subsection{Interrupts, progress and warnings}{
+    A search can be interrupted at any time (Ctrl-C, or SIGINT sent to the R
+    process): the library looks for a user interrupt every few milliseconds
+    of work, inside a long rating too, without drawing a random number; it
+    ends the search, returns its memory and saves the state of R's generator
+    as after a normal call (the deviates drawn so far are used up), and R
+    then raises its ordinary interrupt condition, within a fraction of a
+    second. \code{tryCatch(..., interrupt = function(cond) ...)} catches it
+    as it catches any Ctrl-C, and the session goes on: the next call works
+    and \code{set.seed()} reproduces it. Under a parallel plan such as
+    \code{plan(multisession)} an interrupt also stops the searches running
+    on the workers: the call leaves a stop file in the session's temporary
+    directory, which the workers' searches look for about every half second,
+    so the next call finds them free within a second or so. (Workers on
+    other machines cannot see the file and finish their searches.)
+
+    Progress is reported through \pkg{progressr}: one step per restart,
+    and while a search runs, parts of its step about every half second (the
+    share of the cooling schedule done; for the halving search, the share
+    of its eight halvings). It works under every future plan and shows
+    nothing unless progress is asked for, with
+    \code{progressr::with_progress(pp_optimize(...))} or
+    \code{progressr::handlers(global = TRUE)}:
+    \preformatted{progressr::handlers(global = TRUE)
+fit <- pp_optimize(x, class, q = 2)
+}
+
+    A rating whose denominator vanishes (below 1e-8: a singular total
+    scatter of the projected data for the LDA, scaled LDA and PDA indices, a
+    within-class part of nearly 0 for the Lr index) is rated 0. A call
+    gives one warning for all such ratings of all its searches, with the
+    index, how many of how many ratings hit it and what it means for the
+    result; nothing is written to standard output. (The native optimizers
+    called directly through \code{.C} write the line \samp{ZERO VARIANCE}
+    for each such rating instead.)
   }
 
   The searches rate the data in the units \code{\link{pp_index}} describes:

@@ -10,6 +10,7 @@
 
 #include "quorvik.h"
 #include "optimize/search.h"
+#include "r_host.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ R_NativePrimitiveArgType optimize2_args[] = {
     REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP};
 R_NativePrimitiveArgType search_args[] = {
     INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP, REALSXP,
-    REALSXP, REALSXP, INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP};
+    REALSXP, REALSXP, INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP,
+    INTSXP, REALSXP, INTSXP, INTSXP};
+R_NativePrimitiveArgType rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP,
+                                        INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP};
 R_NativePrimitiveArgType split_rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
                                                INTSXP, INTSXP, INTSXP, REALSXP};
 R_NativePrimitiveArgType orthonormal_args[] = {REALSXP, INTSXP, INTSXP};
@@ -62,6 +66,7 @@ const R_CMethodDef c_methods[] = {
     ENTRY_AS(iszero, iszero_entry, iszero_args),
     ENTRY(quorvik_seed, seed_args),
     ENTRY(quorvik_search, search_args),
+    ENTRY(quorvik_rate, rate_args),
     ENTRY(quorvik_split_rate, split_rate_args),
     {nullptr, nullptr, 0, nullptr}};
 
@@ -73,4 +78,5 @@ const R_CMethodDef c_methods[] = {
 extern "C" attribute_visible void R_init_quorvik(DllInfo *dll) {
     R_registerRoutines(dll, c_methods, nullptr, nullptr, nullptr);
     R_useDynamicSymbols(dll, FALSE);
+    quorvik::install_r_host();
 }

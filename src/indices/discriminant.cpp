@@ -51,17 +51,23 @@ void within_sums(int n, int order, const double *__restrict x, const int *__rest
                  const double *__restrict means, const int *__restrict sizes,
                  const Terms &terms, double *__restrict dev, double *__restrict s) {
     const int p = P > 0 ? P : order;
-    for (int i = 0; i < n; ++i) {
-        const int c = codes[i] - 1;
-        const double *m = means + static_cast<long>(c) * p;
-        const double nc = static_cast<double>(sizes[c]);
+    const int rows = rows_per_check(static_cast<long>(p) * (p + 1) / 2);
+    for (int lo = 0; lo < n; lo += rows) {
+        if (lo > 0 && stopping()) return;
+        const int hi = n - lo < rows ? n : lo + rows;
+        for (int i = lo; i < hi; ++i) {
+            const int c = codes[i] - 1;
+            const double *m = means + static_cast<long>(c) * p;
+            const double nc = static_cast<double>(sizes[c]);
 #pragma GCC unroll 4
-        for (int j = 0; j < p; ++j) dev[j] = x[i + static_cast<long>(j) * n] - m[j];
+            for (int j = 0; j < p; ++j) dev[j] = x[i + static_cast<long>(j) * n] - m[j];
 #pragma GCC unroll 4
-        for (int j = 0; j < p; ++j) {
-            const double dj = dev[j];
+            for (int j = 0; j < p; ++j) {
+                const double dj = dev[j];
 #pragma GCC unroll 4
-            for (int k = 0; k <= j; ++k) s[j + k * p] = s[j + k * p] + terms.within(dj, dev[k], nc);
+                for (int k = 0; k <= j; ++k)
+                    s[j + k * p] = s[j + k * p] + terms.within(dj, dev[k], nc);
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 // all observations. Sizes come from the caller's table and are never counted,
 // so the means are sums of quotients x / n_c taken in observation order.
 #include "layer.h"
+#include "../control/control.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,7 +65,9 @@ void class_means(int n, int p, const double *__restrict x, const int *__restrict
     constexpr int kBlock = 128;
     const double dn = static_cast<double>(n);
     double size_of[kBlock], by_size[kBlock], by_n[kBlock];
+    static_assert(kRowsPerCheck % kBlock == 0, "checks between blocks");
     for (int lo = 0; lo < n; lo += kBlock) {
+        if (lo > 0 && lo % kRowsPerCheck == 0 && stopping()) return;
         const int len = n - lo < kBlock ? n - lo : kBlock;
         for (int i = 0; i < len; ++i) size_of[i] = static_cast<double>(sizes[codes[lo + i] - 1]);
         for (int j = 0; j < p; ++j) {

@@ -3,10 +3,12 @@
 // function takes its counts by value, the group codes 1..g already made, the
 // group sizes, the data and a scratch block owned by the caller, and returns
 // the index value with a flag for a vanished denominator. Nothing here
-// touches a global, allocates or writes to standard output, and nothing is
-// checked: the callers meet the contract (n, p, g at least 1 where a formula
-// needs them, every code within 1..g, scratch of the size the matching
-// *_scratch function gives).
+// allocates or writes to standard output, and nothing is checked: the
+// callers meet the contract (n, p, g at least 1 where a formula needs them,
+// every code within 1..g, scratch of the size the matching *_scratch
+// function gives). The one global read is the control of a call the R layer
+// makes (control/control.h): the long loops end early, leaving a value
+// nobody reads, once such a call must end.
 //
 // Where the math lives: group coding and class means in groups.cpp; the LDA,
 // scaled LDA and PDA indices in discriminant.cpp; the Lr index in lr.cpp;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "layer.h"
+#include "../control/control.h"
 #include "zero_variance.h"
 
 namespace quorvik {
@@ -28,10 +29,16 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
     const double e = 1.0 / r;
 
     double within = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double *m = means + static_cast<long>(codes[i] - 1) * p;
-        for (int j = 0; j < p; ++j)
-            within = within + std::pow(std::fabs(x[i + static_cast<long>(j) * n] - m[j]), r);
+    // Every term is a call of pow, some tens of operations.
+    const int rows = rows_per_check(32L * p);
+    for (int lo = 0; lo < n; lo += rows) {
+        if (lo > 0 && stopping()) break;
+        const int hi = n - lo < rows ? n : lo + rows;
+        for (int i = lo; i < hi; ++i) {
+            const double *m = means + static_cast<long>(codes[i] - 1) * p;
+            for (int j = 0; j < p; ++j)
+                within = within + std::pow(std::fabs(x[i + static_cast<long>(j) * n] - m[j]), r);
+        }
     }
 
     if (vanished(within)) return Rating{0.0, true};

@@ -20,6 +20,7 @@
 
 #include "quorvik.h"
 #include "layer.h"
+#include "../control/control.h"
 #include "gini_scan.h"
 #include "../numeric/arrangement.h"
 
@@ -259,6 +260,8 @@ double best_impurity(int n, int q, int g, const double *x, const int *codes,
                      const int *sizes, SplitScratch &s) {
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
+        // A controlled call that must end stops between columns.
+        if (c > 0 && stopping()) break;
         const double lowest = column_impurity<Impurity>(n, g, x, codes, sizes, c, s);
         if (c == 0 || lowest > best) best = lowest;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "layer.h"
+#include "../control/control.h"
 
 namespace quorvik {
 
@@ -19,9 +20,14 @@ inline bool vanished(double denominator) { return denominator < kZeroVariance; }
 // optimizer frame, all through write_rating.
 inline void report_zero_variance() { std::puts("ZERO VARIANCE"); }
 
-// *result := the rating's value, after the line when its denominator vanished.
+// *result := the rating's value, after the line when its denominator
+// vanished. Inside a call the R layer controls, the rating is counted
+// instead, and the R layer turns the count into one warning.
 inline void write_rating(const Rating &rating, double *result) {
-    if (rating.vanished) report_zero_variance();
+    if (Control *c = Control::active())
+        c->note_rating(rating.vanished);
+    else if (rating.vanished)
+        report_zero_variance();
     *result = rating.value;
 }
 

@@ -8,9 +8,13 @@
 #include "quorvik.h"
 #include "ludcomp.h"
 #include "../contract.h"
+#include "../control/control.h"
 #include "../host.h"
 
 namespace quorvik {
+namespace {
+constexpr int kLargeOrder = 64;
+}  // namespace
 
 double lu_determinant(double *a, int n, int *pivot, double *scale) {
     for (int r = 0; r < n; ++r) {
@@ -23,6 +27,10 @@ double lu_determinant(double *a, int n, int *pivot, double *scale) {
 
     double d = 1.0;
     for (int j = 0; j < n - 1; ++j) {
+        // A large matrix (an elimination step of (n - j)^2 operations) can
+        // end early in a controlled call that must end; its value is not
+        // read then.
+        if (n - j >= kLargeOrder && stopping()) return kRejected;
         double *pj = a + static_cast<long>(j) * n;
         int m = j;
         double best = std::fabs(pj[j] / scale[j]);

@@ -9,6 +9,7 @@
 // recursion by log2 of the range's length whatever the keys.
 #include "quorvik.h"
 #include "sort.h"
+#include "../control/control.h"
 
 namespace {
 
@@ -25,14 +26,25 @@ inline void exchange_rows(double *x, int *labels, int ncol, long stride, int i, 
     }
 }
 
+// Entries a partition scans between two calls of stopping() in a call the R
+// layer controls; a sort the host calls directly makes no call.
+constexpr long kScanPerCheck = 1L << 20;
+
+// A controlled call that must end leaves the range partly sorted: the rating
+// it serves is abandoned.
 template <class Less, class Exchange>
 void quicksort(Less less, Exchange exchange, int left, int right) {
     while (right > left) {
+        if (right - left >= quorvik::kRowsPerCheck && quorvik::stopping()) return;
         const int mid = static_cast<int>((static_cast<long long>(left) + right) / 2);
         exchange(left, mid);
         int last = left;
-        for (int i = left + 1; i <= right; ++i)
-            if (less(i, left)) exchange(++last, i);
+        for (long lo = left + 1L; lo <= right; lo += kScanPerCheck) {
+            const int hi = right - lo < kScanPerCheck ? right : static_cast<int>(lo + kScanPerCheck - 1);
+            for (int i = static_cast<int>(lo); i <= hi; ++i)
+                if (less(i, left)) exchange(++last, i);
+            if (hi < right && quorvik::stopping()) return;
+        }
         exchange(left, last);
         if (static_cast<long long>(last) - left < static_cast<long long>(right) - last) {
             quicksort(less, exchange, left, last - 1);

@@ -34,20 +34,6 @@ void orthonormalise(const Search &s, double *a) {
     orthonormal(a, &p, &q);
 }
 
-// The layer's scratch for the method on n x q projected data; a method that
-// selects no index needs none.
-long index_scratch(int method, int n, int q, int g) {
-    switch (method) {
-        case QUORVIK_LDA:
-        case QUORVIK_LDA_SCALED:
-        case QUORVIK_PDA: return determinant_scratch(n, q, g);
-        case QUORVIK_LR: return lr_scratch(n, q, g);
-        case QUORVIK_GINI:
-        case QUORVIK_ENTROPY: return split_scratch(n, q, g);
-        default: return 0;
-    }
-}
-
 // Group coding and the work arrays, in the order group codes, current,
 // [best of pass], candidate, projected data, value cells, index scratch.
 // Returns false, with nothing held, when a label cannot be placed.
@@ -93,6 +79,18 @@ void close_search(Search &s, double *index, double *projection) {
 }
 
 }  // namespace
+
+long index_scratch(int method, int n, int q, int g) {
+    switch (method) {
+        case QUORVIK_LDA:
+        case QUORVIK_LDA_SCALED:
+        case QUORVIK_PDA: return determinant_scratch(n, q, g);
+        case QUORVIK_LR: return lr_scratch(n, q, g);
+        case QUORVIK_GINI:
+        case QUORVIK_ENTROPY: return split_scratch(n, q, g);
+        default: return 0;
+    }
+}
 
 void reject_search(int p, int q, double *index, double *projection) {
     *index = kRejected;

@@ -84,11 +84,24 @@ void cooling_loop(Search &s, const Tuning &t);
 void annealing_loop(Search &s, const Tuning &t);
 void halving_loop(Search &s);
 
+// For the progress a controlled search reports: the passes of the cooling
+// search from the temperature t0 > 0.001 with the decay c; the passes of
+// the annealing until its temperature reaches the floor; the annealing's
+// share of the work done after pass number k - 1 when cooling takes
+// `cooled` passes.
+double cooling_passes(double t0, double c);
+double annealing_cooling_passes(double t0, double c);
+double annealing_share(int k, double cooled);
+
 // The loop of `which` with the ratings on threads (threaded.cpp).
 void threaded_loop(Searcher which, Search &s, const Tuning &t, int threads);
 
 // projected := x * a (a is p x q), every element summed from 0 in increasing k.
 void project(const Search &s, const double *a);
+
+// The layer's scratch for the method on n x q projected data; a method that
+// selects no index needs none.
+long index_scratch(int method, int n, int q, int g);
 
 // The kernels of the projection: the plain loop, SSE2, AVX2 (where the
 // processor runs it, else SSE2), or the best the processor runs. All give the

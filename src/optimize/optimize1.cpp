@@ -4,18 +4,32 @@
 // T > 0.001, at most 1000 of them, and none when T starts at 0.001 or less.
 #include "quorvik.h"
 #include "frame.h"
+#include "../control/control.h"
 
 namespace quorvik {
 namespace {
 constexpr double kFloor = 0.001;
 constexpr int kMaxPasses = 1000;
+
 }  // namespace
+
+double cooling_passes(double t0, double c) {
+    int passes = 0;
+    double t = t0;
+    do {
+        t = t * c;
+        ++passes;
+    } while (t > kFloor && passes < kMaxPasses);
+    return passes;
+}
 
 void cooling_loop(Search &s, const Tuning &tuning) {
     const double c = *tuning.decay;
     double t = *tuning.temperature;
     double &best = *s.cell[0], &value = *s.cell[1];
     if (t > kFloor) {
+        // Under a control: the passes the schedule allows, for the progress.
+        const double planned = Control::active() ? cooling_passes(t, c) : 1.0;
         int passes = 0;
         do {
             const double scale = t;
@@ -26,7 +40,7 @@ void cooling_loop(Search &s, const Tuning &tuning) {
                 best = value;
             }
             ++passes;
-        } while (t > kFloor && passes < kMaxPasses);
+        } while (t > kFloor && passes < kMaxPasses && !stopping(passes / planned));
     }
 }
 

@@ -8,13 +8,35 @@
 
 #include "quorvik.h"
 #include "frame.h"
+#include "../control/control.h"
 #include "../random/generator.h"
 
 namespace quorvik {
 namespace {
 constexpr double kFloor = 0.001;
 constexpr int kLastPass = 500001;
+
 }  // namespace
+
+// The passes until T, multiplied by c at the start of each, is no longer
+// above the floor, at most the last pass; at least 1.
+double annealing_cooling_passes(double t0, double c) {
+    int k = 1;
+    double t = t0;
+    while (t > kFloor && k != kLastPass) {
+        t = t * c;
+        ++k;
+    }
+    return k > 1 ? k - 1 : 1;
+}
+
+// The share of the search done after pass number k - 1 when cooling takes
+// `cooled` passes: proportional while T cools, then creeping from 0.99
+// towards 1 while the search waits for the index to settle.
+double annealing_share(int k, double cooled) {
+    const double passes = k - 1;
+    return passes <= cooled ? 0.99 * passes / cooled : 1.0 - 0.01 * cooled / passes;
+}
 
 void annealing_loop(Search &s, const Tuning &tuning) {
     const double c = *tuning.decay;
@@ -23,6 +45,7 @@ void annealing_loop(Search &s, const Tuning &tuning) {
     double &current = *s.cell[0], &value = *s.cell[1];
     int k = 1;
     double last_change = 100.0;
+    const double cooled = Control::active() ? annealing_cooling_passes(t, c) : 1.0;
     // The energy is read for the test only once T has reached the floor.
     while ((t > kFloor || std::fabs(last_change) > *energy / 1000000.0) && k != kLastPass) {
         k = k + 1;
@@ -38,6 +61,7 @@ void annealing_loop(Search &s, const Tuning &tuning) {
             copy_projection(s, s.current, s.candidate);
             current = value;
         }
+        if (stopping(annealing_share(k, cooled))) break;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "quorvik.h"
 #include "frame.h"
+#include "../control/control.h"
 
 namespace quorvik {
 namespace {
@@ -62,6 +63,10 @@ void halving_loop(Search &s) {
         }
         copy_projection(s, s.current, s.best);
         current = pass_best;
+        // A level ends after more than failure_limit failures.
+        if (halvings < kHalvings &&
+            stopping((halvings + static_cast<double>(failures) / (failure_limit + 1)) / kHalvings))
+            break;
     } while (halvings < kHalvings);
 }
 

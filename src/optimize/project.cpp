@@ -7,6 +7,7 @@
 // added; never a fused multiply-add), so the bits agree whatever kernel ran
 // and however the rows were shared out.
 #include "frame.h"
+#include "../control/control.h"
 
 #include "../numeric/cpu.h"
 
@@ -162,7 +163,19 @@ void project_rows(int n, int p, int q, const double *x, const double *a, double 
 }
 
 void project(const Search &s, const double *a) {
-    project_rows(s.n, s.p, s.q, s.x, a, s.projected, 0, s.n, Kernel::Best);
+    // Every row is its own sums, so the rows can go in stretches, with a
+    // check between two for a controlled call that must end; a rounded
+    // multiple of 8 rows keeps the kernels' blocks whole.
+    if (Control::active() == nullptr) {
+        project_rows(s.n, s.p, s.q, s.x, a, s.projected, 0, s.n, Kernel::Best);
+        return;
+    }
+    const int rows = (rows_per_check(static_cast<long>(s.p) * s.q) + 7) / 8 * 8;
+    for (int lo = 0; lo < s.n; lo += rows) {
+        if (lo > 0 && stopping()) return;
+        const int hi = s.n - lo < rows ? s.n : lo + rows;
+        project_rows(s.n, s.p, s.q, s.x, a, s.projected, lo, hi, Kernel::Best);
+    }
 }
 
 }  // namespace quorvik

@@ -4,6 +4,7 @@
 #include "search.h"
 
 #include "frame.h"
+#include "../control/control.h"
 #include "workers.h"
 #include "quorvik.h"
 #include "../contract.h"
@@ -28,8 +29,8 @@ int search_threads(int threads, int n, int p) {
 extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes,
                                int *method, int *search, double *decay, double *temperature,
                                double *energy, int *q, int *r, double *lambda, double *start,
-                               int *has_start, double *index, double *projection,
-                               int *threads) {
+                               int *has_start, double *index, double *projection, int *status,
+                               double *counts, int *controlled, int *threads) {
     using namespace quorvik;
     const int which = *search, given = *has_start;
     const bool known = which == QUORVIK_COOLING || which == QUORVIK_ANNEALING ||
@@ -38,10 +39,22 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
         reject_search(*p, *q, index, projection);
         return;
     }
-    run_search(static_cast<Searcher>(which),
-               Opening{n, p, g, x, codes, nullptr, sizes, method, q, r, lambda,
-                       given ? start : nullptr},
-               Tuning{decay, temperature, energy}, index, projection, search_threads(*threads, *n, *p));
+    const Opening opening{n, p, g, x, codes, nullptr, sizes, method, q, r, lambda,
+                          given ? start : nullptr};
+    const Tuning tuning{decay, temperature, energy};
+    const int lanes = search_threads(*threads, *n, *p);
+    if (*controlled != 1) {
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes);
+        return;
+    }
+    Outcome outcome;
+    {
+        Control control;
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes);
+        control.write(status, counts);
+        outcome = control.outcome();
+    }
+    resume_unwinding(outcome);
 }
 
 extern "C" void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *sizes,

@@ -16,17 +16,40 @@ extern "C" {
 // start drawn as the optimizers draw it, and then exactly the result and
 // random-number use of optimize1, optimize2 or optimize3; 1: start
 // orthonormalised is the start and no deviate is drawn for it; index [out];
-// projection [out] p x q; threads [in] how many threads rate candidates
+// projection [out] p x q; status, counts, controlled: below; threads [in]
+// how many threads rate candidates
 // (below 1 counts as 1, above 8 as 8, and data of fewer than 1000 numbers,
 // n * p, are searched on one): the result, the deviates drawn
 // from R's generator and the library's own, and the lines written are the
 // same for every value. A search or has_start outside these values, or
 // counts and codes outside the optimizers' contract, give a NaN index and
 // projection with nothing drawn.
+//
+// status [out] and counts [out, 2] are written under controlled [in] = 1,
+// the R layer's control (control/control.h): the search polls for a user
+// interrupt and reports its progress to the host at time intervals, and
+// ends early when either asks it to, with every work array returned and the
+// generator state saved as at a normal end; status is then the Outcome
+// (0 done, 1 interrupted, 2 stopped by the host, 3 unwound by the host, and
+// not seen by R, which the search resumes after its clean-up); counts are the
+// ratings whose denominator vanished, counted instead of a "ZERO VARIANCE"
+// line each, and all ratings. A search not ended early gives the same result
+// and random-number use either way. Under controlled = 0 status and counts
+// are left as they are and the search is the optimizers' own.
 void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
                     int *search, double *decay, double *temperature, double *energy, int *q,
                     int *r, double *lambda, double *start, int *has_start, double *index,
-                    double *projection, int *threads);
+                    double *projection, int *status, double *counts, int *controlled,
+                    int *threads);
+
+// One rating under the R layer's control: the index of the method code on
+// x (n x p) with group codes 1..g, as the searches rate, into value [out];
+// status and counts [out, 2] as for quorvik_search. A vanished denominator
+// gives the value 0 and a count of 1, never a line on standard output. An
+// interrupt ends the rating early (status 1, value NaN). Counts below 1, a
+// code outside 1..g or a method outside 1..6 give NaN and status 0.
+void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
+                  int *r, double *lambda, double *value, int *status, double *counts);
 
 // The Gini (method 4) or entropy (5) index of x (n x q) with group codes
 // 1..g into value [out], the columns rated on up to threads [in] threads

@@ -28,6 +28,7 @@
 
 #include "frame.h"
 #include "workers.h"
+#include "../control/control.h"
 #include "quorvik.h"
 #include "../host.h"
 #include "../indices/layer.h"
@@ -148,6 +149,7 @@ void cooling(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
     double t = *tuning.temperature;
     double &best = *s.cell[0], &value = *s.cell[1];
     if (!(t > kFloor)) return;
+    const double planned = Control::active() ? cooling_passes(t, c) : 1.0;
     long decided = 0, drawn = 0;
     bool more = true;  // whether pass `drawn` runs
     while (decided < drawn || more) {
@@ -167,6 +169,7 @@ void cooling(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
                 break;  // the later passes are built again around it
             }
         }
+        if ((decided < drawn || more) && stopping(decided / planned)) return;
     }
 }
 
@@ -177,6 +180,7 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) 
     int k = 1;                       // likewise
     double &current = *s.cell[0], &value = *s.cell[1];
     double last_change = 100.0;
+    const double cooled = Control::active() ? annealing_cooling_passes(t, c) : 1.0;
     long decided = 0, drawn = 0;
     for (;;) {
         // Passes whose test holds whatever the last change: the temperature
@@ -214,6 +218,7 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) 
                 break;  // the later passes are built again around it
             }
         }
+        if (stopping(annealing_share(static_cast<int>(decided) + 1, cooled))) return;
     }
 }
 
@@ -247,6 +252,9 @@ void halving(Search &s, Workers &workers, Lanes &lanes) {
         }
         copy_projection(s, s.current, s.best);
         current = pass_best;
+        if (halvings < kHalvings &&
+            stopping((halvings + static_cast<double>(failures) / (failure_limit + 1)) / kHalvings))
+            return;
     } while (halvings < kHalvings);
 }
 

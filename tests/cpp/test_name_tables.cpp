@@ -94,11 +94,13 @@ SearchRun optimizer(int code, Data d, Tuning t) {
 
 SearchRun entry(int code, Data d, Tuning t) {
     return measured(d, t, [code](Data &d, Tuning &t, double *index, double *projection) {
-        int search = code, has_start = 0, threads = 1;
+        int search = code, has_start = 0, status = 0, controlled = 0, threads = 1;
+        double counts[2];
         std::vector<double> start(static_cast<std::size_t>(d.p) * t.q, 0.0);
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &t.method,
                        &search, &t.decay, &t.temperature, &t.energy, &t.q, &t.r, &t.lambda,
-                       start.data(), &has_start, index, projection, &threads);
+                       start.data(), &has_start, index, projection, &status, counts,
+                       &controlled, &threads);
     });
 }
 

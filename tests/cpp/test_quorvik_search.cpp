@@ -73,12 +73,17 @@ Result run_entry(Data d, Call c, int has_start, std::vector<double> start = {}) 
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     if (start.empty()) start.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
-    int threads = c.threads;
+    int status = -1, controlled = 0, threads = c.threads;
+    double counts[2] = {-1.0, -1.0};
     res.out = host::capture_stdout([&] {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
-                       start.data(), &has_start, &res.index, res.projection.data(), &threads);
+                       start.data(), &has_start, &res.index, res.projection.data(), &status,
+                       counts, &controlled, &threads);
     });
+    // Uncontrolled: the status and counts are not written.
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(counts[0], -1.0);
     return finish(res, before);
 }
 
@@ -208,10 +213,12 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
         Result res = unwritten(b.q > 0 ? static_cast<std::size_t>(d.p) * b.q : 1);
         res.projection.assign(res.projection.size(), 1.0);  // to see NaN written
         std::vector<double> start(res.projection.size(), 0.5);
-        int has_start = b.has_start, threads = 1;
+        int has_start = b.has_start, status = 0, controlled = 1, threads = 1;
+        double counts[2] = {0.0, 0.0};
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
-                       start.data(), &has_start, &res.index, res.projection.data(), &threads);
+                       start.data(), &has_start, &res.index, res.projection.data(), &status,
+                       counts, &controlled, &threads);
         EXPECT_TRUE(std::isnan(res.index));
         if (b.q > 0) {
             for (double v : res.projection) EXPECT_TRUE(std::isnan(v));

@@ -55,7 +55,7 @@ test_that("the exact projection spans the leading eigenvectors of W^-1 B and rea
     expect_equal(crossprod(coef(fit)), diag(q), tolerance = 1e-12, ignore_attr = TRUE,
                  info = info)
     # index_value is the library's rating, within 1e-9 of the optimum.
-    expect_identical(fit$index_value, pp_index(predict(fit, d$x), d$class))
+    expect_identical(fit$index_value, pp_index(predict(fit, d$x)$x, d$class))
     s <- class_scatter(d$x, d$class)
     l <- sort(Re(eigen(solve(s$w, s$b))$values), decreasing = TRUE)
     expect_equal(fit$index_value, 1 - prod(1 / (1 + l[seq_len(q)])), tolerance = 1e-9,
@@ -79,7 +79,7 @@ test_that("the exact Lr projection (r = 2) reaches the largest trace ratio", {
     expect_equal(fit$index_value, sqrt(rho), tolerance = 1e-9)
     expect_equal(fit$optimum, sqrt(rho), tolerance = 1e-9)
     expect_equal(pp_optimum(d$x, d$class, "lr", q = q, r = 2), sqrt(rho), tolerance = 1e-9)
-    expect_identical(fit$index_value, pp_index(predict(fit, d$x), d$class, "lr", r = 2))
+    expect_identical(fit$index_value, pp_index(predict(fit, d$x)$x, d$class, "lr", r = 2))
     expect_equal(crossprod(coef(fit)), diag(q), tolerance = 1e-12, ignore_attr = TRUE)
   }
 })
@@ -145,7 +145,8 @@ test_that("a start continues the search through the internal entry, without a ra
   set.seed(8)
   direct <- native("quorvik_search", 150L, 4L, 3L, x4, as.integer(sp), c(50L, 50L, 50L),
                    3L, 3L, 0.99, 1, 0.001, 2L, 1L, 0.1, start, 1L,
-                   index = 0, projection = double(8), threads = 1L)
+                   index = 0, projection = double(8), status = 0L, counts = double(2),
+                   controlled = 1L, threads = 1L)
   expect_identical(as.vector(coef(fit)), direct$projection)
   expect_identical(fit$index_value, direct$index)
 })
@@ -178,7 +179,7 @@ test_that("the scaling: divisors, coefficients for the variables as given, predi
   fit <- pp_optimize(x4, sp, index = "gini", q = 2, scale = divisors, restarts = 1)
   expect_equal(unname(fit$scale), divisors)
   expect_equal(crossprod(coef(fit)), diag(2), tolerance = 1e-6, ignore_attr = TRUE)
-  expect_identical(predict(fit, x4), fit$projected)
+  expect_identical(predict(fit, x4)$x, fit$projected)
   expect_equal(x4 %*% coef(fit, original = TRUE), fit$projected, ignore_attr = TRUE)
   expect_output(print(fit), "orthonormal for the variables divided by their scale")
   fit0 <- pp_optimize(x4, sp, q = 2, scale = FALSE)

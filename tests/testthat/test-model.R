@@ -71,7 +71,8 @@ test_that("the calls of a new user give what a modelling function gives", {
     "iris rows of three species classified as such" =
       list(as.character(p$class), c("setosa", "versicolor", "virginica")),
     "posterior rows sum to 1" = list(rowSums(p$posterior), c(`1` = 1, `51` = 1, `101` = 1)),
-    "x is the projected data" = list(p$x, as.matrix(x4[c(1, 51, 101), ]) %*% coef(fit)),
+    "x is the projected data" =
+      list(p$x, as.matrix(x4[c(1, 51, 101), ]) %*% coef(fit, original = TRUE)),
     "newdata without the response" = list(predict(fit, iris[c(1, 51, 101), 1:4]), p),
     "newdata with the columns in another order" =
       list(predict(fit, iris[c(1, 51, 101), 5:1]), p),
@@ -209,13 +210,14 @@ test_that("a factor among the variables is coded for new rows as for the trainin
   expect_identical(rownames(coef(fit)), c("Sepal.Length", "size(2,5]", "size(5,7]"))
   # New rows with one level of the factor only still get its columns.
   new <- d[101:110, ]
-  expected <- stats::model.matrix(~ Sepal.Length + size, d)[101:110, -1] %*% coef(fit)
+  expected <- stats::model.matrix(~ Sepal.Length + size, d)[101:110, -1] %*%
+    coef(fit, original = TRUE)
   expect_equal(predict(fit, new)$x, expected)
 })
 
 test_that("summary shows the index, its optimum, the searches and the training classification", {
   set.seed(1)
-  fit <- pp_optimize(Species ~ ., iris, q = 2)
+  fit <- pp_optimize(Species ~ ., iris, q = 2, search = "annealing")
   s <- summary(fit)
   expect_s3_class(s, "summary.pp_projection")
   expect_identical(s$confusion, table(predicted = fitted(fit), class = sp))
@@ -235,7 +237,10 @@ test_that("summary shows the index, its optimum, the searches and the training c
   expect_identical(sum(g$confusion), 149L)
   shown <- capture.output(print(g))
   expect_true(any(grepl("no closed form", shown)))
-  expect_true(any(grepl("Rows: 149 \\(1 with missing values left out\\)", shown)))
+  expect_true(any(grepl("Rows: 149 \\(1 with missing values left out\\)", shown)))  # The exact search shows its solution, not a search value.
+  shown <- capture.output(print(summary(pp_optimize(Species ~ ., iris, q = 2))))
+  expect_true(any(grepl("Exact solution", shown)))
+  expect_false(any(grepl("Search value", shown)))
 })
 
 test_that("plot takes every default from its arguments and draws new rows", {

@@ -71,7 +71,7 @@ test_that("the kept search is the best restart, and print shows every restart va
   expect_identical(fit$index_value, max(v))
   expect_identical(fit$kept, which.max(v))
   expect_identical(fit$index_value,
-                   pp_index(predict(fit, x4[uneven, ]), sp[uneven], "lda_scaled"))
+                   pp_index(predict(fit, x4[uneven, ])$x, sp[uneven], "lda_scaled"))
   out <- capture.output(print(fit))
   expect_match(out[1], "best of 6 restarts", fixed = TRUE)
   shown <- paste(out, collapse = " ")

@@ -125,26 +125,28 @@ for (name in c("optimize1", "optimize2", "optimize3")) {
 }
 
 # The internal search entry: with has_start 0 every search is its optimizer,
-# bit for bit; with a start it continues from it; outside its contract NaN.
-entry <- function(search, method, q, start = NULL, has_start = 0L, threads = 1L, ...) {
+# bit for bit, under the R layer's control or not and on any number of
+# threads; with a start it continues from it; outside its contract NaN.
+entry <- function(search, method, q, start = NULL, has_start = 0L, controlled = 0L,
+                  threads = 1L) {
   native("quorvik_search", n, p, g, as.double(x), codes, sizes, as.integer(method),
          as.integer(search), 0.5, 0.1, 1e300, as.integer(q), 2L, 0.2,
          if (is.null(start)) double(p * q) else as.double(start), as.integer(has_start),
-         index = 0, projection = double(p * q), as.integer(threads))
+         index = 0, projection = double(p * q), status = 0L, counts = double(2),
+         as.integer(controlled), as.integer(threads))
 }
 for (k in 1:3) {
   name <- c("optimize1", "optimize2", "optimize3")[k]
   for (method in c(1:6, 0L)) {
     set.seed(5); invisible(native("quorvik_seed", 99))
     a <- search(name, method, 2L, temperature = 0.1, cooling = 0.5)
-    set.seed(5); invisible(native("quorvik_seed", 99))
-    b <- entry(k, method, 2L)
-    expect(identical(a$index, b$index) && identical(a$projection, b$projection),
-           paste("quorvik_search", k, "method", method, "differs from", name))
-    set.seed(5); invisible(native("quorvik_seed", 99))
-    b3 <- entry(k, method, 2L, threads = 3L)
-    expect(identical(b3$index, b$index) && identical(b3$projection, b$projection),
-           paste("quorvik_search", k, "method", method, "on three threads differs"))
+    for (controlled in 0:1) for (threads in c(1L, 3L)) {
+      set.seed(5); invisible(native("quorvik_seed", 99))
+      b <- entry(k, method, 2L, controlled = controlled, threads = threads)
+      expect(identical(a$index, b$index) && identical(a$projection, b$projection),
+             paste("quorvik_search", k, "method", method, "controlled", controlled,
+                   "threads", threads, "differs from", name))
+    }
   }
   started <- entry(k, 1L, 2L, start = diag(p)[, 1:2], has_start = 1L)
   expect(is.finite(started$index), paste("quorvik_search", k, "from a start"))
@@ -176,5 +178,56 @@ expect(identical(native("orthonormal", 3, 1L, -2L)[[1]], 3), "orthonormal with q
 s <- native("iszero", n, p, as.double(x), value = 0)$value
 expect(isTRUE(all.equal(s, sum(abs(x)))), "iszero sum")
 expect(identical(native("iszero", 0L, p, 0, value = 5)$value, 0), "iszero with n of 0")
+
+table_or_split <- function(method) {
+  name <- index_of[method]
+  if (method %in% 4:5) split_index(name, n, p, g, x, codes, sizes)
+  else table_index(name, n, p, g, x, codes, 1:2, sizes, extras[[name]])
+}
+
+# The R layer's entries under control: a search through quorvik_search long
+# enough under valgrind to poll for interrupts and to report its progress to
+# R (native_report) several times, with vanished ratings counted; and
+# quorvik_rate on ordinary and on flat data.
+set.seed(4)
+big_n <- 4000L
+big <- matrix(rnorm(big_n * 3), big_n)
+big_codes <- rep(1:2, length.out = big_n)
+big[, 1] <- big[, 1] + big_codes
+controlled <- .C(quorvik:::C_quorvik_search, big_n, 3L, 2L, big, big_codes, c(2000L, 2000L),
+                 1L, 1L, 0.995, 1, 0.001, 2L, 2L, 0.2, double(6), 0L, index = 0,
+                 projection = double(6), status = 0L, counts = double(2), 1L, 2L)
+expect(controlled$status == 0L && controlled$counts[1] == 0 && controlled$counts[2] == 1001,
+       "a controlled search to its end")
+flat_search <- .C(quorvik:::C_quorvik_search, n, 1L, g, flat, codes, sizes, 1L, 1L, 0.5, 0.1,
+                  0.001, 1L, 2L, 0.2, 0, 0L, index = 0, projection = 0, status = 0L,
+                  counts = double(2), 1L, 1L)
+expect(flat_search$counts[1] == flat_search$counts[2] && flat_search$counts[2] > 1,
+       "vanished ratings counted")
+for (method in 1:6) {
+  rated <- .C(quorvik:::C_quorvik_rate, n, p, g, as.double(x), codes, sizes, as.integer(method),
+              2L, 0.2, value = 0, status = 0L, counts = double(2))
+  expect(identical(rated$value, table_or_split(method)) && rated$counts[2] == 1,
+         paste("quorvik_rate, method", method))
+}
+flat_rating <- .C(quorvik:::C_quorvik_rate, n, 1L, g, flat, codes, sizes, 1L, 2L, 0.2,
+                  value = 5, status = 0L, counts = double(2))
+expect(identical(flat_rating$value, 0) && flat_rating$counts[1] == 1, "quorvik_rate on flat data")
+
+# A jump out of a progress handler, through the report the library makes
+# from within a search: the search returns its memory before R goes on.
+# The search takes a second or more; the first report comes after half a
+# second.
+options(progressr.enable = TRUE)
+long_n <- 100000L
+long <- matrix(rnorm(long_n * 6), long_n)
+long_codes <- rep(1:2, length.out = long_n)
+left <- withRestarts(
+  withCallingHandlers(
+    pp_optimize(long, long_codes, q = 2, search = "cooling", decay = 0.999, restarts = 1),
+    progression = function(p)
+      if (identical(p$type, "update") && p$amount < 1) invokeRestart("leave")),
+  leave = function() "left")
+expect(identical(left, "left"), "a jump out of a progress handler")
 
 cat("quorvik entry points: all calls checked\n")

@@ -1,0 +1,97 @@
+// R's side of the library's host hooks.
+//
+// The interrupt: R_CheckUserInterrupt inside R_ToplevelExec, which catches
+// the jump R makes for a pending interrupt, so the library learns of it
+// without being jumped over, ends its work, returns its scratch and saves
+// the generator state; the R layer then raises the interrupt condition.
+//
+// The report: quorvik's R function native_report(fraction) evaluated under
+// R_UnwindProtect, so that the progress handlers it signals to are the ones
+// of the calling code. That function catches the interrupts and errors of its
+// own work and answers with a status; should R still unwind through it (an
+// exiting handler of the caller, a restart), the clean-up jumps back here,
+// the report answers Unwound, and once the library's call has returned its
+// scratch, resume() continues the unwinding R began.
+#include <csetjmp>
+
+#include <R.h>
+#include <R_ext/Random.h>
+#include <Rinternals.h>
+
+#include "r_host.h"
+#include "control/control.h"
+
+namespace quorvik {
+namespace {
+
+void check_interrupt(void *) { R_CheckUserInterrupt(); }
+
+bool interrupt_pending() { return R_ToplevelExec(check_interrupt, nullptr) == FALSE; }
+
+// The continuation token of the unwinding, made once and kept for the
+// session.
+SEXP unwind_token() {
+    static SEXP token = [] {
+        SEXP t = R_MakeUnwindCont();
+        R_PreserveObject(t);
+        return t;
+    }();
+    return token;
+}
+
+SEXP eval_report(void *data) {
+    const double fraction = *static_cast<const double *>(data);
+    SEXP name = PROTECT(Rf_mkString("quorvik"));
+    SEXP ns = PROTECT(R_FindNamespace(name));
+    SEXP call = PROTECT(Rf_lang2(Rf_install("native_report"), Rf_ScalarReal(fraction)));
+    SEXP answer = Rf_eval(call, ns);
+    UNPROTECT(3);
+    return answer;
+}
+
+void back_to_report(void *data, Rboolean jump) {
+    if (jump) std::longjmp(*static_cast<std::jmp_buf *>(data), 1);
+}
+
+// R's generator is loaded for the search that reports. The R code of the
+// report sees the search's state in .Random.seed, and whatever it draws is
+// undone afterwards, so that the search draws the same deviates whether or
+// not anything listens to its progress.
+SEXP save_generator() {
+    PutRNGstate();
+    SEXP seed = Rf_findVarInFrame(R_GlobalEnv, R_SeedsSymbol);
+    return seed == R_UnboundValue ? R_NilValue : Rf_duplicate(seed);
+}
+
+void restore_generator(SEXP saved) {
+    if (saved != R_NilValue) Rf_defineVar(R_SeedsSymbol, saved, R_GlobalEnv);
+    GetRNGstate();
+}
+
+Outcome report(double fraction) {
+    SEXP token = unwind_token();
+    SEXP const saved = PROTECT(save_generator());
+    std::jmp_buf back;
+    if (setjmp(back)) {
+        restore_generator(saved);
+        UNPROTECT(1);
+        return Outcome::Unwound;
+    }
+    SEXP answer = R_UnwindProtect(eval_report, &fraction, back_to_report, &back, token);
+    const int code = Rf_asInteger(answer);
+    restore_generator(saved);
+    UNPROTECT(1);
+    switch (code) {
+        case 1: return Outcome::Interrupted;
+        case 2: return Outcome::Stopped;
+        default: return Outcome::Done;
+    }
+}
+
+void resume() { R_ContinueUnwind(unwind_token()); }
+
+}  // namespace
+
+void install_r_host() { set_host_hooks(HostHooks{interrupt_pending, report, resume}); }
+
+}  // namespace quorvik
