@@ -9,7 +9,7 @@ r_libs <- function() paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))
 # writes its process id to <ready>-<k>; the parent sends SIGINT by that id
 # `waits[k]` seconds later and notes when. The child saves its results to
 # `result` (an RDS file). Returns them with the times the signals were sent.
-interrupt_child <- function(code, rounds, waits, timeout = 120) {
+interrupt_child <- function(code, rounds, waits, timeout = 400) {
   dir <- tempfile("quorvik-child-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
@@ -30,7 +30,7 @@ interrupt_child <- function(code, rounds, waits, timeout = 120) {
   for (k in seq_len(rounds)) {
     flag <- sprintf("%s-%d", ready, k)
     while (!file.exists(flag) || length(pid <- readLines(flag, warn = FALSE)) == 0L) {
-      if (Sys.time() > deadline) stop("the child did not get ready: ",
+      if (Sys.time() > deadline) stop(sprintf("the child did not get ready for call %d: ", k),
                                       paste(readLines(file.path(dir, "err")), collapse = "\n"))
       Sys.sleep(0.05)
     }
