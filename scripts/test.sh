@@ -26,7 +26,7 @@ bash scripts/valgrind.sh
 
 echo "== R integration tests"
 bash scripts/install.sh build/rlib
-R_LIBS="$PWD/build/rlib" Rscript -e 'testthat::test_dir("tests/testthat", package = "quorvik", load_package = "installed", stop_on_failure = TRUE)'
+NOT_CRAN=true R_LIBS="$PWD/build/rlib" Rscript -e 'testthat::test_dir("tests/testthat", package = "quorvik", load_package = "installed", stop_on_failure = TRUE)'
 
 echo "== R CMD check"
 bash scripts/check.sh

@@ -114,6 +114,9 @@ check_interrupted_child <- function(res, label) {
 
 test_that("SIGINT stops a long search within a second in a sequential session", {
   skip_on_os("windows")
+  # Child R processes interrupted on a timer: run by scripts/test.sh, which
+  # sets NOT_CRAN, and left out of R CMD check, which runs after it.
+  skip_on_cran()
   res <- interrupt_child(child_code("future::plan(future::sequential)", 1L),
                          rounds = 6, waits = c(2, rep(0.5, 5)))
   check_interrupted_child(res, "restarts = 1")
@@ -126,10 +129,16 @@ test_that("SIGINT stops a long search within a second in a sequential session", 
 
 test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   skip_on_os("windows")
+  # Child R processes interrupted on a timer: run by scripts/test.sh, which
+  # sets NOT_CRAN, and left out of R CMD check, which runs after it.
+  skip_on_cran()
   plan_code <- sprintf(
     "future::plan(future::multisession, workers = 2, rscript_libs = %s)",
     paste(deparse(.libPaths()), collapse = ""))
-  res <- interrupt_child(child_code(plan_code, 4L), rounds = 5, waits = c(3, 1, 1, 1, 1))
+  # The signals come 3 s into each call, once the restarts are on the
+  # workers: an interrupt while future sends a restart to a worker can leave
+  # that worker's connection unusable for the next call.
+  res <- interrupt_child(child_code(plan_code, 4L), rounds = 5, waits = rep(3, 5))
   if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
   latency <- res$caught - res$sent
   expect_true(all(latency >= 0 & latency < 1),

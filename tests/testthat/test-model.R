@@ -206,7 +206,9 @@ test_that("a factor among the variables is coded for new rows as for the trainin
   d <- data.frame(Species = iris$Species, Sepal.Length = iris$Sepal.Length,
                   size = cut(iris$Petal.Length, c(0, 2, 5, 7)))
   set.seed(1)
-  fit <- pp_optimize(Species ~ ., d, restarts = 1)
+  # The two size columns sum to a constant within every class, so W is
+  # singular and there is no closed form: a stochastic search.
+  fit <- pp_optimize(Species ~ ., d, search = "annealing", restarts = 1)
   expect_identical(rownames(coef(fit)), c("Sepal.Length", "size(2,5]", "size(5,7]"))
   # New rows with one level of the factor only still get its columns.
   new <- d[101:110, ]

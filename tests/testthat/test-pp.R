@@ -78,7 +78,8 @@ test_that("tuning values that would switch a search off are refused with their r
   for (case in list(list(temperature = 0.0011), list(temperature = 1e4),
                     list(decay = 1e-9), list(decay = 1 - 1e-9, search = "cooling"),
                     list(r = 100, index = "lr"), list(energy = 0)))
-    expect_s3_class(do.call(pp_optimize, c(list(x4, sp, restarts = 1), case)),
+    # (r = 100 makes many within-class parts vanish, which the call warns of.)
+    expect_s3_class(suppressWarnings(do.call(pp_optimize, c(list(x4, sp, restarts = 1), case))),
                     "pp_projection")
 })
 
