@@ -135,10 +135,7 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   plan_code <- sprintf(
     "future::plan(future::multisession, workers = 2, rscript_libs = %s)",
     paste(deparse(.libPaths()), collapse = ""))
-  # The signals come 3 s into each call, once the restarts are on the
-  # workers: an interrupt while future sends a restart to a worker can leave
-  # that worker's connection unusable for the next call.
-  res <- interrupt_child(child_code(plan_code, 4L), rounds = 5, waits = rep(3, 5))
+  res <- interrupt_child(child_code(plan_code, 4L), rounds = 5, waits = c(3, 1, 1, 1, 1))
   if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
   latency <- res$caught - res$sent
   expect_true(all(latency >= 0 & latency < 1),
