@@ -152,11 +152,11 @@ print_search_notes <- function(x) {
                   if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
                   if (x$q > k + 1L) "" else "s"))
   }
-  if (isTRUE(x$informed > 0L))
-    cat(sprintf(paste("The last %d search%s continued from the exact projection%s of the",
-                      "LDA%s index.\n"), x$informed, if (x$informed > 1L) "es" else "",
-                if (x$informed > 1L) "s" else "",
-                if (x$informed > 1L) " and Lr (r = 2)" else ""))
+  if (isTRUE(x$informed == 1L))
+    cat("The last search continued from the exact projection of the LDA index.\n")
+  else if (isTRUE(x$informed > 1L))
+    cat(sprintf(paste("The last %d searches continued from the exact projections of the",
+                      "LDA and Lr (r = 2) indices.\n"), x$informed))
   d <- x$doubt
   if (!is.null(d)) {
     cat(sprintf("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, worst %.3g%% below it.\n",

@@ -25,13 +25,16 @@ summary.pp_projection <- function(object, ...) {
                  accuracy = if (!rule_failed) accuracy else NA_real_,
                  rule_problem = if (rule_failed) predicted,
                  projection = object$projection, na.action = object$na.action,
+                 restarts = object$restarts,
                  levels = object$levels, scale = object$scale, exact = object$exact,
                  informed = object$informed, doubt = object$doubt),
             class = "summary.pp_projection")
 }
 
 print.summary.pp_projection <- function(x, digits = 4L, ...) {
-  cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q, "\n")
+  restarts <- if (is.null(x$restarts)) 1L else x$restarts
+  cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
+      if (restarts > 1L) sprintf("(best of %d restarts)", restarts), "\n")
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
   dropped <- length(x$na.action)
   cat(sprintf("Rows: %d%s; class sizes: %s\n", x$nobs,
