@@ -1,7 +1,9 @@
 # Projection pursuit on two real data sets: Fisher's iris measurements with
 # their three species, and the crab morphology of MASS with four classes
-# (two species by two sexes). Prints each projection found with its index and
-# writes a plot of each to a PNG file.
+# (two species by two sexes). The LDA index has its best projection in closed
+# form; the entropy index is searched, from several random starts. Prints
+# each projection found with its index and writes a plot of each to a PNG
+# file.
 library(quorvik)
 
 out_dir <- file.path(getwd(), "build")
@@ -26,3 +28,6 @@ crabs <- MASS::crabs
 group <- interaction(crabs$sp, crabs$sex, sep = "/")
 show(pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")], group,
                  index = "lda", q = 2), "crabs")
+set.seed(2026)
+show(pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")], group,
+                 index = "entropy", q = 2), "crabs-entropy")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job: installs quorvik and runs a projection pursuit on R's iris
-# data, printing the projection found and its index.
+# The main job: installs quorvik and runs projection pursuits on R's iris
+# data and MASS's crabs, printing each projection found and its index.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
