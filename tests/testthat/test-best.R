@@ -207,3 +207,16 @@ test_that("print tells when the restarts disagree", {
                           restarts = 3)$doubt)
   expect_null(pp_optimize(x4, sp)$doubt)
 })
+
+test_that("the polish turns a full-width projection (q = p) within its span", {
+  # With q = p there is no complement to turn towards: only the angles among
+  # the columns move the Lr (r = 1) projection.
+  x2 <- x4[, 1:2]
+  set.seed(1)
+  fit <- pp_optimize(x2, sp, index = "lr", q = 2, restarts = 2)
+  expect_identical(dim(fit$projection), c(2L, 2L))
+  expect_equal(crossprod(fit$projection), diag(2), ignore_attr = TRUE, tolerance = 1e-12)
+  set.seed(1)
+  plain <- pp_optimize(x2, sp, index = "lr", q = 2, restarts = 2, refine = FALSE)
+  expect_gte(fit$index_value, max(plain$restart_values))
+})
