@@ -54,7 +54,7 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
       cat("Search value:", shown, "(one search)\n")
     }
   }
-  tuning <- unlist(x$tuning)
+  tuning <- unlist(tuning_used(x$tuning, x$index, x$search))
   if (length(tuning))
     cat("Tuning:", paste(names(tuning), vapply(tuning, format, "", digits = 6L),
                          sep = " = ", collapse = ", "), "\n")
@@ -70,4 +70,16 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
   cat("\nProjection:\n")
   print(round(x$projection, digits))
   invisible(x)
+}
+
+# The tuning values that shaped the result: those the search reads (none for
+# the exact search; halving reads neither temperature nor decay, only
+# annealing reads energy), the power of the Lr index, the penalty of the PDA
+# index, and the threads when given.
+tuning_used <- function(tuning, index, search) {
+  read <- switch(search, annealing = c("temperature", "decay", "energy"),
+                 cooling = c("temperature", "decay"), character())
+  if (index == "lr") read <- c(read, "r")
+  if (index == "pda") read <- c(read, "lambda")
+  tuning[intersect(c(read, "threads"), names(tuning))]
 }

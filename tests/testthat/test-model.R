@@ -206,7 +206,9 @@ test_that("a factor among the variables is coded for new rows as for the trainin
   d <- data.frame(Species = iris$Species, Sepal.Length = iris$Sepal.Length,
                   size = cut(iris$Petal.Length, c(0, 2, 5, 7)))
   set.seed(1)
-  fit <- pp_optimize(Species ~ ., d, restarts = 1)
+  # The factor's columns are constant within classes, so W is singular and
+  # only a stochastic search applies.
+  fit <- pp_optimize(Species ~ ., d, search = "annealing", restarts = 1)
   expect_identical(rownames(coef(fit)), c("Sepal.Length", "size(2,5]", "size(5,7]"))
   # New rows with one level of the factor only still get its columns.
   new <- d[101:110, ]
@@ -241,6 +243,39 @@ test_that("summary shows the index, its optimum, the searches and the training c
   shown <- capture.output(print(summary(pp_optimize(Species ~ ., iris, q = 2))))
   expect_true(any(grepl("Exact solution", shown)))
   expect_false(any(grepl("Search value", shown)))
+})
+
+test_that("print and summary describe the search the fit ran", {
+  shown <- function(fit) paste(capture.output(print(fit), print(summary(fit))), collapse = "\n")
+  set.seed(1)
+  cases <- list(
+    # The exact search reads no tuning value; one eigenvalue near 0 leaves
+    # the others in fixed notation.
+    list(fit = pp_optimize(Species ~ ., iris, q = 3),
+         has = c("the span of the 3 leading generalised eigenvectors",
+                 "eigenvalues 32.192, 0.28539, 0\n", "Only 2 directions"),
+         hasnt = c("Tuning", "32.19200", "e\\+01")),
+    list(fit = pp_optimize(Species ~ ., iris, q = 1),
+         has = "the leading generalised eigenvector of \\(B, W\\),\n  eigenvalue 32.192\n",
+         hasnt = c("Tuning", "span of the 1")),
+    list(fit = pp_optimize(Species ~ ., iris, index = "pda", lambda = 0.2, q = 2),
+         has = "Tuning: lambda = 0.2 \n", hasnt = "temperature"),
+    list(fit = pp_optimize(Species ~ ., iris, index = "lr", r = 2),
+         has = c("the leading eigenvector of B - rho W", "Tuning: r = 2 \\n"),
+         hasnt = "temperature"),
+    # The random restarts and the searches from the exact projections.
+    list(fit = pp_optimize(Species ~ ., iris, index = "lr", q = 2, restarts = 2),
+         has = c("best of 4 searches: 2 restarts, 2 from exact projections",
+                 "LDA and Lr \\(r = 2\\) indices", "Tuning: temperature = 1, decay = 0.999, energy = 0.001, r = 1 \n"),
+         hasnt = "lambda"),
+    list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, search = "halving",
+                           restarts = 2, refine = FALSE),
+         has = "best of 2 restarts\\)", hasnt = c("Tuning", "exact projection")))
+  for (case in cases) {
+    out <- shown(case$fit)
+    for (pattern in case$has) expect_match(out, pattern, info = pattern)
+    for (pattern in case$hasnt) expect_no_match(out, pattern, info = pattern)
+  }
 })
 
 test_that("plot takes every default from its arguments and draws new rows", {
