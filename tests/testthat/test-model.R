@@ -322,3 +322,23 @@ test_that("autoplot draws the same rows with ggplot2", {
   }
   expect_error(ggplot2::autoplot(fit, bins = 3), "unknown argument: `bins`.", fixed = TRUE)
 })
+
+test_that("the pairs plots give every column limits of one width around its own rows", {
+  # Columns far apart (the projected data are not centred): one common range
+  # for all would squeeze each panel's points into a corner.
+  set.seed(3)
+  cl <- factor(rep(c("a", "b", "c", "d"), each = 25))
+  x <- matrix(rnorm(400), 100, 4) + outer(as.integer(cl), c(1, 0.5, 0.2, 0)) +
+    matrix(c(50, -20, 5, 0), 100, 4, byrow = TRUE)
+  fit <- pp_optimize(x, cl, q = 3, scale = FALSE)
+  z <- fit$projected
+  lim <- quorvik:::pairs_limits(z)
+  expect_equal(unname(lim[2, ] - lim[1, ]), rep(max(apply(z, 2, function(v) diff(range(v)))), 3))
+  expect_true(all(lim[1, ] <= apply(z, 2, min) & lim[2, ] >= apply(z, 2, max)))
+  skip_if_not_installed("ggplot2")
+  built <- ggplot2::ggplot_build(ggplot2::autoplot(fit))
+  widths <- vapply(built$layout$panel_params, function(pp)
+    c(diff(pp$x.range), diff(pp$y.range)), numeric(2))
+  expect_equal(as.vector(widths), rep(widths[1], length(widths)))
+  expect_identical(built$plot$theme$aspect.ratio, 1)
+})
