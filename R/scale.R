@@ -11,8 +11,19 @@
 check_scale <- function(scale, x) {
   p <- ncol(x)
   if (isTRUE(scale)) {
-    centred <- x - rep(colMeans(x), each = nrow(x))
-    s <- sqrt(colSums(centred * centred) / (nrow(x) - 1L))
+    n <- nrow(x)
+    centred <- x - rep(colMeans(x), each = n)
+    s <- sqrt(colSums(centred * centred) / (n - 1L))
+    # Deviations whose squares underflow or whose sum of squares overflows
+    # (data in units far from 1, which the searches handle) are summed
+    # relative to the largest of them instead; other columns keep the plain
+    # sum, bit for bit.
+    top <- apply(abs(centred), 2L, max)
+    far <- top > 0 & (top < 2^-500 | top > 2^500 / sqrt(n))
+    for (j in which(far)) {
+      v <- centred[, j] / top[j]
+      s[j] <- top[j] * sqrt(sum(v * v) / (n - 1L))
+    }
     s[!is.finite(s) | s <= 0] <- 1
     return(stats::setNames(as.double(s), colnames(x)))
   }
