@@ -198,8 +198,10 @@ pp_optimize(x, ...)
     about 1e-12 relative, short of the library's rule that an index
     whose denominator falls below 1e-8 is 0.
 
-    When \eqn{W} is singular the index has no finite best projection in
-    closed form: an explicit \code{search = "exact"} stops with an error,
+    When \eqn{W} is singular, which includes data with constant or
+    linearly dependent columns (as far as the library's determinants
+    resolve them), the index has no finite best projection in closed form
+    and \code{optimum} is \code{NA}: an explicit \code{search = "exact"} stops with an error,
     and a call without \code{search} warns and runs the annealing search.
     When \code{q} exceeds the number of directions that carry class
     information (the nonzero eigenvalues, at most \eqn{g - 1} for the LDA
