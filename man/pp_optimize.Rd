@@ -398,8 +398,9 @@ fit <- pp_optimize(x, class, q = 2)
     within 0.2\% in each of 15 calls (seeds 1 to 15, worst 0.9983), at some
     0.3 s a call.
 
-    With the defaults a call makes four annealing searches of some 6900
-    passes each, and every pass projects the \eqn{n \times p}{n x p} data on
+    With \code{search = "annealing"} and the other defaults (the default
+    search of the indices without a closed form) a call makes four annealing
+    searches of some 6900 passes each, and every pass projects the \eqn{n \times p}{n x p} data on
     \eqn{q} columns and rates the result, so the cost grows with
     \eqn{n p q}{n p q} plus the cost of the index. Under
     \code{plan(sequential)} on one core of the machine measured a call took
@@ -421,7 +422,8 @@ fit <- pp_optimize(x, class, q = 2)
   \item{levels}{the class levels.}
   \item{projected, class}{the projected data and the classes, for
     \code{plot}.}
-  \item{restarts}{the number of searches.}
+  \item{restarts}{the number of random restarts (1 for the exact search);
+    the \code{informed} searches come on top of them.}
   \item{restart_values}{the index value each search ended on (polished),
     in the order of the searches, the \code{informed} ones last; for the
     exact search its value.}
@@ -483,15 +485,17 @@ g
 more <- pp_optimize(iris[, 1:4], iris$Species, index = "gini", start = g,
                     temperature = 0.1, restarts = 1)
 
-# Eight restarts on two background R sessions; the same seed gives the same
-# result as under the default sequential plan.
+# Eight restarts of the Lr index (no closed form for r = 1) on two
+# background R sessions; the same seed gives the same result as under the
+# default sequential plan.
 \donttest{
 old <- future::plan(future::multisession, workers = 2)
 set.seed(1)
 crabs <- MASS::crabs
 fit <- pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")],
-                   interaction(crabs$sp, crabs$sex), q = 2, restarts = 8)
-fit$restart_values
+                   interaction(crabs$sp, crabs$sex), index = "lr", q = 2,
+                   restarts = 8)
+fit$restart_values  # 8 restarts, then the 2 searches from exact projections
 future::plan(old)
 }
 }
