@@ -25,13 +25,11 @@ print.pp_projection <- function(x, digits = 4L, ...) {
 
 # How many searches the result is the best of: the random restarts, and the
 # searches from the exact projections (the informed starts) on top of them,
-# as many as restart_values holds.
+# as many as restart_values holds; print_search_notes() says which those are.
 searches_shown <- function(x) {
   restarts <- if (is.null(x$restarts)) 1L else x$restarts
   informed <- if (is.null(x$informed)) 0L else x$informed
-  if (informed > 0L)
-    sprintf("(best of %d searches: %d restart%s, %d from exact projections)",
-            restarts + informed, restarts, if (restarts > 1L) "s" else "", informed)
+  if (informed > 0L) sprintf("(best of %d searches)", restarts + informed)
   else if (restarts > 1L) sprintf("(best of %d restarts)", restarts)
 }
 
