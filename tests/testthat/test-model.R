@@ -202,6 +202,18 @@ test_that("rows with missing values in newdata follow na.action", {
   expect_identical(predict(formula_fit, new, na.action = na.omit)$class, complete$class)
 })
 
+test_that("variables whose names repeat are taken in order, never the first of a name twice", {
+  m <- as.matrix(x4)
+  colnames(m) <- c("a", "a", "b", "b")
+  for (train in list(m, as.data.frame(m))) {
+    fit <- pp_optimize(train, sp, q = 2)
+    expect_equal(predict(fit, train)$x, fit$projected, ignore_attr = TRUE)
+    expect_equal(predict(fit, unname(m))$x, fit$projected, ignore_attr = TRUE)
+    expect_error(predict(fit, m[, 4:1]), "`newdata` must have the columns of the fit in their order",
+                 fixed = TRUE)
+  }
+})
+
 test_that("a factor among the variables is coded for new rows as for the training rows", {
   d <- data.frame(Species = iris$Species, Sepal.Length = iris$Sepal.Length,
                   size = cut(iris$Petal.Length, c(0, 2, 5, 7)))
