@@ -55,17 +55,31 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, ...)
     p <- ggplot2::ggplot(long, ggplot2::aes(.data$h, .data$v, colour = .data$class,
                                             shape = .data$rows)) +
       ggplot2::geom_point(data = long[long$rows == "training", , drop = FALSE],
-                          alpha = alpha) +
-      ggplot2::coord_equal() + shapes
+                          alpha = alpha) + shapes
+    if (object$q == 2L) p <- p + ggplot2::coord_equal()
     if (has_new)
       p <- p + ggplot2::geom_point(data = long[long$rows != "training", , drop = FALSE],
                                    stroke = 1)
     if (object$q == 2L) {
       p <- p + ggplot2::labs(x = axes[1L], y = axes[2L])
     } else {
-      p <- p + ggplot2::facet_wrap(~ pair) + ggplot2::labs(x = NULL, y = NULL)
+      # The columns are not centred and may lie far apart: every panel gets
+      # its own limits, all of the same width (undrawn corners at the
+      # limits of plot()'s pairs plot), and square panels keep the scales
+      # equal, which coord_equal() cannot do with free scales.
+      lim <- pairs_limits(as.matrix(d[axes]))
+      corners <- do.call(rbind, lapply(seq_len(ncol(pairs)), function(j)
+        data.frame(h = lim[, pairs[1L, j]], v = lim[, pairs[2L, j]],
+                   pair = levels(long$pair)[j])))
+      corners$pair <- factor(corners$pair, levels = levels(long$pair))
+      p <- p + ggplot2::geom_blank(data = corners, inherit.aes = FALSE,
+                                   ggplot2::aes(.data$h, .data$v)) +
+        ggplot2::facet_wrap(~ pair, scales = "free") + ggplot2::labs(x = NULL, y = NULL)
     }
   }
-  p + colours + ggplot2::labs(title = title, colour = "class", shape = "rows") +
+  p <- p + colours + ggplot2::labs(title = title, colour = "class", shape = "rows") +
     ggplot2::theme_bw()
+  # After theme_bw(), a complete theme that would reset it.
+  if (object$q > 2L) p <- p + ggplot2::theme(aspect.ratio = 1)
+  p
 }

@@ -1,9 +1,8 @@
 # Methods for the result of pp_optimize().
 
 print.pp_projection <- function(x, digits = 4L, ...) {
-  restarts <- if (is.null(x$restarts)) 1L else x$restarts
   cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
-      if (restarts > 1L) sprintf("(best of %d restarts)", restarts), "\n")
+      searches_shown(x), "\n")
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
   cat("Classes:", paste(x$levels, collapse = ", "), "\n")
   cat("Index value:", format(x$index_value, digits = 8L), "\n")
@@ -22,6 +21,16 @@ print.pp_projection <- function(x, digits = 4L, ...) {
   cat("\n")
   print(round(x$projection, digits))
   invisible(x)
+}
+
+# How many searches the result is the best of: the random restarts, and the
+# searches from the exact projections (the informed starts) on top of them,
+# as many as restart_values holds; print_search_notes() says which those are.
+searches_shown <- function(x) {
+  restarts <- if (is.null(x$restarts)) 1L else x$restarts
+  informed <- if (is.null(x$informed)) 0L else x$informed
+  if (informed > 0L) sprintf("(best of %d searches)", restarts + informed)
+  else if (restarts > 1L) sprintf("(best of %d restarts)", restarts)
 }
 
 # How far the index value falls short of the optimum, relative to it.

@@ -134,17 +134,26 @@ print_search_notes <- function(x) {
     cat("Projection: orthonormal for the variables as given.\n")
   }
   if (!is.null(x$exact)) {
-    shown <- paste(format(signif(x$exact$eigenvalues[seq_len(x$q)], 5L)), collapse = ", ")
+    # Each eigenvalue in its own format, so that one near 0 does not put
+    # the others in scientific notation.
+    shown <- paste(vapply(x$exact$eigenvalues[seq_len(x$q)], format, "", digits = 5L),
+                   collapse = ", ")
+    vectors <- if (x$q == 1L) "leading eigenvector" else
+      paste(x$q, "leading eigenvectors")
+    values <- if (x$q == 1L) "eigenvalue" else "eigenvalues"
     if (x$index == "lr")
-      cat("Exact solution: the", x$q, "leading eigenvectors of B - rho W at the",
-          "largest trace ratio\n  rho =", format(x$index_value^2, digits = 8L),
-          "(eigenvalues", shown, ")\n")
+      cat(sprintf(paste0("Exact solution: the %s of B - rho W at the largest trace ratio\n",
+                         "  rho = %s (%s %s)\n"),
+                  vectors, format(x$index_value^2, digits = 8L), values, shown))
+    else if (x$q == 1L)
+      cat(sprintf("Exact solution: the leading generalised eigenvector of (B, W),\n  %s %s\n",
+                  values, shown))
     else
-      cat("Exact solution: the span of the", x$q, "leading generalised",
-          "eigenvectors of (B, W),\n  eigenvalues", shown, "\n")
+      cat(sprintf(paste0("Exact solution: the span of the %d leading generalised eigenvectors",
+                         " of (B, W),\n  %s %s\n"), x$q, values, shown))
     k <- x$exact$informative
     if (!is.na(k) && x$q > k)
-      cat(sprintf(paste("Only %d direction%s carr%s class information (at most g - 1 = %d):",
+      cat(sprintf(paste("Only %d direction%s carr%s class information (at most g - 1 = %d):\n ",
                         "PP%d%s complete%s the basis, and any other completion",
                         "gives the same value.\n"),
                   k, if (k == 1L) "" else "s", if (k == 1L) "ies" else "y",

@@ -252,8 +252,22 @@ plot_two <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
   if (legend) draw_legend(plan, labels, col = key$col, pch = key$pch)
 }
 
-# q >= 3: a pairs plot on common limits and equal scales, with the legend in
-# the right outer margin.
+# Limits for the columns of a pairs plot on equal scales: each column's
+# range widened about its middle to the widest range of them all. A common
+# range for all columns would squeeze the points into a corner, since the
+# projected data are not centred and their columns lie far apart.
+pairs_limits <- function(z) {
+  lo <- apply(z, 2L, min)
+  hi <- apply(z, 2L, max)
+  width <- max(hi - lo)
+  if (!(width > 0)) width <- 1
+  mid <- lo / 2 + hi / 2
+  # pmin and pmax keep the widest column's own rows inside despite rounding.
+  rbind(pmin(lo, mid - width / 2), pmax(hi, mid + width / 2))
+}
+
+# q >= 3: a pairs plot on equal scales, every column on limits of the same
+# width, with the legend in the right outer margin.
 plot_pairs <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
   axis_titles <- intersect(names(dots), c("xlab", "ylab"))
   if (length(axis_titles))
@@ -269,7 +283,14 @@ plot_pairs <- function(x, rows, style, dots, alpha, title, legend, labels, key) 
   pch <- if (is.null(style$per_point$pch)) ifelse(is_new, 1, style$pch[codes]) else
     style$per_point$pch
   cex <- if (is.null(dots$cex)) (if (nrow(all_z) > 5000) 0.5 else 0.8) else dots$cex
-  lim <- range(all_z)
+  # pairs() takes one xlim and ylim for every panel, but each column's own
+  # range otherwise: two undrawn rows at the corners of pairs_limits() give
+  # every column limits of the same width.
+  if (is.null(dots$xlim) && is.null(dots$ylim)) {
+    all_z <- rbind(all_z, pairs_limits(all_z))
+    col <- c(rep_len(col, nrow(all_z) - 2L), NA, NA)
+    pch <- c(rep_len(pch, nrow(all_z) - 2L), NA, NA)
+  }
   width <- 0
   legend_cex <- (if (is.null(dots$cex)) 1 else dots$cex) *
     (if (length(labels) > 8L) 0.85 else 1)
@@ -278,10 +299,13 @@ plot_pairs <- function(x, rows, style, dots, alpha, title, legend, labels, key) 
     entry <- graphics::strwidth(labels, "inches", cex = legend_cex) + 3 * line
     rows_fit <- max(1L, floor(0.9 * graphics::par("din")[2L] / (1.1 * line)))
     ncol <- ceiling(length(labels) / rows_fit)
-    width <- ncol * max(entry) / graphics::par("csi") + 1
+    # In lines of the outer margin, which pairs() draws with R's text size
+    # for a layout of three or more rows and columns, 0.66 times the size
+    # the legend is written in.
+    width <- (ncol * max(entry) / graphics::par("csi") + 1) / 0.66
   }
   defaults <- list(x = all_z, col = col, pch = pch, cex = cex, main = title,
-                   xlim = lim, ylim = lim, asp = 1, gap = 0.4,
+                   asp = 1, gap = 0.4,
                    oma = c(4, 4, 6, 4 + width))
   do.call(graphics::pairs, merged(defaults, dots))
   if (legend) {

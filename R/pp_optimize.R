@@ -63,16 +63,25 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   tuning <- list(temperature = temperature, decay = decay, energy = energy,
                  r = r, lambda = lambda, threads = threads)
 
+  # Constant or dependent columns, or a within-class scatter singular at the
+  # precision of the library's determinants (unit_plan()), leave the
+  # determinant indices without a closed form even where the eigenproblem
+  # still solves in rounding noise: its span would hold a direction without
+  # variance, rated 0, and its optimum would not be attained.
+  degenerate <- if (index != "lr") plan$problem
   found <- NULL
   if (search == "exact") {
-    found <- exact_stage(rated, d$codes, d$sizes, index, q, r, lambda, rated_divisors)
+    if (is.null(degenerate))
+      found <- exact_stage(rated, d$codes, d$sizes, index, q, r, lambda, rated_divisors)
     if (is.null(found)) {
+      why <- if (is.null(degenerate)) "the within-class scatter of `x` is singular" else
+        if (startsWith(degenerate, "the within-class scatter")) degenerate else
+          paste("the within-class scatter of `x` is singular:", degenerate)
       if (search_given)
-        stop_arg(paste("the within-class scatter of `x` is singular, so the index",
-                       "has no finite best projection in closed form; use a",
-                       "stochastic `search`."))
-      warning(paste("the within-class scatter of `x` is singular: no closed form,",
-                    "so the annealing search ran instead."), call. = FALSE)
+        stop_arg(sprintf(paste("%s, so the %s index has no finite best projection in",
+                               "closed form; use a stochastic `search`."), why, index))
+      warning(sprintf("%s; no closed form, so the annealing search ran instead.", why),
+              call. = FALSE)
       search <- "annealing"
     }
   }
@@ -97,9 +106,10 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                  projected = projected, class = d$factor,
                  restarts = if (search == "exact") 1L else restarts,
                  restart_values = found$values, kept = found$kept,
-                 optimum = if (is.null(found$optimum))
-                   optimum_value(rated, d$codes, d$sizes, index, q, lambda, r,
-                                 rated_divisors) else found$optimum,
+                 optimum = if (!is.null(found$optimum)) found$optimum else
+                   if (!is.null(degenerate)) NA_real_ else
+                     optimum_value(rated, d$codes, d$sizes, index, q, lambda, r,
+                                   rated_divisors),
                  scale = divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  exact = found$exact,

@@ -16,8 +16,13 @@ pp_optimum.default <- function(x, class,
   lambda <- check_lambda(lambda)
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
-  exponent <- if (index %in% c("gini", "entropy")) 0L else
-    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)$exponent
+  plan <- if (index %in% c("gini", "entropy")) list(exponent = 0L) else
+    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
+  # Constant or dependent columns, or a W singular at the precision of the
+  # library's determinants: the bound of the determinant indices is not
+  # attained (see pp_optimize()).
+  if (index != "lr" && !is.null(plan$problem)) return(NA_real_)
+  exponent <- plan$exponent
   divisors <- check_scale(scale, d$x)
   optimum_value(scaled_data(d$x, exponent), d$codes, d$sizes, index, q, lambda, r,
                 if (is.null(divisors)) NULL else scaled_data(divisors, exponent))

@@ -82,7 +82,15 @@ new_rows <- function(object, newdata, na.action) {
     omitted <- attr(frame, "na.action")
     response <- formula_response(object$terms, newdata, omitted)
   } else {
-    if (is.data.frame(newdata) || (is.matrix(newdata) && !is.null(colnames(newdata)))) {
+    if (anyDuplicated(vars)) {
+      # Names that repeat pick the first column of the name every time:
+      # such variables are taken in order, from columns named as in the fit.
+      if (!is.null(colnames(newdata)) && !identical(colnames(newdata), vars))
+        stop_arg(sprintf(paste("`newdata` must have the columns of the fit in their order",
+                               "(%s): its variable names repeat, so they cannot be",
+                               "matched by name."),
+                         paste(vars, collapse = ", ")))
+    } else if (is.data.frame(newdata) || (is.matrix(newdata) && !is.null(colnames(newdata)))) {
       if (!all(vars %in% colnames(newdata)))
         stop_arg(sprintf("`newdata` lacks the variables: %s.",
                          paste(setdiff(vars, colnames(newdata)), collapse = ", ")))

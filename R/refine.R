@@ -35,7 +35,9 @@ rotation_chart <- function(a, within) {
     if (outward > 0L) m <- m + comp %*% matrix(theta[seq_len(outward)], p - q, q)
     if (!is.null(pairs)) {
       s <- matrix(0, q, q)
-      s[pairs] <- theta[-seq_len(outward)]
+      # outward + seq_len(): with p = q there are no outward angles, and
+      # theta[-seq_len(0)] would be empty rather than all of theta.
+      s[pairs] <- theta[outward + seq_len(nrow(pairs))]
       m <- m + a %*% (s - t(s))
     }
     orthonormal_columns(m)

@@ -11,8 +11,20 @@
 check_scale <- function(scale, x) {
   p <- ncol(x)
   if (isTRUE(scale)) {
-    centred <- x - rep(colMeans(x), each = nrow(x))
-    s <- sqrt(colSums(centred * centred) / (nrow(x) - 1L))
+    n <- nrow(x)
+    centred <- x - rep(colMeans(x), each = n)
+    s <- sqrt(colSums(centred * centred) / (n - 1L))
+    # A standard deviation outside 2^-450 to 2^450 may come from squares
+    # that underflowed or a sum that overflowed (data in units far from 1,
+    # which the searches handle): such columns are summed relative to their
+    # largest deviation instead. Other columns keep the plain sum, bit for
+    # bit, at no extra cost.
+    for (j in which(!(is.finite(s) & s >= 2^-450 & s <= 2^450))) {
+      top <- max(abs(centred[, j]))
+      if (!(top > 0) || !is.finite(top)) next
+      v <- centred[, j] / top
+      s[j] <- top * sqrt(sum(v * v) / (n - 1L))
+    }
     s[!is.finite(s) | s <= 0] <- 1
     return(stats::setNames(as.double(s), colnames(x)))
   }

@@ -32,9 +32,8 @@ summary.pp_projection <- function(object, ...) {
 }
 
 print.summary.pp_projection <- function(x, digits = 4L, ...) {
-  restarts <- if (is.null(x$restarts)) 1L else x$restarts
   cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
-      if (restarts > 1L) sprintf("(best of %d restarts)", restarts), "\n")
+      searches_shown(x), "\n")
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
   dropped <- length(x$na.action)
   cat(sprintf("Rows: %d%s; class sizes: %s\n", x$nobs,
@@ -57,7 +56,7 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
       cat("Search value:", shown, "(one search)\n")
     }
   }
-  tuning <- unlist(x$tuning)
+  tuning <- unlist(tuning_used(x$tuning, x$index, x$search))
   if (length(tuning))
     cat("Tuning:", paste(names(tuning), vapply(tuning, format, "", digits = 6L),
                          sep = " = ", collapse = ", "), "\n")
@@ -73,4 +72,16 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
   cat("\nProjection:\n")
   print(round(x$projection, digits))
   invisible(x)
+}
+
+# The tuning values that shaped the result: those the search reads (none for
+# the exact search; halving reads neither temperature nor decay, only
+# annealing reads energy), the power of the Lr index, the penalty of the PDA
+# index, and the threads when given.
+tuning_used <- function(tuning, index, search) {
+  read <- switch(search, annealing = c("temperature", "decay", "energy"),
+                 cooling = c("temperature", "decay"), character())
+  if (index == "lr") read <- c(read, "r")
+  if (index == "pda") read <- c(read, "lambda")
+  tuning[intersect(c(read, "threads"), names(tuning))]
 }

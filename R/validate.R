@@ -93,10 +93,14 @@ check_q <- function(q, p) {
 # search would be 0 with a "ZERO VARIANCE" line. Stop before that. The rank
 # comes from unit_plan(), which works on the p x p scatter matrices.
 check_rank <- function(plan, q) {
-  if (!is.na(plan$rank) && plan$rank < q)
+  if (!is.na(plan$rank) && plan$rank < q) {
+    # The rank is said already: of the problem only which columns.
+    why <- sub("^`x` has rank [0-9]+ once centred, below its [0-9]+ columns: ", "",
+               plan$problem)
     stop_arg(sprintf(paste("`x` has rank %d once centred, below `q` = %d:",
                            "every projection would have a column without variance (%s)."),
-                     plan$rank, q, plan$problem))
+                     plan$rank, q, why))
+  }
   invisible(plan$rank)
 }
 

@@ -34,8 +34,11 @@
 }
 \details{
   A projection has orthonormal columns and keeps distances, so the scatter
-  and pairs plots use equal scales on both axes (\code{asp = 1}, common
-  limits in the pairs plot); \code{asp = NA} turns that off.
+  and pairs plots use equal scales on both axes (\code{asp = 1});
+  \code{asp = NA} turns that off. The projected data are not centred, so
+  in the pairs plot every column gets limits of the same width around its
+  own rows (\code{xlim} or \code{ylim} set one range for all panels
+  instead).
 
   The legend goes across the top of the plot, with head room made for it,
   when it takes at most 30\% of the plot height there, and otherwise (many
@@ -52,7 +55,8 @@
   \code{autoplot} is registered for \code{ggplot2::autoplot} when ggplot2 is
   installed; it returns a ggplot object: densities for \code{q = 1}, a
   scatter plot for \code{q = 2}, one facet per pair of columns for larger
-  \code{q}, with equal scales.
+  \code{q}, with equal scales (square facets whose ranges have the same
+  width, each around its own pair of columns).
 }
 \value{
   \code{plot} returns \code{x} invisibly; \code{autoplot} a ggplot object.

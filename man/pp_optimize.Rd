@@ -198,8 +198,10 @@ pp_optimize(x, ...)
     about 1e-12 relative, short of the library's rule that an index
     whose denominator falls below 1e-8 is 0.
 
-    When \eqn{W} is singular the index has no finite best projection in
-    closed form: an explicit \code{search = "exact"} stops with an error,
+    When \eqn{W} is singular, which includes data with constant or
+    linearly dependent columns (as far as the library's determinants
+    resolve them), the index has no finite best projection in closed form
+    and \code{optimum} is \code{NA}: an explicit \code{search = "exact"} stops with an error,
     and a call without \code{search} warns and runs the annealing search.
     When \code{q} exceeds the number of directions that carry class
     information (the nonzero eigenvalues, at most \eqn{g - 1} for the LDA
@@ -396,8 +398,9 @@ fit <- pp_optimize(x, class, q = 2)
     within 0.2\% in each of 15 calls (seeds 1 to 15, worst 0.9983), at some
     0.3 s a call.
 
-    With the defaults a call makes four annealing searches of some 6900
-    passes each, and every pass projects the \eqn{n \times p}{n x p} data on
+    With \code{search = "annealing"} and the other defaults (the default
+    search of the indices without a closed form) a call makes four annealing
+    searches of some 6900 passes each, and every pass projects the \eqn{n \times p}{n x p} data on
     \eqn{q} columns and rates the result, so the cost grows with
     \eqn{n p q}{n p q} plus the cost of the index. Under
     \code{plan(sequential)} on one core of the machine measured a call took
@@ -419,7 +422,8 @@ fit <- pp_optimize(x, class, q = 2)
   \item{levels}{the class levels.}
   \item{projected, class}{the projected data and the classes, for
     \code{plot}.}
-  \item{restarts}{the number of searches.}
+  \item{restarts}{the number of random restarts (1 for the exact search);
+    the \code{informed} searches come on top of them.}
   \item{restart_values}{the index value each search ended on (polished),
     in the order of the searches, the \code{informed} ones last; for the
     exact search its value.}
@@ -481,15 +485,17 @@ g
 more <- pp_optimize(iris[, 1:4], iris$Species, index = "gini", start = g,
                     temperature = 0.1, restarts = 1)
 
-# Eight restarts on two background R sessions; the same seed gives the same
-# result as under the default sequential plan.
+# Eight restarts of the Lr index (no closed form for r = 1) on two
+# background R sessions; the same seed gives the same result as under the
+# default sequential plan.
 \donttest{
 old <- future::plan(future::multisession, workers = 2)
 set.seed(1)
 crabs <- MASS::crabs
 fit <- pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")],
-                   interaction(crabs$sp, crabs$sex), q = 2, restarts = 8)
-fit$restart_values
+                   interaction(crabs$sp, crabs$sex), index = "lr", q = 2,
+                   restarts = 8)
+fit$restart_values  # 8 restarts, then the 2 searches from exact projections
 future::plan(old)
 }
 }

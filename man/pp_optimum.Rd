@@ -78,7 +78,9 @@ pp_optimum(x, ...)
 \value{
   The best value, a single number; \code{NA} for the Lr index with
   \code{r} other than 2 and the Gini and entropy indices, which have no
-  closed form, and when the within-class matrix is singular.
+  closed form, and when the within-class matrix is singular (also through
+  constant or linearly dependent columns of \code{x}), where the bound is
+  not attained.
 }
 \seealso{\code{\link{pp_optimize}}, which stores this value as
   \code{optimum}; \code{\link{pp_index}}}

@@ -19,7 +19,9 @@
     data frame with the variables of the formula by name; it may hold the
     response as well or not, and other columns are ignored. Otherwise a
     numeric matrix or data frame with the variables of the search, matched
-    by column name when it has names, else taken in order. Missing or
+    by column name when it has names, else taken in order (in order as well
+    when the fit's variable names repeat; the names must then be those of
+    the fit in its order). Missing or
     \code{NULL}: the training rows.}
   \item{prior}{the prior probabilities of the classes, one per class, in
     the order of the class levels or named after them; non-negative, summing

@@ -33,6 +33,12 @@
   invisibly.
 }
 \details{
+  \code{print} shows only the tuning values that shaped the result:
+  \code{r} for the Lr index, \code{lambda} for the PDA index, and for the
+  cooling and annealing searches \code{temperature} and \code{decay}, with
+  \code{energy} for annealing; the exact and halving searches read none of
+  the last three.
+
   The accuracy is that of the training rows, which the search and the rule
   have seen; for an honest figure, classify rows held out of the search with
   \code{\link[=predict.pp_projection]{predict}}.

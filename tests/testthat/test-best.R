@@ -93,8 +93,22 @@ test_that("the exact search reports a singular W and a q beyond the informative 
   expect_error(pp_optimize(twin, sp, search = "exact"), "within-class scatter of `x` is singular")
   set.seed(1)
   expect_warning(fit <- pp_optimize(twin, sp, restarts = 1),
-                 "singular: no closed form, so the annealing search ran instead")
+                 "depends linearly on the others; no closed form, so the annealing search ran instead")
   expect_identical(fit$search, "annealing")
+  # A column dependent on others only up to rounding, or a constant one: the
+  # eigenproblem still solves, but its span holds a direction without
+  # variance and its bound is not attained. The search runs instead, and no
+  # optimum is claimed.
+  for (extra in list(x4[, 1] + x4[, 2], rep(1, 150))) {
+    odd <- cbind(x4, extra = extra)
+    expect_error(pp_optimize(odd, sp, q = 4, search = "exact"), "`extra`", fixed = TRUE)
+    set.seed(1)
+    expect_warning(fit <- pp_optimize(odd, sp, q = 4, restarts = 1), "`extra`", fixed = TRUE)
+    expect_identical(fit$search, "annealing")
+    expect_gt(fit$index_value, 0.97)
+    expect_identical(fit$optimum, NA_real_)
+    expect_identical(pp_optimum(odd, sp, q = 4), NA_real_)
+  }
   expect_error(pp_optimize(x4, sp, index = "gini", search = "exact"),
                "needs an index with a closed form")
   expect_error(pp_optimize(x4, sp, index = "lr", r = 1, search = "exact"),
@@ -206,4 +220,17 @@ test_that("print tells when the restarts disagree", {
   expect_null(pp_optimize(x4, sp, index = "lr", r = 2, q = 1, search = "annealing",
                           restarts = 3)$doubt)
   expect_null(pp_optimize(x4, sp)$doubt)
+})
+
+test_that("the polish turns a full-width projection (q = p) within its span", {
+  # With q = p there is no complement to turn towards: only the angles among
+  # the columns move the Lr (r = 1) projection.
+  x2 <- x4[, 1:2]
+  set.seed(1)
+  fit <- pp_optimize(x2, sp, index = "lr", q = 2, restarts = 2)
+  expect_identical(dim(fit$projection), c(2L, 2L))
+  expect_equal(crossprod(fit$projection), diag(2), ignore_attr = TRUE, tolerance = 1e-12)
+  set.seed(1)
+  plain <- pp_optimize(x2, sp, index = "lr", q = 2, restarts = 2, refine = FALSE)
+  expect_gte(fit$index_value, max(plain$restart_values))
 })

@@ -202,6 +202,18 @@ test_that("rows with missing values in newdata follow na.action", {
   expect_identical(predict(formula_fit, new, na.action = na.omit)$class, complete$class)
 })
 
+test_that("variables whose names repeat are taken in order, never the first of a name twice", {
+  m <- as.matrix(x4)
+  colnames(m) <- c("a", "a", "b", "b")
+  for (train in list(m, as.data.frame(m))) {
+    fit <- pp_optimize(train, sp, q = 2)
+    expect_equal(predict(fit, train)$x, fit$projected, ignore_attr = TRUE)
+    expect_equal(predict(fit, unname(m))$x, fit$projected, ignore_attr = TRUE)
+    expect_error(predict(fit, m[, 4:1]), "`newdata` must have the columns of the fit in their order",
+                 fixed = TRUE)
+  }
+})
+
 test_that("a factor among the variables is coded for new rows as for the training rows", {
   d <- data.frame(Species = iris$Species, Sepal.Length = iris$Sepal.Length,
                   size = cut(iris$Petal.Length, c(0, 2, 5, 7)))
@@ -243,6 +255,39 @@ test_that("summary shows the index, its optimum, the searches and the training c
   shown <- capture.output(print(summary(pp_optimize(Species ~ ., iris, q = 2))))
   expect_true(any(grepl("Exact solution", shown)))
   expect_false(any(grepl("Search value", shown)))
+})
+
+test_that("print and summary describe the search the fit ran", {
+  shown <- function(fit) paste(capture.output(print(fit), print(summary(fit))), collapse = "\n")
+  set.seed(1)
+  cases <- list(
+    # The exact search reads no tuning value; one eigenvalue near 0 leaves
+    # the others in fixed notation.
+    list(fit = pp_optimize(Species ~ ., iris, q = 3),
+         has = c("the span of the 3 leading generalised eigenvectors",
+                 "eigenvalues 32.192, 0.28539, 0\n", "Only 2 directions"),
+         hasnt = c("Tuning", "32.19200", "e\\+01")),
+    list(fit = pp_optimize(Species ~ ., iris, q = 1),
+         has = "the leading generalised eigenvector of \\(B, W\\),\n  eigenvalue 32.192\n",
+         hasnt = c("Tuning", "span of the 1")),
+    list(fit = pp_optimize(Species ~ ., iris, index = "pda", lambda = 0.2, q = 2),
+         has = "Tuning: lambda = 0.2 \n", hasnt = "temperature"),
+    list(fit = pp_optimize(Species ~ ., iris, index = "lr", r = 2),
+         has = c("the leading eigenvector of B - rho W", "Tuning: r = 2 \\n"),
+         hasnt = "temperature"),
+    # The random restarts and the searches from the exact projections.
+    list(fit = pp_optimize(Species ~ ., iris, index = "lr", q = 2, restarts = 2),
+         has = c("best of 4 searches\\)", "The last 2 searches continued from the exact",
+                 "LDA and Lr \\(r = 2\\) indices", "Tuning: temperature = 1, decay = 0.999, energy = 0.001, r = 1 \n"),
+         hasnt = "lambda"),
+    list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, search = "halving",
+                           restarts = 2, refine = FALSE),
+         has = "best of 2 restarts\\)", hasnt = c("Tuning", "exact projection")))
+  for (case in cases) {
+    out <- shown(case$fit)
+    for (pattern in case$has) expect_match(out, pattern, info = pattern)
+    for (pattern in case$hasnt) expect_no_match(out, pattern, info = pattern)
+  }
 })
 
 test_that("plot takes every default from its arguments and draws new rows", {
@@ -288,4 +333,24 @@ test_that("autoplot draws the same rows with ggplot2", {
     expect_silent(ggplot2::ggplot_build(p))
   }
   expect_error(ggplot2::autoplot(fit, bins = 3), "unknown argument: `bins`.", fixed = TRUE)
+})
+
+test_that("the pairs plots give every column limits of one width around its own rows", {
+  # Columns far apart (the projected data are not centred): one common range
+  # for all would squeeze each panel's points into a corner.
+  set.seed(3)
+  cl <- factor(rep(c("a", "b", "c", "d"), each = 25))
+  x <- matrix(rnorm(400), 100, 4) + outer(as.integer(cl), c(1, 0.5, 0.2, 0)) +
+    matrix(c(50, -20, 5, 0), 100, 4, byrow = TRUE)
+  fit <- pp_optimize(x, cl, q = 3, scale = FALSE)
+  z <- fit$projected
+  lim <- quorvik:::pairs_limits(z)
+  expect_equal(unname(lim[2, ] - lim[1, ]), rep(max(apply(z, 2, function(v) diff(range(v)))), 3))
+  expect_true(all(lim[1, ] <= apply(z, 2, min) & lim[2, ] >= apply(z, 2, max)))
+  skip_if_not_installed("ggplot2")
+  built <- ggplot2::ggplot_build(ggplot2::autoplot(fit))
+  widths <- vapply(built$layout$panel_params, function(pp)
+    c(diff(pp$x.range), diff(pp$y.range)), numeric(2))
+  expect_equal(as.vector(widths), rep(widths[1], length(widths)))
+  expect_identical(built$plot$theme$aspect.ratio, 1)
 })

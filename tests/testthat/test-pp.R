@@ -32,7 +32,8 @@ test_that("bad arguments stop in R with a message naming the argument", {
     list(quote(pp_optimize(x4, sp, q = 0)), "`q` must be a whole number from 1 to ncol(x) = 4"),
     list(quote(pp_optimize(x4, sp, q = 5)), "`q` must be a whole number from 1 to ncol(x) = 4"),
     list(quote(pp_optimize(x4, sp, q = 1.5)), "`q` must be a whole number"),
-    list(quote(pp_optimize(dependent, sp, q = 5)), "`x` has rank 4 once centred, below `q` = 5"),
+    list(quote(pp_optimize(dependent, sp, q = 5)),
+         "`x` has rank 4 once centred, below `q` = 5: every projection would have a column without variance (`"),
     list(quote(pp_optimize(constant, sp, q = 3, index = "lda_scaled")),
          "`x` has rank 2 once centred, below `q` = 3"),
     list(quote(pp_optimize(x4, sp, search = "walk")), "`search` must be one of \"cooling\""),
@@ -78,7 +79,8 @@ test_that("tuning values that would switch a search off are refused with their r
   for (case in list(list(temperature = 0.0011), list(temperature = 1e4),
                     list(decay = 1e-9), list(decay = 1 - 1e-9, search = "cooling"),
                     list(r = 100, index = "lr"), list(energy = 0)))
-    # (r = 100 makes many within-class parts vanish, which the call warns of.)
+    # r = 100 rates many candidates by a vanished within-class part, with
+    # the warning that says so.
     expect_s3_class(suppressWarnings(do.call(pp_optimize, c(list(x4, sp, restarts = 1), case))),
                     "pp_projection")
 })

@@ -70,7 +70,7 @@ test_that("pp_optimize finds the same projection in any units", {
     }
     # Units the library alone could not search in (a random start with
     # "ZERO VARIANCE", or NaN): the value found is the same.
-    for (s in c(1e-150, 1e-4, 1e38, 1e150)) {
+    for (s in c(1e-300, 1e-150, 1e-4, 1e38, 1e150, 1e300)) {
       set.seed(4)
       fit <- pp_optimize(x4 * s, sp, index, q = 2, search = search, r = 2, restarts = 1)
       expect_equal(fit$index_value, ref$index_value, tolerance = tol_units(index),
@@ -78,6 +78,20 @@ test_that("pp_optimize finds the same projection in any units", {
       expect_equal(fit$optimum, ref$optimum, tolerance = tol_units(index),
                    info = paste(info, s))
     }
+  }
+})
+
+test_that("a default call divides by the standard deviations in any units", {
+  # Deviations of 1e-300 square to 0 and those of 1e300 to Inf: the
+  # divisors are still the standard deviations, and the exact search finds
+  # the projection it finds in the units of iris.
+  ref <- pp_optimize(x4, sp, q = 2)
+  for (s in c(1e-300, 1e-200, 1e200, 1e300)) {
+    fit <- expect_silent(pp_optimize(x4 * s, sp, q = 2))
+    expect_equal(fit$scale, ref$scale * s, info = s)
+    expect_identical(fit$search, "exact")
+    expect_equal(fit$projection, ref$projection, tolerance = 1e-10, info = s)
+    expect_equal(fit$index_value, ref$index_value, tolerance = 1e-12, info = s)
   }
 })
 
