@@ -17,7 +17,7 @@ pp_optimum.default <- function(x, class,
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
   exponent <- if (index %in% c("gini", "entropy")) 0L else
-    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)$exponent
+    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)$exponent
   divisors <- check_scale(scale, d$x)
   optimum_value(scaled_data(d$x, exponent), d$codes, d$sizes, index, q, lambda, r,
                 if (is.null(divisors)) NULL else scaled_data(divisors, exponent))
