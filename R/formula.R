@@ -54,7 +54,11 @@ kept_rows <- function(frame, na.action) {
 prepare_rows <- function(x, class, na.action) {
   na.action <- check_na_action(na.action)
   omitted <- NULL
-  if (!is.null(na.action) && (is.data.frame(x) || is.matrix(x)) &&
+  # A matrix and classes without a missing value lose no row to R's own
+  # na.action functions: no data frame copy of the matrix to find that out.
+  complete <- is.matrix(x) && is.atomic(x) && !anyNA(x) && !anyNA(class) &&
+    any(vapply(.complete_keeps_all, identical, logical(1), na.action))
+  if (!is.null(na.action) && !complete && (is.data.frame(x) || is.matrix(x)) &&
       is.atomic(class) && is.null(dim(class)) && length(class) == nrow(x)) {
     frame <- as.data.frame(x, optional = TRUE)
     frame <- cbind(data.frame(class = seq_along(class)), frame)
@@ -70,6 +74,10 @@ prepare_rows <- function(x, class, na.action) {
   d$na.action <- omitted
   d
 }
+
+# The na.action functions that return data without a missing value as they
+# are, with no record of omitted rows.
+.complete_keeps_all <- list(stats::na.omit, stats::na.exclude, stats::na.pass)
 
 # The data, classes and model terms of a formula call: the model frame as
 # lm and lda build it (subset, na.action, unused levels dropped), the

@@ -26,17 +26,27 @@ exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
 # back as an orthonormal basis of its span in xs. On scaled or sphered data
 # the value of each result is the rating of the data as given projected by
 # its coefficients for them, the projected data that predict() gives.
-search_stage <- function(x, xs, divisors, codes, sizes, index, q, search, tuning,
+#
+# Besides x (the caller's), the stage holds one matrix of the data's size,
+# the data searched, and each native search one copy of it (what .C makes):
+# xs is made here and let go once the sphered data are made from it.
+search_stage <- function(x, divisors, codes, sizes, index, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL) {
+  xs <- standardise(x, divisors)
   metric <- if (sphere && span_index(index)) sphering(xs) else NULL
   # A start for the sphered data spans what the start spans in xs.
   if (!is.null(start) && !is.null(metric)) start <- solve(metric, start)
-  args <- list(x = if (is.null(metric)) xs else xs %*% metric,
+  if (!is.null(metric)) {
+    xs <- xs %*% metric
+    release_memory(xs)
+  }
+  args <- list(x = xs,
                codes = codes, sizes = sizes, method = .index_codes[[index]],
                q = q, search = search, temperature = tuning$temperature,
                decay = tuning$decay, energy = tuning$energy,
                r = tuning$r, lambda = tuning$lambda, start = start,
                threads = tuning$threads)
+  rm(xs)
   finish <- list(x = x, divisors = divisors, metric = metric, refine = refine,
                  index = index)
   informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))

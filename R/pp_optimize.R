@@ -45,15 +45,15 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   restarts <- check_restarts(restarts)
   refine <- check_flag(refine, "refine")
   if (!is.null(threads)) threads <- check_threads(threads)
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
     stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
-  divisors <- check_scale(scale, d$x)
+  divisors <- check_scale(scale, d$x, d$vars)
   if (!is.null(start)) {
     if (search == "exact")
       stop_arg("`start` continues a stochastic search; `search` = \"exact\" takes none.")
-    start <- check_start(start, d$x, q, divisors)
+    start <- check_start(start, d$x, q, divisors, d$vars)
   }
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
@@ -86,7 +86,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     }
   }
   if (is.null(found))
-    found <- search_stage(rated, standardise(rated, rated_divisors), rated_divisors,
+    found <- search_stage(rated, rated_divisors,
                           d$codes, d$sizes, index, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
                           start = start)
@@ -97,7 +97,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                           "its sums or determinants leave the range of doubles."), index),
             call. = FALSE)
 
-  vars <- colnames(d$x)
+  vars <- d$vars
   axes <- paste0("PP", seq_len(q))
   projection <- matrix(found$projection, ncol(d$x), q, dimnames = list(vars, axes))
   projected <- d$x %*% original_coefficients(projection, divisors)
@@ -230,9 +230,23 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
             has_start = if (is.null(start)) 0L else 1L,
             index = 0, projection = double(p * q),
             status = 0L, counts = double(2), 1L, as.integer(threads))
-  list(index = out$index, projection = out$projection, status = out$status,
-       vanished = out$counts[1L], ratings = out$counts[2L])
+  fit <- list(index = out$index, projection = out$projection, status = out$status,
+              vanished = out$counts[1L], ratings = out$counts[2L])
+  # The copy of x that .C returned goes before the next stage makes another.
+  rm(out)
+  release_memory(x)
+  fit
 }
+
+# Collects R's garbage once a matrix of the size of `x` has become garbage,
+# when x is large: R would collect it only once its heap had grown by about
+# as much again, so that the garbage of one stage would add to what the next
+# one holds. On smaller data that costs more time than the memory is worth.
+release_memory <- function(x) {
+  if (length(x) >= .release_length) invisible(gc(verbose = FALSE))
+}
+
+.release_length <- 2^21
 
 # A seed for the library's own generator drawn from R's stream; whole numbers
 # below 2^24 pass through its single-precision seed unchanged.

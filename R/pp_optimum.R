@@ -17,7 +17,7 @@ pp_optimum.default <- function(x, class,
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
   plan <- if (index %in% c("gini", "entropy")) list(exponent = 0L) else
-    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda)
+    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
   # Constant or dependent columns, or a W singular at the precision of the
   # library's determinants: the bound of the determinant indices is not
   # attained (see pp_optimize()).

@@ -8,37 +8,55 @@
 # The divisors of the columns of checked data: their standard deviations for
 # scale = TRUE (1 for a constant column, which no division would help), the
 # caller's own positive numbers for a numeric vector, NULL for scale = FALSE.
-check_scale <- function(scale, x) {
+check_scale <- function(scale, x, vars = colnames(x)) {
   p <- ncol(x)
   if (isTRUE(scale)) {
-    n <- nrow(x)
-    centred <- x - rep(colMeans(x), each = n)
-    s <- sqrt(colSums(centred * centred) / (n - 1L))
-    # A standard deviation outside 2^-450 to 2^450 may come from squares
-    # that underflowed or a sum that overflowed (data in units far from 1,
-    # which the searches handle): such columns are summed relative to their
+    # Column by column in blocks: each column's mean and sum of squares are
+    # those of the whole matrix, with no centred copy of it. A standard
+    # deviation outside 2^-450 to 2^450 may come from squares that
+    # underflowed or a sum that overflowed (data in units far from 1, which
+    # the searches handle): such columns are summed relative to their
     # largest deviation instead. Other columns keep the plain sum, bit for
     # bit, at no extra cost.
-    for (j in which(!(is.finite(s) & s >= 2^-450 & s <= 2^450))) {
-      top <- max(abs(centred[, j]))
-      if (!(top > 0) || !is.finite(top)) next
-      v <- centred[, j] / top
-      s[j] <- top * sqrt(sum(v * v) / (n - 1L))
+    n <- nrow(x)
+    s <- numeric(p)
+    for (cols in column_blocks(n, p)) {
+      part <- x[, cols, drop = FALSE]
+      centred <- part - rep(colMeans(part), each = n)
+      s[cols] <- sqrt(colSums(centred * centred) / (n - 1L))
+      for (k in which(!(is.finite(s[cols]) & s[cols] >= 2^-450 & s[cols] <= 2^450))) {
+        top <- max(abs(centred[, k]))
+        if (!(top > 0) || !is.finite(top)) next
+        v <- centred[, k] / top
+        s[cols[k]] <- top * sqrt(sum(v * v) / (n - 1L))
+      }
     }
     s[!is.finite(s) | s <= 0] <- 1
-    return(stats::setNames(as.double(s), colnames(x)))
+    return(stats::setNames(as.double(s), vars))
   }
   if (isFALSE(scale)) return(NULL)
   if (!is.numeric(scale) || length(scale) != p || !all(is.finite(scale)) || any(scale <= 0))
     stop_arg(sprintf(paste("`scale` must be TRUE, FALSE or %d finite positive",
                            "divisors, one per column of `x`."), p))
-  stats::setNames(as.double(scale), colnames(x))
+  stats::setNames(as.double(scale), vars)
 }
 
-# The data divided column by column by the divisors (as given for NULL).
+# The data divided column by column by the divisors (as given for NULL),
+# written into one new matrix a block of columns at a time.
 standardise <- function(x, divisors) {
   if (is.null(divisors)) return(x)
-  x / rep(divisors, each = nrow(x))
+  n <- nrow(x)
+  out <- matrix(0, n, ncol(x), dimnames = dimnames(x))
+  for (cols in column_blocks(n, ncol(x)))
+    out[, cols] <- x[, cols, drop = FALSE] / rep(divisors[cols], each = n)
+  out
+}
+
+# The columns 1..p in consecutive blocks of about 2^18 numbers of n rows
+# (at least one column a block), for work on a copy of one block at a time.
+column_blocks <- function(n, p) {
+  width <- max(1L, as.integer(2^18 %/% n))
+  split(seq_len(p), (seq_len(p) - 1L) %/% width)
 }
 
 # Coefficients that give the same projected data from the variables as

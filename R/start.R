@@ -6,11 +6,11 @@
 # projection; a previous fit gives its projection, carried over to this
 # call's scaling through its coefficients for the variables as given. Its
 # columns must be linearly independent; the search orthonormalises them.
-check_start <- function(start, x, q, divisors) {
+check_start <- function(start, x, q, divisors, vars = colnames(x)) {
   p <- ncol(x)
   if (inherits(start, "pp_projection")) {
     a <- original_coefficients(start$projection, start$scale)
-    if (!identical(rownames(a), colnames(x)))
+    if (!identical(rownames(a), vars))
       stop_arg(sprintf("`start` is a fit on the variables %s, not on those of `x`.",
                        paste(rownames(a), collapse = ", ")))
     if (!is.null(divisors)) a <- a * divisors

@@ -100,8 +100,9 @@ quote_names <- function(names) paste0("`", names, "`", collapse = ", ")
 # `problem` is NULL or the reason the index cannot be computed, `rank` the
 # centred rank for the LDA indices, `exponent` the power of two the data are
 # rated in. q is the number of columns the index sees.
-unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1) {
-  n <- nrow(x); p <- ncol(x); vars <- colnames(x)
+unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
+                      vars = colnames(x)) {
+  n <- nrow(x); p <- ncol(x)
   plan <- list(problem = NULL, rank = NA_integer_, exponent = 0L)
   if (index == "pda" && lambda > 0) return(plan)
   spread <- column_spread(x)

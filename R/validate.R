@@ -23,7 +23,10 @@ check_choice <- function(value, choices, name) {
   choices[[hit]]
 }
 
-# x as a double matrix with column names; the caller's object is not touched.
+# x as a double matrix, and its column names with blanks filled in ("V" and
+# the column's number); the caller's object is not touched. The names are
+# kept apart from the matrix: setting them on a double matrix the caller
+# holds would make R copy its data at the first use.
 check_x <- function(x) {
   # bit64's integer64 keeps the integer's bits in a double vector, so its
   # numbers would be read as tiny doubles.
@@ -45,16 +48,22 @@ check_x <- function(x) {
   }
   if (nrow(x) < 2L) stop_arg("`x` must have at least two rows.")
   if (ncol(x) < 1L) stop_arg("`x` must have at least one column.")
-  if (!all(is.finite(x))) {
+  # anyNA() and the extremes find a missing or infinite value without a
+  # logical matrix the size of x; the first one is looked for only then.
+  if (anyNA(x) || !is.finite(min(x)) || !is.finite(max(x))) {
     bad <- which(!is.finite(x))[1L]
     stop_arg(sprintf("`x` must hold finite values only; row %d, column %d is %s.",
                      (bad - 1L) %% nrow(x) + 1L, (bad - 1L) %/% nrow(x) + 1L,
                      format(x[bad])))
   }
-  blank <- if (is.null(colnames(x))) rep(TRUE, ncol(x)) else colnames(x) %in% c("", NA)
-  if (any(blank)) colnames(x)[blank] <- paste0("V", seq_len(ncol(x)))[blank]
-  storage.mode(x) <- "double"
-  x
+  vars <- colnames(x)
+  blank <- if (is.null(vars)) rep(TRUE, ncol(x)) else vars %in% c("", NA)
+  if (is.null(vars)) vars <- character(ncol(x))
+  vars[blank] <- paste0("V", seq_len(ncol(x)))[blank]
+  # On a double matrix, storage.mode<- would give a wrapper of the caller's
+  # data that R copies at the first use.
+  if (!is.double(x)) storage.mode(x) <- "double"
+  list(x = x, vars = vars)
 }
 
 # class as group codes 1..g with the true group sizes, unused levels dropped.
@@ -156,9 +165,9 @@ check_decay <- function(decay) {
 
 # The checked data and classes of pp_index and pp_optimize.
 prepare <- function(x, class) {
-  x <- check_x(x)
-  cls <- check_class(class, nrow(x))
-  c(list(x = x), cls)
+  checked <- check_x(x)
+  cls <- check_class(class, nrow(checked$x))
+  c(checked, cls)
 }
 
 # Each restart is a whole search with a random stream of its own; beyond a

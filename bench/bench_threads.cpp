@@ -42,14 +42,16 @@ void BM_SearchThreads(benchmark::State &st) {
     const int n = static_cast<int>(st.range(0)), p = static_cast<int>(st.range(1));
     Data &d = data(n, p, n > 5000 ? 5 : 4);
     int method = static_cast<int>(st.range(2)), threads = static_cast<int>(st.range(3));
-    int search = QUORVIK_ANNEALING, q = 1, r = 1, has_start = 0;
+    int search = QUORVIK_ANNEALING, q = 1, r = 1, has_start = 0, status = 0, controlled = 0;
+    double counts[2] = {0.0, 0.0};
     double decay = 0.999, temperature = 1.0, energy = 0.001, lambda = 0.1, index = 0.0;
     std::vector<double> start(static_cast<std::size_t>(p) * q), proj(start.size());
     for (auto _ : st) {
         initrandom(4711.0f);
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &method,
                        &search, &decay, &temperature, &energy, &q, &r, &lambda, start.data(),
-                       &has_start, &index, proj.data(), &threads);
+                       &has_start, &index, proj.data(), &status, counts, &controlled,
+                       &threads);
         benchmark::DoNotOptimize(index);
     }
     st.SetItemsProcessed(st.iterations());

@@ -74,6 +74,21 @@ Rating pda_index(int n, int p, int g, const double *x, const int *codes, const i
 Rating lr_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
                 int r, double *scratch);
 
+// lr_index in steps, with the same bits: lr_quotients writes the quotients
+// x / n_c and x / n of rows lo .. hi - 1 (n x p each, as x); lr_between_of
+// adds them up as class_means does, leaves the means in scratch and returns
+// the between part; lr_terms writes the within terms of rows lo .. hi - 1
+// to terms (n x p, row by row: term (i, j) at i * p + j); lr_finish sums
+// all n * p terms in that order and gives the rating. lr_quotients and
+// lr_terms may run on rows apart at once.
+void lr_quotients(int n, int p, const double *x, const int *codes, const int *sizes, int lo,
+                  int hi, double *by_size, double *by_n);
+double lr_between_of(int n, int p, int g, const int *codes, const int *sizes, int r,
+                     const double *by_size, const double *by_n, double *scratch);
+void lr_terms(int n, int p, const double *x, const int *codes, int r, const double *scratch,
+              int lo, int hi, double *terms);
+Rating lr_finish(int n, int p, int r, double between, const double *terms);
+
 // n, g >= 1; q <= 0 gives best impurity 0. Never vanished.
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
                   double *scratch);

@@ -45,4 +45,77 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
     return Rating{std::pow(between, e) / std::pow(within, e), false};
 }
 
+// The same rating in steps, for a caller that shares rows out among threads.
+// Each step does exactly what lr_index does, in its order: the quotients of
+// the class means and their sums in observation order, the between part,
+// the terms pow(|x - m|, r) with the same operands, and their sum row by
+// row, column index fastest.
+void lr_quotients(int n, int p, const double *x, const int *codes, const int *sizes, int lo,
+                  int hi, double *by_size, double *by_n) {
+    // The quotients class_means forms, x / n_c and x / n, each the same
+    // correctly rounded division.
+    const double dn = static_cast<double>(n);
+    for (int j = 0; j < p; ++j) {
+        const long col = static_cast<long>(j) * n;
+        for (int i = lo; i < hi; ++i) {
+            by_size[col + i] = x[col + i] / static_cast<double>(sizes[codes[i] - 1]);
+            by_n[col + i] = x[col + i] / dn;
+        }
+    }
+}
+
+double lr_between_of(int n, int p, int g, const int *codes, const int *sizes, int power,
+                     const double *by_size, const double *by_n, double *scratch) {
+    double *means = scratch;
+    double *overall = means + static_cast<long>(p) * g;
+    for (double *e = means; e < overall + p; ++e) *e = 0.0;
+    // Every mean adds its quotients in observation order, as in class_means.
+    for (int j = 0; j < p; ++j) {
+        const long col = static_cast<long>(j) * n;
+        double o = overall[j];
+        for (int lo = 0; lo < n; lo += kRowsPerCheck) {
+            if ((lo > 0 || j > 0) && stopping()) return 0.0;
+            const int hi = n - lo < kRowsPerCheck ? n : lo + kRowsPerCheck;
+            for (int i = lo; i < hi; ++i) {
+                double &m = means[j + static_cast<long>(codes[i] - 1) * p];
+                m = m + by_size[col + i];
+                o = o + by_n[col + i];
+            }
+        }
+        overall[j] = o;
+    }
+    const double r = static_cast<double>(power);
+    double between = 0.0;
+    for (int c = 0; c < g; ++c)
+        for (int j = 0; j < p; ++j)
+            between = between + std::pow(std::fabs(means[j + static_cast<long>(c) * p] - overall[j]), r) *
+                                    static_cast<double>(sizes[c]);
+    return between;
+}
+
+void lr_terms(int n, int p, const double *x, const int *codes, int power, const double *scratch,
+              int lo, int hi, double *terms) {
+    const double *means = scratch;
+    const double r = static_cast<double>(power);
+    for (int i = lo; i < hi; ++i) {
+        const double *m = means + static_cast<long>(codes[i] - 1) * p;
+        double *t = terms + static_cast<long>(i) * p;
+        for (int j = 0; j < p; ++j) t[j] = std::pow(std::fabs(x[i + static_cast<long>(j) * n] - m[j]), r);
+    }
+}
+
+Rating lr_finish(int n, int p, int power, double between, const double *terms) {
+    const double e = 1.0 / static_cast<double>(power);
+    double within = 0.0;
+    const long count = static_cast<long>(n) * p;
+    const long stretch = static_cast<long>(kRowsPerCheck) * 8;
+    for (long lo = 0; lo < count; lo += stretch) {
+        if (lo > 0 && stopping()) break;
+        const long hi = count - lo < stretch ? count : lo + stretch;
+        for (long k = lo; k < hi; ++k) within = within + terms[k];
+    }
+    if (vanished(within)) return Rating{0.0, true};
+    return Rating{std::pow(between, e) / std::pow(within, e), false};
+}
+
 }  // namespace quorvik

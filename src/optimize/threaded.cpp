@@ -64,17 +64,26 @@ public:
     Lanes(const Search &s, int count) : count_(count) {
         const long nq = static_cast<long>(s.n) * s.q, scratch = index_scratch(s);
         const long floats = (s.q + 1) / 2;  // q floats in doubles
-        per_lane_ = 2 * s.pq + nq + scratch + floats;
-        block_ = take<double>(per_lane_ * count);
+        per_lane_ = s.pq + scratch + floats;
+        // For one Lr candidate rated on all threads: its n x q quotients
+        // x / n_c and x / n, the first of which then take its terms.
+        const long terms = s.method == QUORVIK_LR ? 2 * nq : 0;
+        // The lanes' candidates side by side as one p x (count q) matrix,
+        // and their projected data as one n x (count q) matrix, so that
+        // the candidates of a batch are projected in one pass over the data.
+        block_ = take<double>((per_lane_ + s.pq + nq) * count + terms);
+        candidates_ = block_ + per_lane_ * count;
+        projected_ = candidates_ + s.pq * count;
+        terms_ = terms > 0 ? projected_ + nq * count : nullptr;
         lanes_ = take<Lane>(count);
         for (int i = 0; i < count; ++i) {
             double *b = block_ + per_lane_ * i;
             Lane &l = lanes_[i];
             l.deviates = b;
-            l.candidate = b + s.pq;
-            l.projected = l.candidate + s.pq;
-            l.scratch = l.projected + nq;
+            l.scratch = b + s.pq;
             l.coef = reinterpret_cast<float *>(l.scratch + scratch);
+            l.candidate = candidates_ + s.pq * i;
+            l.projected = projected_ + nq * i;
         }
     }
     ~Lanes() {
@@ -86,11 +95,21 @@ public:
 
     int count() const { return count_; }
     Lane &operator[](long pass) { return lanes_[pass % count_]; }
+    double *terms() const { return terms_; }
+    // The candidates of lanes first .. first + m - 1 (no wrap) and their
+    // projected data, as p x (m q) and n x (m q) matrices.
+    double *candidates(int first, const Search &s) const { return candidates_ + s.pq * first; }
+    double *projected(int first, const Search &s) const {
+        return projected_ + static_cast<long>(s.n) * s.q * first;
+    }
 
 private:
     int count_;
     long per_lane_;
     double *block_;
+    double *candidates_;
+    double *projected_;
+    double *terms_;
     Lane *lanes_;
 };
 
@@ -120,6 +139,46 @@ constexpr long kRowsOnThreads = 100000;
 // annealing below its temperature floor) has its projection's rows shared
 // out instead; every element is still summed by one thread in increasing k,
 // so the bits are those of one thread.
+// From this many numbers of data on, the candidates of a batch are projected
+// together, their rows shared out among the threads, in stretches of this
+// many rows (a few hundred kilobytes of data, which stay in cache while
+// every column of the stretch is summed).
+constexpr long kJointProjection = 100000;
+constexpr int kJointRows = 256;
+
+// Candidate step of a lane without the projection.
+void build_lane(const Search &s, Lane &lane) {
+    const double *centre = s.current;
+    for (long e = 0; e < s.pq; ++e) lane.candidate[e] = centre[e] + lane.scale * lane.deviates[e];
+    orthonormal_columns(lane.candidate, s.p, s.q, lane.coef);
+}
+
+// The batch's candidates projected in one pass over the data: the lanes of
+// passes from .. to - 1 are consecutive lanes, or every lane when they wrap
+// around. Every element is still one sum over k from 0 upwards, so the bits
+// are those of projecting each candidate alone.
+void project_jointly(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
+    int first = static_cast<int>(from % lanes.count());
+    int m = static_cast<int>(to - from);
+    if (first + m > lanes.count()) {
+        first = 0;
+        m = lanes.count();
+    }
+    const int columns = m * s.q;
+    const double *a = lanes.candidates(first, s);
+    double *out = lanes.projected(first, s);
+    const int stretches = (s.n + kJointRows - 1) / kJointRows;
+    const int parts = workers.size();
+    const int per_part = (stretches + parts - 1) / parts;
+    workers.run(parts, [&](int t) {
+        for (int k = t * per_part; k < (t + 1) * per_part && k < stretches; ++k) {
+            const int lo = k * kJointRows;
+            const int hi = s.n - lo < kJointRows ? s.n : lo + kJointRows;
+            project_rows(s.n, s.p, columns, s.x, a, out, lo, hi, Kernel::Best);
+        }
+    });
+}
+
 void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
     if (to - from == 1 && workers.size() > 1 &&
         static_cast<long>(s.n) * s.p >= kRowsOnThreads) {
@@ -130,14 +189,45 @@ void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, lon
         orthonormal_columns(lane.candidate, s.p, s.q, lane.coef);
         const int parts = workers.size();
         const int rows = (s.n / parts + 8) / 8 * 8;
+        // For the Lr index the quotients of its means, its n q calls of pow
+        // are shared out by rows as well; the sums go in their order on
+        // this thread.
+        double *by_size = lanes.terms();
+        double *by_n = by_size ? by_size + static_cast<long>(s.n) * s.q : nullptr;
         workers.run(parts, [&](int t) {
             const long lo = static_cast<long>(t) * rows;
             if (lo >= s.n) return;
             const int hi = lo + rows < s.n ? static_cast<int>(lo + rows) : s.n;
             project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected,
                          static_cast<int>(lo), hi, Kernel::Best);
+            if (by_size)
+                lr_quotients(s.n, s.q, lane.projected, s.codes, s.sizes, static_cast<int>(lo),
+                             hi, by_size, by_n);
         });
+        if (by_size) {
+            const double between = lr_between_of(s.n, s.q, s.g, s.codes, s.sizes, s.r, by_size,
+                                                 by_n, lane.scratch);
+            workers.run(parts, [&](int t) {
+                const long lo = static_cast<long>(t) * rows;
+                if (lo >= s.n) return;
+                const int hi = lo + rows < s.n ? static_cast<int>(lo + rows) : s.n;
+                lr_terms(s.n, s.q, lane.projected, s.codes, s.r, lane.scratch,
+                         static_cast<int>(lo), hi, lanes.terms());
+            });
+            lane.rating = lr_finish(s.n, s.q, s.r, between, lanes.terms());
+            return;
+        }
         lane.rating = rating_of(s, lane.projected, lane.scratch);
+        return;
+    }
+    if (to - from > 1 && workers.size() > 1 &&
+        static_cast<long>(s.n) * s.p >= kJointProjection) {
+        for (long pass = from; pass < to; ++pass) build_lane(s, lanes[pass]);
+        project_jointly(s, workers, lanes, from, to);
+        workers.run(static_cast<int>(to - from), [&](int i) {
+            Lane &lane = lanes[from + i];
+            lane.rating = rating_of(s, lane.projected, lane.scratch);
+        });
         return;
     }
     workers.run(static_cast<int>(to - from),

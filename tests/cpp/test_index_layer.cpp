@@ -148,6 +148,31 @@ std::vector<Layer> layers() {
          },
          [](const Data &d) { return lr_scratch(d.n, d.p, d.g); },
          true},
+        // The Lr index in the steps a threaded search takes, the rows of
+        // the shared steps in stretches of uneven length out of order.
+        {"lr in steps",
+         [](Data &d, double *v) {
+             int r = kR;
+             discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
+                           d.sizes.data(), v, &r);
+         },
+         [](const Data &d, const int *codes, double *s) {
+             const long np = static_cast<long>(d.n) * d.p;
+             std::vector<double> by_size(np), by_n(np), terms(np);
+             std::vector<int> cuts{0};
+             for (int lo = 0, len = 1; lo < d.n; lo += len, len = 2 * len + 1)
+                 cuts.push_back(d.n - lo < len ? d.n : lo + len);
+             for (std::size_t k = cuts.size() - 1; k >= 1; --k)
+                 lr_quotients(d.n, d.p, d.x.data(), codes, d.sizes.data(), cuts[k - 1], cuts[k],
+                              by_size.data(), by_n.data());
+             const double between = lr_between_of(d.n, d.p, d.g, codes, d.sizes.data(), kR,
+                                                  by_size.data(), by_n.data(), s);
+             for (std::size_t k = cuts.size() - 1; k >= 1; --k)
+                 lr_terms(d.n, d.p, d.x.data(), codes, kR, s, cuts[k - 1], cuts[k], terms.data());
+             return lr_finish(d.n, d.p, kR, between, terms.data());
+         },
+         [](const Data &d) { return lr_scratch(d.n, d.p, d.g); },
+         true},
         pda_layer("pda", 0.3),
         pda_layer("pda lambda 0", 0.0),
         // The split shells take group codes: they are given the codes the

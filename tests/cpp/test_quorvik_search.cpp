@@ -305,15 +305,16 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
 }
 
 // Data of 100000 numbers: the annealing below its temperature floor rates
-// one candidate at a time with the rows of its projection shared out; the
-// same bits as on one thread.
+// one candidate at a time with the rows of its projection shared out, and
+// for the Lr index its terms as well; the same bits as on one thread.
 TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
     const Data d = random_classes(20000, 5, 3, 29);
-    for (int method : {1, 4})
+    for (int method : {1, 3, 4})
         for (double temperature : {0.001, 0.5}) {
             Call c;
             c.search = 2;
             c.method = method;
+            c.r = temperature > 0.1 ? 3 : 1;
             c.q = 2;
             c.decay = 0.8;
             c.temperature = temperature;
