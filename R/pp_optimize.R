@@ -58,14 +58,13 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
   # them, and every rating, are the same to the bit.
-  rated <- scaled_data(d$x, plan$exponent)
   rated_divisors <- if (is.null(divisors)) NULL else scaled_data(divisors, plan$exponent)
   tuning <- list(temperature = temperature, decay = decay, energy = energy,
                  r = r, lambda = lambda, threads = threads)
 
   found <- NULL
   if (search == "exact") {
-    found <- exact_stage(rated, d$codes, d$sizes, index, q, r, lambda, rated_divisors)
+    found <- exact_stage(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, q, r, lambda, rated_divisors)
     if (is.null(found)) {
       if (search_given)
         stop_arg(paste("the within-class scatter of `x` is singular, so the index",
@@ -77,7 +76,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     }
   }
   if (is.null(found))
-    found <- search_stage(rated, rated_divisors,
+    found <- search_stage(d$x, plan$exponent, rated_divisors,
                           d$codes, d$sizes, index, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
                           start = start)
@@ -98,7 +97,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                  restarts = if (search == "exact") 1L else restarts,
                  restart_values = found$values, kept = found$kept,
                  optimum = if (is.null(found$optimum))
-                   optimum_value(rated, d$codes, d$sizes, index, q, lambda, r,
+                   optimum_value(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, q, lambda, r,
                                  rated_divisors) else found$optimum,
                  scale = divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,

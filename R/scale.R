@@ -31,13 +31,12 @@ check_scale <- function(scale, x, vars = colnames(x)) {
 }
 
 # The data divided column by column by the divisors (as given for NULL),
-# written into one new matrix a block of columns at a time.
+# written into one new matrix a column at a time.
 standardise <- function(x, divisors) {
   if (is.null(divisors)) return(x)
   n <- nrow(x)
   out <- matrix(0, n, ncol(x), dimnames = dimnames(x))
-  for (cols in column_blocks(n, ncol(x)))
-    out[, cols] <- x[, cols, drop = FALSE] / rep(divisors[cols], each = n)
+  for (j in seq_len(ncol(x))) out[, j] <- x[, j] / divisors[[j]]
   out
 }
 
