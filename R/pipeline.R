@@ -38,12 +38,17 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   x <- scaled_data(data, exponent)
   informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))
     informed_starts(x, codes, sizes, q, divisors) else list()
+  rerate <- !is.null(divisors)
+  # Where x times 2^exponent is exact, so is the divisors', and x / divisors
+  # is the data as given over the divisors as given, the same quotients to
+  # the bit: then x goes before xs is made.
+  direct <- rerate && exponent != 0L && exact_power(data, divisors, exponent)
+  if (direct) rm(x)
   # The garbage of the checks goes before the copies are made, and that of
   # each copy before the next.
   release_memory(data)
-  xs <- standardise(x, divisors)
-  rerate <- !is.null(divisors)
-  if (rerate) rm(x)
+  xs <- if (direct) standardise(data, divisors / 2^exponent) else standardise(x, divisors)
+  if (rerate && !direct) rm(x)
   release_memory(xs)
   metric <- if (sphere && span_index(index)) sphering(xs) else NULL
   # A start for the sphered data spans what the start spans in xs.
@@ -76,6 +81,17 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
        polish = vapply(fits, `[[`, integer(1), "polish"),
        vanished = sum(vapply(fits, `[[`, numeric(1), "vanished")),
        ratings = sum(vapply(fits, `[[`, numeric(1), "ratings")))
+}
+
+# Whether multiplying the data and the divisors (already multiplied) by
+# 2^-exponent and back is exact: a power of two of 2^0 to 2^1000 that
+# overflows neither, whose products are then exact even for subnormal
+# numbers.
+exact_power <- function(data, divisors, exponent) {
+  if (exponent < 1L || exponent > 1000L) return(FALSE)
+  top <- max(abs(range(data)))
+  is.finite(top * 2^exponent) && all(is.finite(divisors)) &&
+    all(divisors / 2^exponent * 2^exponent == divisors)
 }
 
 # Starts for the indices without a closed form: the exact projections of the

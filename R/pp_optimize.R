@@ -212,6 +212,8 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
   if (is.null(threads)) threads <- parallelly::availableCores()
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
+  # The garbage of an earlier restart's polish goes before .C copies x.
+  release_memory(x)
   out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method, code,
             as.double(decay), as.double(temperature), as.double(energy), q,
             r, as.double(lambda),
