@@ -213,7 +213,7 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
   # The garbage of an earlier restart's polish goes before .C copies x.
-  release_memory(x)
+  release_memory(x, full = FALSE)
   out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method, code,
             as.double(decay), as.double(temperature), as.double(energy), q,
             r, as.double(lambda),
@@ -225,7 +225,7 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
               vanished = out$counts[1L], ratings = out$counts[2L])
   # The copy of x that .C returned goes before the next stage makes another.
   rm(out)
-  release_memory(x)
+  release_memory(x, full = FALSE)
   fit
 }
 
@@ -233,8 +233,8 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
 # when x is large: R would collect it only once its heap had grown by about
 # as much again, so that the garbage of one stage would add to what the next
 # one holds. On smaller data that costs more time than the memory is worth.
-release_memory <- function(x) {
-  if (length(x) >= .release_length) invisible(gc(verbose = FALSE))
+release_memory <- function(x, full = TRUE) {
+  if (length(x) >= .release_length) invisible(gc(verbose = FALSE, full = full))
 }
 
 .release_length <- 2^21

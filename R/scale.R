@@ -15,7 +15,11 @@ check_scale <- function(scale, x, vars = colnames(x)) {
     # those of the whole matrix, with no centred copy of it.
     n <- nrow(x)
     s <- numeric(p)
-    for (cols in column_blocks(n, p)) {
+    blocks <- column_blocks(n, p)
+    every <- max(1L, length(blocks) %/% 4L)
+    for (b in seq_along(blocks)) {
+      cols <- blocks[[b]]
+      if (b %% every == 0L) release_memory(x, full = FALSE)
       part <- x[, cols, drop = FALSE]
       centred <- part - rep(colMeans(part), each = n)
       s[cols] <- sqrt(colSums(centred * centred) / (n - 1L))
@@ -36,7 +40,11 @@ standardise <- function(x, divisors) {
   if (is.null(divisors)) return(x)
   n <- nrow(x)
   out <- matrix(0, n, ncol(x), dimnames = dimnames(x))
-  for (j in seq_len(ncol(x))) out[, j] <- x[, j] / divisors[[j]]
+  every <- max(1L, ncol(x) %/% 4L)
+  for (j in seq_len(ncol(x))) {
+    out[, j] <- x[, j] / divisors[[j]]
+    if (j %% every == 0L) release_memory(x, full = FALSE)
+  }
   out
 }
 
