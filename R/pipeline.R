@@ -20,26 +20,40 @@ exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
        exact = list(eigenvalues = e$values, informative = e$informative))
 }
 
-# The restarts of a stochastic search on the data xs, which are x divided by
-# `divisors`. With `sphere` (scaled data) the searches and the polish of the
-# LDA indices run on the sphered data (see sphering()), and each result comes
-# back as an orthonormal basis of its span in xs. On scaled or sphered data
-# the value of each result is the rating of the data as given projected by
-# its coefficients for them, the projected data that predict() gives.
+# The restarts of a stochastic search on the data x (data times
+# 2^exponent, the units unit_plan() picks) divided by `divisors`, xs. With
+# `sphere` (scaled data) the searches and the polish of the LDA indices run
+# on the sphered data (see sphering()), and each result comes back as an
+# orthonormal basis of its span in xs. On scaled or sphered data the value
+# of each result is the rating of x projected by its coefficients for it,
+# the projected data that predict() gives.
 #
-# Besides x (the caller's), the stage holds one matrix of the data's size,
-# the data searched, and each native search one copy of it (what .C makes):
-# xs is made here and let go once the sphered data are made from it.
-search_stage <- function(x, divisors, codes, sizes, index, q, search, tuning,
+# Besides the caller's data the stage holds one matrix of their size while
+# the searches run, the data searched, and each native search one copy of it
+# (what .C makes): x, when it is a copy, is let go before the searches and
+# made again for the ratings after them, and xs once the sphered data are
+# made from it.
+search_stage <- function(data, exponent, divisors, codes, sizes, index, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL) {
-  xs <- standardise(x, divisors)
+  x <- scaled_data(data, exponent)
+  informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))
+    informed_starts(x, codes, sizes, q, divisors) else list()
+  rerate <- !is.null(divisors)
+  # Where x times 2^exponent is exact, so is the divisors', and x / divisors
+  # is the data as given over the divisors as given, the same quotients to
+  # the bit: then x goes before xs is made.
+  direct <- rerate && exponent != 0L && exact_power(data, divisors, exponent)
+  if (direct) rm(x)
+  # The garbage of the checks goes before the copies are made, and that of
+  # each copy before the next.
+  release_memory(data)
+  xs <- if (direct) standardise(data, divisors / 2^exponent) else standardise(x, divisors)
+  if (rerate && !direct) rm(x)
+  release_memory(xs)
   metric <- if (sphere && span_index(index)) sphering(xs) else NULL
   # A start for the sphered data spans what the start spans in xs.
   if (!is.null(start) && !is.null(metric)) start <- solve(metric, start)
-  if (!is.null(metric)) {
-    xs <- xs %*% metric
-    release_memory(xs)
-  }
+  if (!is.null(metric)) xs <- xs %*% metric
   args <- list(x = xs,
                codes = codes, sizes = sizes, method = .index_codes[[index]],
                q = q, search = search, temperature = tuning$temperature,
@@ -47,11 +61,17 @@ search_stage <- function(x, divisors, codes, sizes, index, q, search, tuning,
                r = tuning$r, lambda = tuning$lambda, start = start,
                threads = tuning$threads)
   rm(xs)
-  finish <- list(x = x, divisors = divisors, metric = metric, refine = refine,
-                 index = index)
-  informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))
-    informed_starts(x, codes, sizes, q, divisors) else list()
+  release_memory(args$x)
+  finish <- list(divisors = divisors, metric = metric, refine = refine, index = index)
   fits <- run_searches(args, restarts, finish, informed)
+  if (rerate) {
+    args <- NULL
+    release_memory(data)
+    x <- scaled_data(data, exponent)
+    for (i in seq_along(fits))
+      fits[[i]]$index <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
+                                    codes, sizes, index, tuning$r, tuning$lambda)$value
+  }
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
@@ -61,6 +81,17 @@ search_stage <- function(x, divisors, codes, sizes, index, q, search, tuning,
        polish = vapply(fits, `[[`, integer(1), "polish"),
        vanished = sum(vapply(fits, `[[`, numeric(1), "vanished")),
        ratings = sum(vapply(fits, `[[`, numeric(1), "ratings")))
+}
+
+# Whether multiplying the data and the divisors (already multiplied) by
+# 2^-exponent and back is exact: a power of two of 2^0 to 2^1000 that
+# overflows neither, whose products are then exact even for subnormal
+# numbers.
+exact_power <- function(data, divisors, exponent) {
+  if (exponent < 1L || exponent > 1000L) return(FALSE)
+  top <- max(abs(range(data)))
+  is.finite(top * 2^exponent) && all(is.finite(divisors)) &&
+    all(divisors / 2^exponent * 2^exponent == divisors)
 }
 
 # Starts for the indices without a closed form: the exact projections of the
@@ -109,10 +140,8 @@ finish_search <- function(args, finish) {
                                   args$r, args$lambda, b, value, budget)
     b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
+  # On scaled data the caller rates b on the data as given to the stage.
   if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
-  if (!is.null(finish$metric) || !is.null(finish$divisors))
-    value <- rate_quiet(finish$x %*% original_coefficients(b, finish$divisors),
-                        args$codes, args$sizes, finish$index, args$r, args$lambda)$value
   list(projection = b, index = value, searched = fit$index, polish = polish,
        status = 0L, vanished = fit$vanished, ratings = fit$ratings)
 }

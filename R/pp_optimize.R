@@ -58,7 +58,6 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
   # them, and every rating, are the same to the bit.
-  rated <- scaled_data(d$x, plan$exponent)
   rated_divisors <- if (is.null(divisors)) NULL else scaled_data(divisors, plan$exponent)
   tuning <- list(temperature = temperature, decay = decay, energy = energy,
                  r = r, lambda = lambda, threads = threads)
@@ -72,7 +71,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   found <- NULL
   if (search == "exact") {
     if (is.null(degenerate))
-      found <- exact_stage(rated, d$codes, d$sizes, index, q, r, lambda, rated_divisors)
+      found <- exact_stage(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, q, r,
+                           lambda, rated_divisors)
     if (is.null(found)) {
       why <- if (is.null(degenerate)) "the within-class scatter of `x` is singular" else
         if (startsWith(degenerate, "the within-class scatter")) degenerate else
@@ -86,7 +86,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     }
   }
   if (is.null(found))
-    found <- search_stage(rated, rated_divisors,
+    found <- search_stage(d$x, plan$exponent, rated_divisors,
                           d$codes, d$sizes, index, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
                           start = start)
@@ -108,8 +108,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                  restart_values = found$values, kept = found$kept,
                  optimum = if (!is.null(found$optimum)) found$optimum else
                    if (!is.null(degenerate)) NA_real_ else
-                     optimum_value(rated, d$codes, d$sizes, index, q, lambda, r,
-                                   rated_divisors),
+                     optimum_value(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index,
+                                   q, lambda, r, rated_divisors),
                  scale = divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  exact = found$exact,
@@ -223,6 +223,8 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
   if (is.null(threads)) threads <- parallelly::availableCores()
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
+  # The garbage of an earlier restart's polish goes before .C copies x.
+  release_memory(x, full = FALSE)
   out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method, code,
             as.double(decay), as.double(temperature), as.double(energy), q,
             r, as.double(lambda),
@@ -234,7 +236,7 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
               vanished = out$counts[1L], ratings = out$counts[2L])
   # The copy of x that .C returned goes before the next stage makes another.
   rm(out)
-  release_memory(x)
+  release_memory(x, full = FALSE)
   fit
 }
 
@@ -242,8 +244,8 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
 # when x is large: R would collect it only once its heap had grown by about
 # as much again, so that the garbage of one stage would add to what the next
 # one holds. On smaller data that costs more time than the memory is worth.
-release_memory <- function(x) {
-  if (length(x) >= .release_length) invisible(gc(verbose = FALSE))
+release_memory <- function(x, full = TRUE) {
+  if (length(x) >= .release_length) invisible(gc(verbose = FALSE, full = full))
 }
 
 .release_length <- 2^21

@@ -20,7 +20,11 @@ check_scale <- function(scale, x, vars = colnames(x)) {
     # bit, at no extra cost.
     n <- nrow(x)
     s <- numeric(p)
-    for (cols in column_blocks(n, p)) {
+    blocks <- column_blocks(n, p)
+    every <- max(1L, length(blocks) %/% 4L)
+    for (b in seq_along(blocks)) {
+      cols <- blocks[[b]]
+      if (b %% every == 0L) release_memory(x, full = FALSE)
       part <- x[, cols, drop = FALSE]
       centred <- part - rep(colMeans(part), each = n)
       s[cols] <- sqrt(colSums(centred * centred) / (n - 1L))
@@ -42,13 +46,16 @@ check_scale <- function(scale, x, vars = colnames(x)) {
 }
 
 # The data divided column by column by the divisors (as given for NULL),
-# written into one new matrix a block of columns at a time.
+# written into one new matrix a column at a time.
 standardise <- function(x, divisors) {
   if (is.null(divisors)) return(x)
   n <- nrow(x)
   out <- matrix(0, n, ncol(x), dimnames = dimnames(x))
-  for (cols in column_blocks(n, ncol(x)))
-    out[, cols] <- x[, cols, drop = FALSE] / rep(divisors[cols], each = n)
+  every <- max(1L, ncol(x) %/% 4L)
+  for (j in seq_len(ncol(x))) {
+    out[, j] <- x[, j] / divisors[[j]]
+    if (j %% every == 0L) release_memory(x, full = FALSE)
+  }
   out
 }
 

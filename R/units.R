@@ -39,7 +39,14 @@ unit_exponent <- function(log2_size, per_step, band = .unit_band, target = .unit
 # the scatter sums below cannot overflow (halves, so that no difference
 # overflows), and which columns are constant.
 column_spread <- function(x) {
-  lim <- vapply(seq_len(ncol(x)), function(j) { v <- x[, j]; c(min(v), max(v)) }, numeric(2))
+  # Each column is read through a copy; on large data the copies go every
+  # few columns, young garbage that a quick collection frees.
+  every <- max(1L, ncol(x) %/% 4L)
+  lim <- vapply(seq_len(ncol(x)), function(j) {
+    v <- x[, j]
+    if (j %% every == 0L) release_memory(x, full = FALSE)
+    c(min(v), max(v))
+  }, numeric(2))
   list(range = lim[2L, ] / 2 - lim[1L, ] / 2, constant = lim[1L, ] == lim[2L, ],
        magnitude = pmax(abs(lim[1L, ]), abs(lim[2L, ])))
 }
@@ -55,7 +62,10 @@ class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FA
   w <- matrix(0, p, p)
   largest <- numeric(p)
   block <- max(1L, 2^16 %/% p)
-  for (first in seq(1L, n, by = block)) {
+  blocks <- seq(1L, n, by = block)
+  every <- max(1L, length(blocks) %/% 8L)
+  for (first in blocks) {
+    if (first > 1L && ((first - 1L) %/% block) %% every == 0L) release_memory(x, full = FALSE)
     rows <- first:min(n, first + block - 1L)
     dev <- scaled_data(x[rows, , drop = FALSE] - means[codes[rows], , drop = FALSE], pre)
     if (spread) {

@@ -9,12 +9,17 @@
 # that the search is short: what the search holds (group codes, one
 # projected copy per thread) does not depend on how long it runs.
 #
-#   R_LIBS=build/rlib Rscript bench/memory.R [n] [p] [index] [threads]
+# A fifth argument names a search other than the default (for the LDA-type
+# indices, whose default is the exact projection: "annealing" searches the
+# sphered data).
+#
+#   R_LIBS=build/rlib Rscript bench/memory.R [n] [p] [index] [threads] [search]
 args <- commandArgs(TRUE)
 n <- if (length(args) >= 1) as.numeric(args[1]) else 2e5
 p <- if (length(args) >= 2) as.numeric(args[2]) else 20
 index <- if (length(args) >= 3) args[3] else "lda"
 threads <- if (length(args) >= 4) as.integer(args[4]) else 1L
+search <- if (length(args) >= 5) args[5] else NULL
 suppressPackageStartupMessages(library(quorvik))
 status <- function(field) {
   line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
@@ -30,12 +35,15 @@ heap_before <- sum(gc()[, 2L])
 # does not count.
 writeLines("5", "/proc/self/clear_refs")
 before <- status("VmRSS")
-fit <- pp_optimize(x, cl, index = index, temperature = 0.0011, threads = threads)
+call <- list(x, cl, index = index, temperature = 0.0011, threads = threads)
+if (!is.null(search)) call$search <- search
+fit <- do.call(pp_optimize, call)
 peak <- status("VmHWM")
 heap_peak <- sum(gc()[, "max used"] * c(56, 8)) / 2^20  # Ncells of 56 bytes, Vcells of 8
 data_bytes <- 8 * n * p
-cat(sprintf(paste("n = %g, p = %g, %s, %d threads: data %.0f MB; process peak +%.0f MB =",
+cat(sprintf(paste("n = %g, p = %g, %s%s, %d threads: data %.0f MB; process peak +%.0f MB =",
                   "%.2f x data; R heap peak +%.0f MB = %.2f x data\n"),
-            n, p, index, threads, data_bytes / 2^20, (peak - before) / 2^20,
+            n, p, index, if (is.null(search)) "" else paste0(", ", search), threads,
+            data_bytes / 2^20, (peak - before) / 2^20,
             (peak - before) / data_bytes, heap_peak - heap_before,
             (heap_peak - heap_before) * 2^20 / data_bytes))

@@ -4,12 +4,37 @@
 // so the means are sums of quotients x / n_c taken in observation order.
 #include "layer.h"
 #include "../control/control.h"
+#include "../numeric/cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(QUORVIK_X86_KERNELS)
+#include <immintrin.h>
+#endif
 
 namespace quorvik {
+namespace {
+
+#if defined(QUORVIK_X86_KERNELS)
+// The quotients of the first len / 4 * 4 values, four at a time; IEEE
+// division is correctly rounded in every lane, so each is the scalar
+// quotient. Returns how many it formed.
+__attribute__((target("avx2"))) int quotients_avx2(const double *x, const double *size_of,
+                                                   double dn, int len, double *by_size,
+                                                   double *by_n) {
+    const __m256d vn = _mm256_set1_pd(dn);
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        const __m256d v = _mm256_loadu_pd(x + i);
+        _mm256_storeu_pd(by_size + i, _mm256_div_pd(v, _mm256_loadu_pd(size_of + i)));
+        _mm256_storeu_pd(by_n + i, _mm256_div_pd(v, vn));
+    }
+    return i;
+}
+#endif
+
+}  // namespace
 
 bool copy_codes(int n, int g, const int *labels, int *codes) {
     bool valid = true;
@@ -66,6 +91,9 @@ void class_means(int n, int p, const double *__restrict x, const int *__restrict
     const double dn = static_cast<double>(n);
     double size_of[kBlock], by_size[kBlock], by_n[kBlock];
     static_assert(kRowsPerCheck % kBlock == 0, "checks between blocks");
+#if defined(QUORVIK_X86_KERNELS)
+    const bool avx2 = cpu_has_avx2();
+#endif
     for (int lo = 0; lo < n; lo += kBlock) {
         if (lo > 0 && lo % kRowsPerCheck == 0 && stopping()) return;
         const int len = n - lo < kBlock ? n - lo : kBlock;
@@ -73,6 +101,9 @@ void class_means(int n, int p, const double *__restrict x, const int *__restrict
         for (int j = 0; j < p; ++j) {
             const double *xj = x + static_cast<long>(j) * n + lo;
             int i = 0;
+#if defined(QUORVIK_X86_KERNELS)
+            if (avx2) i = quotients_avx2(xj, size_of, dn, len, by_size, by_n);
+#endif
 #if defined(__SSE2__)
             const __m128d vn = _mm_set1_pd(dn);
             for (; i + 2 <= len; i += 2) {

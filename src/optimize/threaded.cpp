@@ -132,8 +132,10 @@ void rate_lane(const Search &s, Lane &lane) {
 }
 
 // From this many numbers of data on, a single candidate's projection is
-// shared out by rows among the threads.
+// shared out by rows among the threads; for the Lr index, whose terms are
+// each a call of pow, from this many terms on as well.
 constexpr long kRowsOnThreads = 100000;
+constexpr long kLrTermsOnThreads = 1000;
 
 // Rates passes from .. to - 1 side by side. A single pass on large data (the
 // annealing below its temperature floor) has its projection's rows shared
@@ -181,7 +183,8 @@ void project_jointly(const Search &s, Workers &workers, Lanes &lanes, long from,
 
 void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
     if (to - from == 1 && workers.size() > 1 &&
-        static_cast<long>(s.n) * s.p >= kRowsOnThreads) {
+        (static_cast<long>(s.n) * s.p >= kRowsOnThreads ||
+         (lanes.terms() && static_cast<long>(s.n) * s.q >= kLrTermsOnThreads))) {
         Lane &lane = lanes[from];
         const double *centre = s.current;
         for (long e = 0; e < s.pq; ++e)

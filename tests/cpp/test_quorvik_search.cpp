@@ -306,29 +306,43 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
 
 // Data of 100000 numbers: the annealing below its temperature floor rates
 // one candidate at a time with the rows of its projection shared out, and
-// for the Lr index its terms as well; the same bits as on one thread.
+// for the Lr index its terms as well, which are shared out on smaller data
+// too (1600 terms here, and a set whose every rating has zero variance);
+// the same bits as on one thread.
 TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
-    const Data d = random_classes(20000, 5, 3, 29);
-    for (int method : {1, 3, 4})
-        for (double temperature : {0.001, 0.5}) {
-            Call c;
-            c.search = 2;
-            c.method = method;
-            c.r = temperature > 0.1 ? 3 : 1;
-            c.q = 2;
-            c.decay = 0.8;
-            c.temperature = temperature;
-            c.energy = 0.5;
-            host::reset(5);
-            initrandom(31.0f);
-            const Result one = run_entry(d, c, 0);
-            c.threads = 3;
-            host::reset(5);
-            initrandom(31.0f);
-            SCOPED_TRACE("method " + std::to_string(method) + " temperature " +
-                         std::to_string(temperature));
-            expect_same(run_entry(d, c, 0), one);
-        }
+    Data flat = random_classes(800, 3, 2, 37);
+    for (int i = 0; i < flat.n; ++i)
+        for (int k = 0; k < flat.p; ++k)
+            flat.x[i + static_cast<std::size_t>(k) * flat.n] = (k + 1.0) * flat.codes[i];
+    const struct {
+        Data d;
+        std::vector<int> methods;
+    } sets[] = {{random_classes(20000, 5, 3, 29), {1, 3, 4}},
+                {random_classes(800, 3, 4, 31), {3}},
+                {flat, {3}}};
+    for (const auto &set : sets)
+        for (int method : set.methods)
+            for (double temperature : {0.001, 0.5}) {
+                const Data &d = set.d;
+                Call c;
+                c.search = 2;
+                c.method = method;
+                c.r = temperature > 0.1 ? 3 : 1;
+                c.q = 2;
+                c.decay = 0.8;
+                c.temperature = temperature;
+                c.energy = 0.5;
+                host::reset(5);
+                initrandom(31.0f);
+                const Result one = run_entry(d, c, 0);
+                c.threads = 3;
+                host::reset(5);
+                initrandom(31.0f);
+                SCOPED_TRACE("n " + std::to_string(d.n) + " method " + std::to_string(method) +
+                             " temperature " +
+                             std::to_string(temperature));
+                expect_same(run_entry(d, c, 0), one);
+            }
 }
 
 // The split indices with their columns on threads: cartgini's and

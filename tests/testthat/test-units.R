@@ -163,3 +163,20 @@ test_that("integer64 columns are refused with a message naming x", {
   dim(m) <- c(150L, 2L)
   expect_error(pp_index(m, sp), "`x` must not hold integer64 columns", fixed = TRUE)
 })
+
+test_that("the standardised data searched come from the data as given when a power of two is exact", {
+  ns <- asNamespace("quorvik")
+  # Tiny, subnormal, huge and ordinary data, with exponents up to 1000.
+  cases <- list(list(x4, 496L), list(x4 * 1e-310, 1000L), list(x4 * 2^-1070, 60L),
+                list(x4 * 1e200, 300L), list(-x4, 1L))
+  for (case in cases) {
+    x <- case[[1]]; e <- case[[2]]
+    d <- ns$check_scale(TRUE, x)
+    rated <- ns$scaled_data(d, e)
+    expect_true(ns$exact_power(x, rated, e))
+    expect_identical(ns$standardise(x, rated / 2^e), ns$standardise(ns$scaled_data(x, e), rated))
+  }
+  # A power that would overflow the data, or a negative one, is refused.
+  expect_false(ns$exact_power(x4 * 1e300, ns$check_scale(TRUE, x4) * 2^100, 100L))
+  expect_false(ns$exact_power(x4, ns$check_scale(TRUE, x4) * 2^-3, -3L))
+})
