@@ -152,8 +152,20 @@ run_searches <- function(args, restarts, finish, informed = list()) {
     progress(amount = 1 - fit$reported)
     return(list(fit))
   }
-  if (future::nbrOfWorkers() > 1) args$threads <- 1L
+  workers <- future::nbrOfWorkers()
+  if (workers > 1) args$threads <- 1L
   stop_file <- tempfile("quorvik-stop-")
+  # An interrupt while the futures are still being sent to the workers of a
+  # cluster plan (multisession) leaves a message half written on a socket,
+  # and the next call on that plan waits for a worker that never answers.
+  # Each restart marks its start; when fewer than one per worker had started
+  # at the interrupt, the plan's workers are replaced on the way out.
+  started <- paste0(stop_file, "-started-")
+  reset <- FALSE
+  on.exit({
+    unlink(Sys.glob(paste0(started, "*")))
+    if (reset) replace_workers()
+  })
   fits <- withCallingHandlers(
     with_caller_generator(
       future.apply::future_lapply(seq_len(total), restart_search, args = args,
@@ -165,12 +177,24 @@ run_searches <- function(args, restarts, finish, informed = list()) {
                                   # its arguments go as arguments: no globals
                                   # to look for in its code
                                   future.globals = FALSE)),
-    interrupt = function(cond) file.create(stop_file))
+    interrupt = function(cond) {
+      file.create(stop_file)
+      reset <<- inherits(future::plan(), "cluster") &&
+        length(Sys.glob(paste0(started, "*"))) < min(total, workers)
+    })
   status <- vapply(fits, `[[`, integer(1), "status")
   if (any(status == 1L)) raise_interrupt()
   for (fit in fits) settle(fit)
   if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
   fits
+}
+
+# New workers for the current cluster plan: the plan set again, after the
+# old workers are shut down. Those still searching see the stop file and end.
+replace_workers <- function() {
+  strategy <- future::plan("list")
+  tryCatch(future::plan(strategy, .cleanup = TRUE), error = function(e) NULL)
+  invisible()
 }
 
 # Evaluates code that derives L'Ecuyer-CMRG streams from R's generator and
@@ -196,8 +220,10 @@ with_caller_generator <- function(code) {
 # restarts.
 restart_search <- function(i, args, finish, informed = list(), restarts = i,
                            progress = NULL, stop_file = NULL) {
-  if (!is.null(stop_file) && file.exists(stop_file))
-    return(list(status = 2L))
+  if (!is.null(stop_file)) {
+    if (file.exists(stop_file)) return(list(status = 2L))
+    file.create(paste0(stop_file, "-started-", i))
+  }
   if (i > restarts) {
     args$start <- informed[[i - restarts]]
     args$temperature <- min(args$temperature, .informed_temperature)

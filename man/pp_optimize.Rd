@@ -308,7 +308,12 @@ pp_optimize(x, ...)
     on the workers: the call leaves a stop file in the session's temporary
     directory, which the workers' searches look for about every half second,
     so the next call finds them free within a second or so. (Workers on
-    other machines cannot see the file and finish their searches.)
+    other machines cannot see the file and finish their searches.) An
+    interrupt that comes while the restarts are still being sent to the
+    workers of a cluster plan would leave a message half written on a
+    connection, after which the next call would wait for ever; the call then
+    sets the plan again on its way out, and the next call starts new workers
+    (about a second).
 
     Progress is reported through \pkg{progressr}: one step per restart,
     and while a search runs, parts of its step about every half second (the

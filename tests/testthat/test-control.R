@@ -9,7 +9,7 @@ r_libs <- function() paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))
 # writes its process id to <ready>-<k>; the parent sends SIGINT by that id
 # `waits[k]` seconds later and notes when. The child saves its results to
 # `result` (an RDS file). Returns them with the times the signals were sent.
-interrupt_child <- function(code, rounds, waits, timeout = 400) {
+interrupt_child <- function(code, rounds, waits, timeout = 400, started = 0L) {
   dir <- tempfile("quorvik-child-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
@@ -22,8 +22,11 @@ interrupt_child <- function(code, rounds, waits, timeout = 400) {
   # memory at once: without it glibc raises its mmap threshold after the
   # first free and later blocks of the R layer stay in the heap, which reads
   # as growth where nothing leaked.
+  # The child's temporary directory inside dir, where its restarts mark their
+  # start (R/pp_optimize.R): with `started`, each wait begins once that many
+  # restarts of the call run, whatever the load of the machine.
   system2(rscript(), script, wait = FALSE,
-          env = c(r_libs(), "MALLOC_MMAP_THRESHOLD_=131072"),
+          env = c(r_libs(), "MALLOC_MMAP_THRESHOLD_=131072", paste0("TMPDIR=", dir)),
           stdout = file.path(dir, "out"), stderr = file.path(dir, "err"))
   sent <- numeric(rounds)
   deadline <- Sys.time() + timeout
@@ -33,6 +36,11 @@ interrupt_child <- function(code, rounds, waits, timeout = 400) {
       if (Sys.time() > deadline) stop(sprintf("the child did not get ready for call %d: ", k),
                                       paste(readLines(file.path(dir, "err")), collapse = "\n"))
       Sys.sleep(0.05)
+    }
+    while (length(Sys.glob(file.path(dir, "Rtmp*", "quorvik-stop-*-started-*"))) < started) {
+      if (Sys.time() > deadline) stop("the child's restarts did not start: ",
+                                      paste(readLines(file.path(dir, "err")), collapse = "\n"))
+      Sys.sleep(0.02)
     }
     Sys.sleep(waits[k])
     sent[k] <- as.numeric(Sys.time())
@@ -135,7 +143,10 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   plan_code <- sprintf(
     "future::plan(future::multisession, workers = 2, rscript_libs = %s)",
     paste(deparse(.libPaths()), collapse = ""))
-  res <- interrupt_child(child_code(plan_code, 4L), rounds = 5, waits = c(3, 1, 1, 1, 1))
+  # The interrupts come once the restarts run on both workers (an interrupt
+  # while they are sent replaces the workers, see below).
+  res <- interrupt_child(child_code(plan_code, 4L), rounds = 5, waits = c(2, 1, 1, 1, 1),
+                         started = 2L)
   if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
   latency <- res$caught - res$sent
   expect_true(all(latency >= 0 & latency < 1),
@@ -156,6 +167,21 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
     expect_lt(growth, 3, label = sprintf("a worker's memory growth over three interrupted calls (MB): %s",
                                          paste(format(w, digits = 5), collapse = ", ")))
   }
+})
+
+test_that("an interrupt while the restarts are sent to the workers leaves the plan usable", {
+  skip_on_os("windows")
+  # Interrupts from 0.6 to 1.3 s into the call: some land before the futures
+  # are sent, some while the data go out to the workers (a half written
+  # message, after which the next call on the plan waited for ever), some in
+  # the searches. Every round's next call must work.
+  plan_code <- sprintf(
+    "future::plan(future::multisession, workers = 2, rscript_libs = %s)",
+    paste(deparse(.libPaths()), collapse = ""))
+  res <- interrupt_child(child_code(plan_code, 4L), rounds = 8, waits = seq(0.6, 1.3, by = 0.1))
+  expect_false(anyNA(res$caught))
+  expect_true(res$again)
+  expect_true(res$same)
 })
 
 # Counts the progression updates of code, with their amounts and times.
