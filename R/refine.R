@@ -58,7 +58,13 @@ smooth_index <- function(index) index %in% c("lda", "lda_scaled", "pda", "lr")
 # a round gains less than a relative 1e-10 or the rating budget is spent.
 refine_projection <- function(x, codes, sizes, index, r, lambda, a,
                               value_a = NULL, budget = NULL) {
+  # Each rating leaves its projected data as garbage; on large data a quick
+  # collection every other rating keeps it from piling up on top of what
+  # the call holds.
+  rated <- 0L
   rate <- function(b) {
+    rated <<- rated + 1L
+    if (rated %% 2L == 0L) release_memory(x, full = FALSE)
     v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
     if (is.finite(v)) v else -Inf
   }
