@@ -7,7 +7,9 @@
 # index with r other than 2, the split indices) q (q - 1) / 2 more turn the
 # columns among themselves. theta = 0 is a itself. The determinant indices
 # and the Lr index are smooth in theta (the Lr index with r = 1 piecewise
-# linear with many small pieces) and get a quasi-Newton search (BFGS). The
+# linear with many small pieces) and get a quasi-Newton search (BFGS): for
+# the Lr index with its gradient in closed form (lr_slope(), taken to the
+# angles by chart$gradient), for the others by forward differences. The
 # split indices are piecewise constant in theta; a derivative-free search
 # along random directions with a shrinking step gained nothing on the data
 # measured (bench/README.md), so they get no polish: their refinement is the
@@ -30,7 +32,7 @@ rotation_chart <- function(a, within) {
   outward <- (p - q) * q
   pairs <- if (within && q > 1L) which(lower.tri(diag(q)), arr.ind = TRUE) else NULL
   size <- outward + if (is.null(pairs)) 0L else nrow(pairs)
-  at <- function(theta) {
+  turned <- function(theta) {
     m <- a
     if (outward > 0L) m <- m + comp %*% matrix(theta[seq_len(outward)], p - q, q)
     if (!is.null(pairs)) {
@@ -40,9 +42,34 @@ rotation_chart <- function(a, within) {
       s[pairs] <- theta[outward + seq_len(nrow(pairs))]
       m <- m + a %*% (s - t(s))
     }
-    orthonormal_columns(m)
+    m
   }
-  list(at = at, size = size)
+  at <- function(theta) orthonormal_columns(turned(theta))
+  # The gradient on the angles at theta of a function whose gradient on the
+  # projection at(theta) is `slope`. With m = QR (R with a positive
+  # diagonal), dQ = (I - QQ') dm R^-1 + Q rho(Q' dm R^-1), rho(C) the
+  # skew-symmetric matrix with C's strictly lower part below the diagonal;
+  # its adjoint takes slope to [(I - QQ') slope + Q K] R^-T on m, with K the
+  # strictly lower part of Q' slope - slope' Q.
+  gradient <- function(theta, slope) {
+    d <- qr(turned(theta))
+    r <- qr.R(d)
+    signs <- sign(diag(r))
+    signs[signs == 0] <- 1
+    qm <- qr.Q(d) * rep(signs, each = p)
+    r <- r * signs
+    h <- crossprod(qm, slope)
+    k <- h - t(h)
+    k[upper.tri(k, diag = TRUE)] <- 0
+    on_m <- t(backsolve(r, t(slope - qm %*% h + qm %*% k)))
+    out <- if (outward > 0L) as.vector(crossprod(comp, on_m)) else numeric(0)
+    if (!is.null(pairs)) {
+      w <- crossprod(a, on_m)
+      out <- c(out, w[pairs] - w[pairs[, 2:1, drop = FALSE]])
+    }
+    out
+  }
+  list(at = at, gradient = gradient, size = size)
 }
 
 # Does the index change when the projection turns within its own span?
@@ -74,11 +101,18 @@ refine_projection <- function(x, codes, sizes, index, r, lambda, a,
   if (size == 0L) return(list(projection = a, index = best, ratings = 0L))
   if (is.null(budget)) budget <- refine_budget(index, size)
   used <- 0L
+  slope <- if (index == "lr") lr_slope(x, codes, sizes, r)
   for (round in seq_len(4L)) {
     if (used >= budget) break
     chart <- rotation_chart(a, within)
     f <- function(theta) { used <<- used + 1L; rate(chart$at(theta)) }
-    step <- quasi_newton(f, chart$size, budget - used)
+    # The Lr index's gradient in closed form, about two ratings' work
+    # instead of one rating per angle, counted as two.
+    g <- if (!is.null(slope)) function(theta) {
+      used <<- used + 2L
+      chart$gradient(theta, slope(chart$at(theta)))
+    }
+    step <- quasi_newton(f, chart$size, budget - used, g)
     b <- chart$at(step)
     v <- rate(b)
     used <- used + 1L
@@ -96,14 +130,20 @@ refine_budget <- function(index, size) 60L * size + 400L
 # BFGS on the angles from 0, maximising f, with forward differences of step
 # 1e-6 from the value at the point, which optim() has just asked for: a
 # gradient costs size ratings instead of the 2 size of central differences.
-quasi_newton <- function(f, size, budget) {
+#
+# With `g`, the gradient comes from g instead of the differences; the number
+# of iterations allowed stays what the differences' budget gives.
+quasi_newton <- function(f, size, budget, g = NULL) {
   last <- list(theta = NULL, value = NA_real_)
   fn <- function(theta) {
     v <- f(theta)
     last <<- list(theta = theta, value = v)
     v
   }
-  gr <- function(theta) {
+  gr <- if (!is.null(g)) function(theta) {
+    d <- g(theta)
+    if (all(is.finite(d))) d else rep(0, size)
+  } else function(theta) {
     v0 <- if (identical(theta, last$theta)) last$value else f(theta)
     vapply(seq_len(size), function(i) {
       t <- theta; t[i] <- t[i] + 1e-6
@@ -117,3 +157,32 @@ quasi_newton <- function(f, size, budget) {
     error = function(e) NULL)
   if (is.null(out) || !all(is.finite(out$par))) rep(0, size) else out$par
 }
+
+# The gradient of the Lr index with power r on the data x with respect to the
+# projection b (p x q), in closed form: with D the class means' deviations
+# from the overall mean and E the rows' deviations from their class mean,
+# both projected, B = sum n_c |D|^r, W = sum |E|^r and the index
+# L = (B / W)^(1 / r),
+#   dL/db = L / r (dB/db / B - dW/db / W),
+#   dB/db = r (M_c - M)' (n_c |D|^(r-1) sign D),
+#   dW/db = r (x - M_c)' (|E|^(r-1) sign E).
+# The class means of x are made once; each gradient then costs two products
+# of x with a p x q or n x q matrix. Returns a function of b.
+lr_slope <- function(x, codes, sizes, r) {
+  means <- rowsum(x, codes, reorder = TRUE) / sizes
+  overall <- colSums(x) / nrow(x)
+  between <- sweep(means, 2L, overall)
+  power <- function(v) if (r == 1L) sign(v) else abs(v)^(r - 1L) * sign(v)
+  function(b) {
+    d <- between %*% b
+    e <- x %*% b - (means %*% b)[codes, , drop = FALSE]
+    bsum <- sum(sizes * abs(d)^r)
+    wsum <- sum(abs(e)^r)
+    value <- (bsum / wsum)^(1 / r)
+    s <- power(e)
+    dw <- crossprod(x, s) - crossprod(means, rowsum(s, codes, reorder = TRUE))
+    db <- crossprod(between, sizes * power(d))
+    value * (db / bsum - dw / wsum)
+  }
+}
+

@@ -219,7 +219,8 @@ pp_optimize(x, ...)
     them among themselves for the Lr index with \code{r} other than 2,
     which depends on the basis within the span), every candidate rated by
     the library's index, with a quasi-Newton search (\code{stats::optim}
-    BFGS with forward-difference gradients). The polished value is never
+    BFGS; the gradient of the Lr index in closed form, that of the
+    determinant indices by forward differences). The polished value is never
     below the search's own. The searches lose most where the within-class
     scatter is ill-conditioned, whose improving moves lie along a thin ridge
     that isotropic noise rarely hits; the quasi-Newton steps follow it.

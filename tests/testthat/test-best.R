@@ -234,3 +234,38 @@ test_that("the polish turns a full-width projection (q = p) within its span", {
   plain <- pp_optimize(x2, sp, index = "lr", q = 2, restarts = 2, refine = FALSE)
   expect_gte(fit$index_value, max(plain$restart_values))
 })
+
+test_that("the polish's gradients agree with differences of the library's ratings", {
+  # The Lr index's gradient on the projection against central differences of
+  # pp_index(), and the chart's gradient on the angles against differences
+  # of the chart; tolerances for differences of step 1e-6 in double.
+  d <- crabs_set()
+  x <- scale(d$x)
+  codes <- as.integer(d$class)
+  sizes <- tabulate(codes)
+  set.seed(3)
+  for (case in list(c(r = 1, q = 1), c(r = 1, q = 2), c(r = 2, q = 2), c(r = 3, q = 3))) {
+    r <- case[["r"]]; q <- case[["q"]]
+    b <- qr.Q(qr(matrix(rnorm(5 * q), 5, q)))
+    slope <- quorvik:::lr_slope(x, codes, sizes, r)(b)
+    differences <- vapply(seq_along(b), function(k) {
+      up <- b; up[k] <- up[k] + 1e-6
+      down <- b; down[k] <- down[k] - 1e-6
+      (pp_index(x %*% up, d$class, "lr", r = r) - pp_index(x %*% down, d$class, "lr", r = r)) / 2e-6
+    }, numeric(1))
+    expect_equal(as.vector(slope), differences, tolerance = 1e-6, info = paste(r, q))
+  }
+  for (case in list(c(5, 1), c(5, 2), c(6, 3), c(3, 3))) {
+    p <- case[1]; q <- case[2]
+    a <- qr.Q(qr(matrix(rnorm(p * q), p, q)))
+    chart <- quorvik:::rotation_chart(a, within = TRUE)
+    theta <- rnorm(chart$size) * 0.3
+    slope <- matrix(rnorm(p * q), p, q)
+    differences <- vapply(seq_along(theta), function(i) {
+      up <- theta; up[i] <- up[i] + 1e-6
+      down <- theta; down[i] <- down[i] - 1e-6
+      sum(slope * (chart$at(up) - chart$at(down))) / 2e-6
+    }, numeric(1))
+    expect_equal(chart$gradient(theta, slope), differences, tolerance = 1e-7, info = paste(p, q))
+  }
+})
