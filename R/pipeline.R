@@ -111,6 +111,35 @@ informed_starts <- function(x, codes, sizes, q, divisors) {
 
 .informed_temperature <- 0.1
 
+# The projection a turned within its span, plane by plane of its columns,
+# to the best of .turn_angles angles from 0 to 90 degrees in each (a quarter
+# turn only swaps two columns and flips a sign, which none of these indices
+# sees). On the data measured the Lr (r = 1) polish from the best turn of
+# the Lr (r = 2) projection reached values the polish from the projection
+# as it came never did (bench/README.md).
+best_turn <- function(x, codes, sizes, index, r, lambda, a) {
+  rate <- function(b) {
+    v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
+    if (is.finite(v)) v else -Inf
+  }
+  best <- rate(a)
+  q <- ncol(a)
+  for (j in seq_len(q - 1L)) for (k in (j + 1L):q) {
+    pick <- a
+    for (angle in seq_len(.turn_angles - 1L) * (pi / 2 / .turn_angles)) {
+      b <- a
+      b[, j] <- cos(angle) * a[, j] + sin(angle) * a[, k]
+      b[, k] <- cos(angle) * a[, k] - sin(angle) * a[, j]
+      v <- rate(b)
+      if (v > best) { best <- v; pick <- b }
+    }
+    a <- pick
+  }
+  a
+}
+
+.turn_angles <- 12L
+
 # One search, then its polish and its way back to the data as given to the
 # stage. Without a metric and a polish this is the native search unchanged.
 # Besides the projection and its value it returns the native search's status
@@ -119,6 +148,12 @@ informed_starts <- function(x, codes, sizes, q, divisors) {
 finish_search <- function(args, finish) {
   smooth <- finish$refine && smooth_index(finish$index)
   informed <- isTRUE(finish$informed)
+  # An informed start spans what the closed-form projection spans, in the
+  # basis of its eigenproblem; an index that depends on the basis starts
+  # from the best turn of it within that span.
+  if (informed && basis_dependent(finish$index, args$r) && args$q > 1L)
+    args$start <- best_turn(args$x, args$codes, args$sizes, finish$index, args$r,
+                            args$lambda, matrix(args$start, ncol(args$x), args$q))
   # An informed start of a smooth index is polished as it is: the annealing
   # from it gained nothing there.
   fit <- if (informed && smooth)

@@ -231,8 +231,12 @@ pp_optimize(x, ...)
     closed form (Lr with \code{r} other than 2, Gini, entropy) and without
     \code{start}, the stage adds two searches after the random restarts
     (one for \code{q = 1}) from the exact projections of the LDA and the Lr
-    (\code{r = 2}) indices: for the Lr index that start is polished as it
-    is (with three times the polish budget of a random restart), for the
+    (\code{r = 2}) indices. These indices depend on the basis within the
+    span, and the exact projections come in the basis of their
+    eigenproblem, so for \code{q > 1} each start is first turned within
+    its span to the best of 12 angles from 0 to 90 degrees in each plane
+    of two of its columns. For the Lr index that start is then polished
+    (with three times the polish budget of a random restart), for the
     split indices the annealing search continues from it with the
     temperature at most 0.1. On the data measured they reached the best Lr
     values known where random restarts settled on lower peaks, and lifted

@@ -269,3 +269,22 @@ test_that("the polish's gradients agree with differences of the library's rating
     expect_equal(chart$gradient(theta, slope), differences, tolerance = 1e-7, info = paste(p, q))
   }
 })
+
+test_that("an informed start of a basis-dependent index is turned within its span", {
+  # On the crabs every Lr (r = 1, q = 2) search and polish from the exact
+  # projections as they come ends on a peak at 2.8248; from the best turn of
+  # the Lr (r = 2) projection within its span the polish reaches 2.98,
+  # which only long annealing searches found otherwise.
+  d <- crabs_set()
+  set.seed(1)
+  fit <- pp_optimize(d$x, d$class, index = "lr", q = 2)
+  expect_gt(fit$index_value, 2.98)
+  # The turn never lowers the value of the start, and leaves it orthonormal.
+  x <- scale(d$x)
+  codes <- as.integer(d$class)
+  a <- qr.Q(qr(matrix(rnorm(15), 5, 3)))
+  turned <- quorvik:::best_turn(x, codes, tabulate(codes), "gini", 1L, 0.1, a)
+  expect_equal(crossprod(turned), diag(3), tolerance = 1e-12)
+  expect_equal(crossprod(turned, a) %*% crossprod(a, turned), diag(3), tolerance = 1e-12)
+  expect_gte(pp_index(x %*% turned, d$class, "gini"), pp_index(x %*% a, d$class, "gini"))
+})
