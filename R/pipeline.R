@@ -37,7 +37,7 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
                          restarts, refine, sphere = TRUE, start = NULL) {
   x <- scaled_data(data, exponent)
   informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))
-    informed_starts(x, codes, sizes, q, divisors) else list()
+    informed_starts(x, codes, sizes, q, divisors, index) else list()
   rerate <- !is.null(divisors)
   # Where x times 2^exponent is exact, so is the divisors', and x / divisors
   # is the data as given over the divisors as given, the same quotients to
@@ -102,12 +102,39 @@ exact_power <- function(data, divisors, exponent) {
 # .informed_temperature. They reached the best Lr values known (r = 1) on
 # most data sets measured, and lifted the split indices where the random
 # restarts settle on lower peaks (bench/README.md).
-informed_starts <- function(x, codes, sizes, q, divisors) {
+#
+# A split index with q = 1 and three or more classes gets a second start:
+# the best of .plane_directions directions in the plane of the two leading
+# LDA eigenvectors, where the best single direction of a split index often
+# lies when the leading one mixes classes the second one parts
+# (bench/README.md).
+informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
   starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors)$projection)
   if (q > 1L)
     starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors)$projection))
+  else if (index %in% c("gini", "entropy") && length(sizes) > 2L)
+    starts <- c(starts, list(plane_direction(x, codes, sizes, index, divisors)))
   Filter(Negate(is.null), starts)
 }
+
+# The best direction for a split index in the plane of the two leading LDA
+# eigenvectors of x / divisors, as a p x 1 projection for those variables;
+# NULL where W is singular. A direction and its opposite split alike, so
+# the angles run over half a turn.
+plane_direction <- function(x, codes, sizes, index, divisors) {
+  plane <- exact_projection(x, codes, sizes, "lda", 2L, 1L, 0, divisors)$projection
+  if (is.null(plane)) return(NULL)
+  angles <- (seq_len(.plane_directions) - 1L) * (pi / .plane_directions)
+  coefficients <- if (is.null(divisors)) plane else plane / divisors
+  values <- vapply(angles, function(t) {
+    v <- rate_quiet(x %*% (coefficients %*% c(cos(t), sin(t))), codes, sizes, index, 1L, 0)$value
+    if (is.finite(v)) v else -Inf
+  }, numeric(1))
+  t <- angles[which.max(values)]
+  plane %*% c(cos(t), sin(t))
+}
+
+.plane_directions <- 48L
 
 .informed_temperature <- 0.1
 
@@ -237,6 +264,9 @@ print_search_notes <- function(x) {
   }
   if (isTRUE(x$informed == 1L))
     cat("The last search continued from the exact projection of the LDA index.\n")
+  else if (isTRUE(x$informed > 1L) && x$q == 1L)
+    cat(paste("The last 2 searches continued from the exact projection of the LDA index",
+              "and from\n  the best direction in the plane of its two leading eigenvectors.\n"))
   else if (isTRUE(x$informed > 1L))
     cat(sprintf(paste("The last %d searches continued from the exact projections of the",
                       "LDA and Lr (r = 2) indices.\n"), x$informed))

@@ -230,8 +230,11 @@ pp_optimize(x, ...)
     the data measured, so they get no polish. For the indices without a
     closed form (Lr with \code{r} other than 2, Gini, entropy) and without
     \code{start}, the stage adds two searches after the random restarts
-    (one for \code{q = 1}) from the exact projections of the LDA and the Lr
-    (\code{r = 2}) indices. These indices depend on the basis within the
+    from the exact projections of the LDA and the Lr (\code{r = 2})
+    indices; for \code{q = 1}, where the two coincide, one from the LDA
+    projection, and for the split indices with three or more classes a
+    second from the best of 48 directions in the plane of the two leading
+    LDA eigenvectors. These indices depend on the basis within the
     span, and the exact projections come in the basis of their
     eigenproblem, so for \code{q > 1} each start is first turned within
     its span to the best of 12 angles from 0 to 90 degrees in each plane

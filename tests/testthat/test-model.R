@@ -280,6 +280,9 @@ test_that("print and summary describe the search the fit ran", {
          has = c("best of 4 searches\\)", "The last 2 searches continued from the exact",
                  "LDA and Lr \\(r = 2\\) indices", "Tuning: temperature = 1, decay = 0.999, energy = 0.001, r = 1 \n"),
          hasnt = "lambda"),
+    list(fit = pp_optimize(Species ~ ., iris, index = "entropy", restarts = 1),
+         has = c("best of 3 searches\\)", "from the exact projection of the LDA index and from",
+                 "the best direction in the plane of its two leading eigenvectors")),
     list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, search = "halving",
                            restarts = 2, refine = FALSE),
          has = "best of 2 restarts\\)", hasnt = c("Tuning", "exact projection")))
