@@ -126,10 +126,8 @@ plane_direction <- function(x, codes, sizes, index, divisors) {
   if (is.null(plane)) return(NULL)
   angles <- (seq_len(.plane_directions) - 1L) * (pi / .plane_directions)
   coefficients <- if (is.null(divisors)) plane else plane / divisors
-  values <- vapply(angles, function(t) {
-    v <- rate_quiet(x %*% (coefficients %*% c(cos(t), sin(t))), codes, sizes, index, 1L, 0)$value
-    if (is.finite(v)) v else -Inf
-  }, numeric(1))
+  rate <- projected_rating(x, codes, sizes, index, 1L, 0)
+  values <- vapply(angles, function(t) rate(coefficients %*% c(cos(t), sin(t))), numeric(1))
   t <- angles[which.max(values)]
   plane %*% c(cos(t), sin(t))
 }
@@ -145,10 +143,7 @@ plane_direction <- function(x, codes, sizes, index, divisors) {
 # the Lr (r = 2) projection reached values the polish from the projection
 # as it came never did (bench/README.md).
 best_turn <- function(x, codes, sizes, index, r, lambda, a) {
-  rate <- function(b) {
-    v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
-    if (is.finite(v)) v else -Inf
-  }
+  rate <- projected_rating(x, codes, sizes, index, r, lambda)
   best <- rate(a)
   q <- ncol(a)
   for (j in seq_len(q - 1L)) for (k in (j + 1L):q) {

@@ -89,11 +89,11 @@ refine_projection <- function(x, codes, sizes, index, r, lambda, a,
   # collection every other rating keeps it from piling up on top of what
   # the call holds.
   rated <- 0L
+  rating <- projected_rating(x, codes, sizes, index, r, lambda)
   rate <- function(b) {
     rated <<- rated + 1L
     if (rated %% 2L == 0L) release_memory(x, full = FALSE)
-    v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
-    if (is.finite(v)) v else -Inf
+    rating(b)
   }
   best <- if (is.null(value_a)) rate(a) else value_a
   within <- basis_dependent(index, r)
@@ -122,6 +122,15 @@ refine_projection <- function(x, codes, sizes, index, r, lambda, a,
     if (gain <= 1e-10 * abs(best)) break
   }
   list(projection = a, index = best, ratings = used)
+}
+
+# The library's rating of the data x projected by b as a function of b,
+# -Inf where the value cannot be computed, so that a search moves away.
+projected_rating <- function(x, codes, sizes, index, r, lambda) {
+  function(b) {
+    v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
+    if (is.finite(v)) v else -Inf
+  }
 }
 
 # Ratings a polish may spend, by the number of angles.
