@@ -11,6 +11,30 @@
 
 namespace quorvik {
 
+namespace {
+
+// The between part: the size-weighted r-th powers of the class means'
+// deviations from the overall mean, class by class, column index fastest.
+double between_part(int p, int g, const int *sizes, const double *means, const double *overall,
+                    double r) {
+    double between = 0.0;
+    for (int c = 0; c < g; ++c)
+        for (int j = 0; j < p; ++j)
+            between = between + std::pow(std::fabs(means[j + static_cast<long>(c) * p] - overall[j]), r) *
+                                    static_cast<double>(sizes[c]);
+    return between;
+}
+
+// The rating from the two parts; a vanished within part is flagged and
+// rated 0, tested before its root.
+Rating lr_rating(double between, double within, double r) {
+    if (vanished(within)) return Rating{0.0, true};
+    const double e = 1.0 / r;
+    return Rating{std::pow(between, e) / std::pow(within, e), false};
+}
+
+}  // namespace
+
 long lr_scratch(int, int p, int g) { return static_cast<long>(p) * g + p; }
 
 Rating lr_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
@@ -20,13 +44,7 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
     for (double *e = means; e < overall + p; ++e) *e = 0.0;
     class_means(n, p, x, codes, sizes, means, overall);
     const double r = static_cast<double>(power);
-
-    double between = 0.0;
-    for (int c = 0; c < g; ++c)
-        for (int j = 0; j < p; ++j)
-            between = between + std::pow(std::fabs(means[j + static_cast<long>(c) * p] - overall[j]), r) *
-                                    static_cast<double>(sizes[c]);
-    const double e = 1.0 / r;
+    const double between = between_part(p, g, sizes, means, overall, r);
 
     double within = 0.0;
     // Every term is a call of pow, some tens of operations.
@@ -41,8 +59,7 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
         }
     }
 
-    if (vanished(within)) return Rating{0.0, true};
-    return Rating{std::pow(between, e) / std::pow(within, e), false};
+    return lr_rating(between, within, r);
 }
 
 // The same rating in steps, for a caller that shares rows out among threads.
@@ -84,13 +101,7 @@ double lr_between_of(int n, int p, int g, const int *codes, const int *sizes, in
         }
         overall[j] = o;
     }
-    const double r = static_cast<double>(power);
-    double between = 0.0;
-    for (int c = 0; c < g; ++c)
-        for (int j = 0; j < p; ++j)
-            between = between + std::pow(std::fabs(means[j + static_cast<long>(c) * p] - overall[j]), r) *
-                                    static_cast<double>(sizes[c]);
-    return between;
+    return between_part(p, g, sizes, means, overall, static_cast<double>(power));
 }
 
 void lr_terms(int n, int p, const double *x, const int *codes, int power, const double *scratch,
@@ -105,7 +116,6 @@ void lr_terms(int n, int p, const double *x, const int *codes, int power, const 
 }
 
 Rating lr_finish(int n, int p, int power, double between, const double *terms) {
-    const double e = 1.0 / static_cast<double>(power);
     double within = 0.0;
     const long count = static_cast<long>(n) * p;
     const long stretch = static_cast<long>(kRowsPerCheck) * 8;
@@ -114,8 +124,7 @@ Rating lr_finish(int n, int p, int power, double between, const double *terms) {
         const long hi = count - lo < stretch ? count : lo + stretch;
         for (long k = lo; k < hi; ++k) within = within + terms[k];
     }
-    if (vanished(within)) return Rating{0.0, true};
-    return Rating{std::pow(between, e) / std::pow(within, e), false};
+    return lr_rating(between, within, static_cast<double>(power));
 }
 
 }  // namespace quorvik

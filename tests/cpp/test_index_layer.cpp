@@ -132,17 +132,20 @@ Layer determinant_layer(const char *name, EightArgumentShell shell, DeterminantL
             true};
 }
 
+// The Lr index through its .C shell, for both Lr rows of the table.
+void lr_shell(Data &d, double *v) {
+    int r = kR;
+    discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(), v,
+                  &r);
+}
+
 std::vector<Layer> layers() {
     using namespace quorvik;
     return {
         determinant_layer("lda", discriminant1, lda_index),
         determinant_layer("lda_scaled", discriminant2, lda_scaled_index),
         {"lr",
-         [](Data &d, double *v) {
-             int r = kR;
-             discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                           d.sizes.data(), v, &r);
-         },
+         lr_shell,
          [](const Data &d, const int *codes, double *s) {
              return lr_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), kR, s);
          },
@@ -151,11 +154,7 @@ std::vector<Layer> layers() {
         // The Lr index in the steps a threaded search takes, the rows of
         // the shared steps in stretches of uneven length out of order.
         {"lr in steps",
-         [](Data &d, double *v) {
-             int r = kR;
-             discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                           d.sizes.data(), v, &r);
-         },
+         lr_shell,
          [](const Data &d, const int *codes, double *s) {
              const long np = static_cast<long>(d.n) * d.p;
              std::vector<double> by_size(np), by_n(np), terms(np);
