@@ -187,10 +187,11 @@ void BM_SearchCooling(benchmark::State &st) {
 }
 BENCHMARK(BM_SearchCooling)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
-// The same cooling search (67 ratings) with every index at 20000 x 50 x 2 x 5.
+// The same cooling search (67 ratings) with every index at 20000 x 50 x 2 x 5;
+// the Lr index with r = 2 and with r = 1 (the R layer's default).
 void BM_SearchIndex(benchmark::State &st) {
     Problem &pr = problem(20000, 50, 2, 5);
-    int method = static_cast<int>(st.range(0)), r = 2;
+    int method = static_cast<int>(st.range(0)), r = static_cast<int>(st.range(1));
     double cooling = 0.9, temperature = 1.0, index = 0.0, lambda = 0.1;
     std::vector<double> proj(static_cast<std::size_t>(pr.p) * pr.q);
     for (auto _ : st) {
@@ -201,7 +202,12 @@ void BM_SearchIndex(benchmark::State &st) {
     }
     st.SetItemsProcessed(st.iterations() * 67);
 }
-BENCHMARK(BM_SearchIndex)->ArgName("method")->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
+void index_cases(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"method", "r"});
+    for (int method = 1; method <= 6; ++method) b->Args({method, 2});
+    b->Args({QUORVIK_LR, 1});
+}
+BENCHMARK(BM_SearchIndex)->Apply(index_cases)->Unit(benchmark::kMillisecond);
 
 // Annealing with energy 0 and cooling 0.9: after cooling it stops at the first
 // pass with no change, so the number of ratings varies; items are searches.

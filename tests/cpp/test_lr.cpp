@@ -147,4 +147,34 @@ TEST_F(LrTest, MatchesItsSumsExactly) {
     }
 }
 
+// For r = 1 the index skips pow, whose value there is the argument itself.
+// Data over the whole exponent range, subnormal and huge deviations, signed
+// zeros and infinities included, must still give pow's bits.
+TEST_F(LrTest, PowerOneGivesPowsBitsOnAnyScale) {
+    std::mt19937_64 rng(2026);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 5 + trial % 17, p = 1 + trial % 4, g = 2 + trial % 3;
+        Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p),
+               std::vector<int>(n), std::vector<int>(g), std::vector<int>(g, 0)};
+        for (int c = 0; c < g; ++c) d.ids[c] = c + 1;
+        for (int i = 0; i < n; ++i) {
+            d.labels[i] = 1 + (i % g);
+            ++d.sizes[i % g];
+        }
+        const int e0 = static_cast<int>(rng() % 2098) - 1074;
+        for (double &v : d.x) {
+            const int e = e0 + static_cast<int>(rng() % 8);
+            v = std::ldexp(static_cast<double>(rng() >> 11) * 0x1p-53, e) * (rng() & 1 ? 1 : -1);
+            if (rng() % 50 == 0) v = (rng() & 1) ? -0.0 : std::numeric_limits<double>::infinity();
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " exponent " << e0);
+        const auto o = run_lr(d, 1);
+        const double want = reference_lr(d, 1);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(o.value)) << o.value;
+        else
+            EXPECT_TRUE(same_bits(o.value, want)) << o.value << " against " << want;
+    }
+}
+
 }  // namespace
