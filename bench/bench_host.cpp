@@ -1,9 +1,13 @@
 // A light host for the benchmarks: plain calloc and free, and a fast
 // pseudo-random normal stream, so that timings measure the library alone.
+// Its state can be saved and set back, as R's can.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include "control/control.h"
 
 namespace {
 std::uint64_t state = 0x2545f4914f6cdd1dULL;
@@ -14,6 +18,15 @@ double uniform() {
     state ^= state << 17;
     return (static_cast<double>(state >> 11) + 0.5) * 0x1p-53;
 }
+// The generator's state for a search that draws ahead, as R's .Random.seed.
+int save_state(int *out, int capacity) {
+    if (capacity < 2) return 0;
+    std::memcpy(out, &state, sizeof state);
+    return 2;
+}
+void restore_state(const int *in, int) { std::memcpy(&state, in, sizeof state); }
+const bool installed =
+    (quorvik::set_generator_hooks(quorvik::GeneratorHooks{save_state, restore_state}), true);
 }  // namespace
 
 extern "C" {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ unit tests under ctest, the same tests built with
-# ASan and UBSan, a short run of every fuzz harness (fuzz/run.sh, 15 s each),
-# every .C entry point called from R under valgrind, then the R integration
-# tests with testthat against the package installed into build/rlib, and
-# R CMD check.
+# ASan and UBSan and with ThreadSanitizer, a short run of every fuzz harness
+# (fuzz/run.sh, 15 s each), every .C entry point called from R under
+# valgrind, then the R integration tests with testthat against the package
+# installed into build/rlib, and R CMD check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,6 +17,11 @@ echo "== C++ unit tests with AddressSanitizer and UBSan"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIK_SANITIZE=ON >/dev/null
 cmake --build build-san -j"$(nproc)"
 ctest --test-dir build-san --output-on-failure -j"$(nproc)"
+
+echo "== C++ unit tests with ThreadSanitizer"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIK_TSAN=ON >/dev/null
+cmake --build build-tsan -j"$(nproc)"
+ctest --test-dir build-tsan --output-on-failure -j"$(nproc)"
 
 echo "== Fuzz harnesses, 15 s each"
 bash fuzz/run.sh 15

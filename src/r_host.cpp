@@ -12,6 +12,9 @@
 // exiting handler of the caller, a restart), the clean-up jumps back here,
 // the report answers Unwound, and once the library's call has returned its
 // scratch, resume() continues the unwinding R began.
+//
+// The generator: its state saved from and set back into .Random.seed, for a
+// search that draws ahead below its annealing's temperature floor.
 #include <csetjmp>
 
 #include <R.h>
@@ -90,8 +93,59 @@ Outcome report(double fraction) {
 
 void resume() { R_ContinueUnwind(unwind_token()); }
 
+// .Random.seed holds the whole state of R's uniform generators but the
+// user's own, and of the inversion and Kinderman-Ramage normal deviates;
+// Box-Muller keeps a second deviate outside it, and user code its own state.
+// Its first element codes the kinds: uniform + 100 normal + 10000 sample.
+constexpr int kUserUniform = 5;
+constexpr int kInversion = 4, kKindermanRamage = 5;
+
+struct Seed {
+    int *state;
+    int count;  // capacity on the way in, ints saved on the way out
+};
+
+void save_seed_at_top(void *data) {
+    Seed &seed = *static_cast<Seed *>(data);
+    const int capacity = seed.count;
+    seed.count = 0;
+    PutRNGstate();
+    SEXP saved = Rf_findVarInFrame(R_GlobalEnv, R_SeedsSymbol);
+    if (TYPEOF(saved) != INTSXP || XLENGTH(saved) < 1 || XLENGTH(saved) > capacity) return;
+    const int *v = INTEGER(saved);
+    const int uniform = v[0] % 100, normal = v[0] % 10000 / 100;
+    if (uniform == kUserUniform || (normal != kInversion && normal != kKindermanRamage)) return;
+    const int count = static_cast<int>(XLENGTH(saved));
+    for (int i = 0; i < count; ++i) seed.state[i] = v[i];
+    seed.count = count;
+}
+
+void restore_seed_at_top(void *data) {
+    const Seed &seed = *static_cast<const Seed *>(data);
+    SEXP v = PROTECT(Rf_allocVector(INTSXP, seed.count));
+    for (int i = 0; i < seed.count; ++i) INTEGER(v)[i] = seed.state[i];
+    Rf_defineVar(R_SeedsSymbol, v, R_GlobalEnv);
+    UNPROTECT(1);
+    GetRNGstate();
+}
+
+// Both run at top level, so that an error of R's (no memory for the vector)
+// ends there instead of jumping over a search whose helpers are running.
+int save_seed(int *state, int capacity) {
+    Seed seed{state, capacity};
+    return R_ToplevelExec(save_seed_at_top, &seed) ? seed.count : 0;
+}
+
+void restore_seed(const int *state, int count) {
+    Seed seed{const_cast<int *>(state), count};
+    R_ToplevelExec(restore_seed_at_top, &seed);
+}
+
 }  // namespace
 
-void install_r_host() { set_host_hooks(HostHooks{interrupt_pending, report, resume}); }
+void install_r_host() {
+    set_host_hooks(HostHooks{interrupt_pending, report, resume});
+    set_generator_hooks(GeneratorHooks{save_seed, restore_seed});
+}
 
 }  // namespace quorvik

@@ -10,6 +10,7 @@ namespace quorvik {
 namespace {
 
 HostHooks hooks{nullptr, nullptr, nullptr};
+GeneratorHooks generator_hooks{nullptr, nullptr};
 Pacing pacing = kDefaultPacing;
 constexpr long kMaxStride = 1L << 20;
 
@@ -24,6 +25,16 @@ std::int64_t clock_ns() {
 std::atomic<Control *> Control::active_{nullptr};
 
 void set_host_hooks(const HostHooks &h) { hooks = h; }
+void set_generator_hooks(const GeneratorHooks &h) { generator_hooks = h; }
+
+int save_generator(int *state, int capacity) {
+    return generator_hooks.save && generator_hooks.restore ? generator_hooks.save(state, capacity)
+                                                           : 0;
+}
+
+void restore_generator(const int *state, int count) {
+    if (generator_hooks.restore && count > 0) generator_hooks.restore(state, count);
+}
 void set_pacing(const Pacing &p) { pacing = p; }
 
 Control::Control()

@@ -48,6 +48,26 @@ struct HostHooks {
 
 void set_host_hooks(const HostHooks &hooks);
 
+// The host's normal generator saved and set back, for a search that draws
+// deviates ahead of a decision whether it would draw them at all. save
+// writes the generator's state to state (at most capacity ints) and returns
+// how many it wrote, or 0 when the host cannot set its generator back
+// exactly; restore sets back a state save wrote, while the generator is
+// loaded. Installed by the host like the hooks above; with none installed
+// nothing is saved.
+struct GeneratorHooks {
+    int (*save)(int *state, int capacity);
+    void (*restore)(const int *state, int count);
+};
+void set_generator_hooks(const GeneratorHooks &hooks);
+
+// The host's generator state as its hooks give it, 0 ints without them.
+int save_generator(int *state, int capacity);
+void restore_generator(const int *state, int count);
+// Room for any state a host saves (R's largest, the Mersenne twister's, is
+// 626 ints).
+constexpr int kGeneratorStateInts = 1024;
+
 // Intervals in nanoseconds; the stand-in host shortens them in its tests.
 struct Pacing {
     std::int64_t clock_ns;   // aim between two clock reads

@@ -10,10 +10,13 @@
 // around the new current projection from the deviates already drawn, which
 // are the ones the plain loop draws next. Nothing is drawn for a pass the
 // plain loop might not run: the cooling search's passes follow from its
-// schedule alone, the annealing's only while the temperature is above its
-// floor (after that the last change decides, and its passes go one at a
-// time), and the halving search's four candidates of a pass are all drawn
-// around the current projection and rated together. The line "ZERO VARIANCE"
+// schedule alone, the annealing's while the temperature is above its floor,
+// and the halving search's four candidates of a pass are all drawn around
+// the current projection and rated together. Below the annealing's floor the
+// last change decides whether another pass runs: there the passes are drawn
+// ahead from a saved state of both generators, which are set back at the
+// first pass the plain loop would not have drawn (where the host cannot set
+// its generator back, they go one at a time). The line "ZERO VARIANCE"
 // is written here, for each rating the plain loop makes, in its order. So the
 // result, the deviates drawn from both generators and the lines written are
 // those of the plain loop whatever the number of threads.
@@ -266,7 +269,55 @@ void cooling(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
     }
 }
 
-void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
+// Below its temperature floor the annealing runs another pass only while the
+// last change is above its threshold, which is known once the pass before is
+// decided. Where the host can set its generator back, the passes of a round
+// are drawn ahead all the same, from a saved state of both generators: each
+// but the first is a guess, and at the first guess the plain loop would not
+// have drawn, both generators are set back to the state it would have left
+// (the saved one, with the round's passes before the guess drawn again).
+class Guesses {
+public:
+    explicit Guesses(long capacity) : state_(take<int>(capacity)), capacity_(capacity) {}
+    ~Guesses() { give_back(state_); }
+    Guesses(const Guesses &) = delete;
+    Guesses &operator=(const Guesses &) = delete;
+
+    // Saves both generators before the round's first pass; false when the
+    // host cannot set its generator back, and passes then go one at a time.
+    bool open(long first) {
+        if (capacity_ == 0) return false;
+        count_ = save_generator(state_, static_cast<int>(capacity_));
+        if (count_ == 0) {
+            capacity_ = 0;  // the host will not tell another time either
+            return false;
+        }
+        own_ = randomval;
+        first_ = first;
+        return true;
+    }
+    // Sets both generators to the state after the round's passes before
+    // `pass`, which the plain loop does not draw.
+    void undo_from(const Search &s, Lanes &lanes, long pass) {
+        restore_generator(state_, count_);
+        randomval = own_;
+        for (long i = first_; i < pass; ++i) {
+            Lane &lane = lanes[i];
+            draw(s, lane, lane.scale);
+            lane.uniform = uniform_deviate();
+        }
+    }
+
+private:
+    int *state_;
+    long capacity_;
+    int count_ = 0;
+    int own_ = 0;
+    long first_ = 0;
+};
+
+void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes,
+               Guesses &guesses) {
     const double c = *tuning.decay;
     const double *energy = tuning.energy;
     double t = *tuning.temperature;  // before the next pass to draw
@@ -274,12 +325,13 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) 
     double &current = *s.cell[0], &value = *s.cell[1];
     double last_change = 100.0;
     const double cooled = Control::active() ? annealing_cooling_passes(t, c) : 1.0;
+    long guessed_from = -1;  // the round's first guess while any is undecided
     long decided = 0, drawn = 0;
     for (;;) {
         // Passes whose test holds whatever the last change: the temperature
-        // is still above the floor. Once it is not, a pass is drawn only
-        // when every earlier one is decided and the test, on the last
-        // change, holds.
+        // is still above the floor. Once it is not, a round of passes starts
+        // only when every earlier one is decided and the test, on the last
+        // change, holds; its later passes are guesses.
         while (drawn - decided < lanes.count()) {
             const bool certain = t > kFloor && k != kLastAnnealingPass;
             if (!certain) {
@@ -287,6 +339,19 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) 
                 if (!((t > kFloor || std::fabs(last_change) > *energy / 1000000.0) &&
                       k != kLastAnnealingPass))
                     return;
+                if (lanes.count() > 1 && guesses.open(drawn)) {
+                    guessed_from = drawn + 1;
+                    while (drawn - decided < lanes.count() && k != kLastAnnealingPass) {
+                        k = k + 1;
+                        Lane &lane = lanes[drawn];
+                        lane.log_pass = std::log(static_cast<double>(k));
+                        t = t * c;
+                        draw(s, lane, t);
+                        lane.uniform = uniform_deviate();
+                        ++drawn;
+                    }
+                    break;
+                }
             }
             k = k + 1;
             Lane &lane = lanes[drawn];
@@ -299,6 +364,13 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) 
         }
         rate_passes(s, workers, lanes, decided, drawn);
         while (decided < drawn) {
+            // A guess was drawn below the floor and before the last pass:
+            // the plain loop draws it when the last change is large enough.
+            if (guessed_from >= 0 && decided >= guessed_from &&
+                !(std::fabs(last_change) > *energy / 1000000.0)) {
+                guesses.undo_from(s, lanes, decided);
+                return;
+            }
             Lane &lane = lanes[decided++];
             write_rating(lane.rating, &value);
             const double d = value - current;
@@ -311,7 +383,11 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) 
                 break;  // the later passes are built again around it
             }
         }
-        if (stopping(annealing_share(static_cast<int>(decided) + 1, cooled))) return;
+        if (decided == drawn) guessed_from = -1;
+        if (stopping(annealing_share(static_cast<int>(decided) + 1, cooled))) {
+            if (guessed_from >= 0) guesses.undo_from(s, lanes, decided);
+            return;
+        }
     }
 }
 
@@ -356,10 +432,11 @@ void halving(Search &s, Workers &workers, Lanes &lanes) {
 void threaded_loop(Searcher which, Search &s, const Tuning &t, int threads) {
     const int lanes = which == Searcher::Halving ? kHalvingCandidates : threads;
     Lanes memory(s, lanes);  // taken before any thread starts
+    Guesses guesses(which == Searcher::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
     Workers workers(threads);
     switch (which) {
         case Searcher::Cooling: cooling(s, t, workers, memory); break;
-        case Searcher::Annealing: annealing(s, t, workers, memory); break;
+        case Searcher::Annealing: annealing(s, t, workers, memory, guesses); break;
         case Searcher::Halving: halving(s, workers, memory); break;
     }
 }

@@ -1,6 +1,8 @@
-// The pool: helpers wait for a new generation, spinning a little first (a
-// search hands out batches every few tens of microseconds), then on a
-// condition variable. Every batch is taken job by job from one counter, so a
+// The pool: helpers wait for a new generation by spinning for a while (a
+// search hands out a batch every few tens of microseconds, and a helper that
+// fell asleep takes longer than that to wake), then on a condition variable.
+// The batch is published without a lock; the lock and the wake are only for
+// helpers that sleep. Every batch is taken job by job from one counter, so a
 // helper that starts late simply finds less to do.
 #include "workers.h"
 
@@ -9,8 +11,32 @@
 
 namespace quorvik {
 namespace {
-// About 50 microseconds of spinning before a helper sleeps.
-constexpr int kSpins = 20000;
+
+// How long a helper spins before it sleeps, and the caller before it waits
+// for the last helper of a batch.
+constexpr std::chrono::microseconds kSpinFor{500};
+// Loads between two reads of the clock.
+constexpr int kSpinsPerClock = 256;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() or the spin time is over; whether done() held.
+template <class Done>
+bool spin_until(const Done &done) {
+    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+    for (;;) {
+        for (int i = 0; i < kSpinsPerClock; ++i) {
+            if (done()) return true;
+            relax();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
 }  // namespace
 
 Workers::Workers(int threads) {
@@ -24,10 +50,10 @@ Workers::Workers(int threads) {
 }
 
 Workers::~Workers() {
+    closing_.store(true);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        closing_ = true;
-        generation_.fetch_add(1, std::memory_order_release);
+        generation_.fetch_add(1);
     }
     wake_.notify_all();
     for (std::thread &t : helpers_) t.join();
@@ -42,21 +68,23 @@ void Workers::take_jobs() {
 }
 
 void Workers::dispatch(int count, Thunk thunk, const void *job) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        thunk_ = thunk;
-        job_ = job;
-        count_ = count;
-        next_.store(0, std::memory_order_relaxed);
-        busy_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
-        generation_.fetch_add(1, std::memory_order_release);
+    thunk_ = thunk;
+    job_ = job;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    busy_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
+    // Sequentially consistent with the helper's count of sleepers: either
+    // a helper going to sleep sees the new generation, or this sees it
+    // sleeping and wakes it under the lock.
+    generation_.fetch_add(1);
+    if (sleeping_.load() > 0) {
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        wake_.notify_all();
     }
-    wake_.notify_all();
     take_jobs();
     // Wait until every helper has left the batch, so that its job and its
     // memory may go.
-    for (int spin = 0; spin < kSpins; ++spin)
-        if (busy_.load(std::memory_order_acquire) == 0) return;
+    if (spin_until([this] { return busy_.load(std::memory_order_acquire) == 0; })) return;
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
 }
@@ -64,19 +92,15 @@ void Workers::dispatch(int count, Thunk thunk, const void *job) {
 void Workers::helper_loop() {
     unsigned seen = 0;
     for (;;) {
-        unsigned now = generation_.load(std::memory_order_acquire);
-        for (int spin = 0; now == seen && spin < kSpins; ++spin)
-            now = generation_.load(std::memory_order_acquire);
-        if (now == seen) {
+        const auto moved = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+        if (!spin_until(moved)) {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
-            now = generation_.load(std::memory_order_acquire);
+            sleeping_.fetch_add(1);
+            wake_.wait(lock, [&] { return generation_.load() != seen; });
+            sleeping_.fetch_sub(1);
         }
-        seen = now;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (closing_) return;
-        }
+        seen = generation_.load(std::memory_order_acquire);
+        if (closing_.load()) return;
         take_jobs();
         if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -59,7 +59,8 @@ private:
     int count_ = 0;
     std::atomic<int> next_{0};
     std::atomic<int> busy_{0};
-    bool closing_ = false;
+    std::atomic<int> sleeping_{0};  // helpers waiting on wake_
+    std::atomic<bool> closing_{false};
 };
 
 }  // namespace quorvik

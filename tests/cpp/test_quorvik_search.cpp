@@ -12,6 +12,7 @@
 #include "calls.h"
 #include "search_fixture.h"
 #include "support.h"
+#include "host.h"
 #include "optimize/search.h"
 
 namespace {
@@ -35,6 +36,7 @@ struct Result {
     long normals = 0, get_rng = 0, put_rng = 0;
     int randomval = 0, nset = 0;
     double nrand = 0.0;
+    double next_normal = 0.0;  // where the host's stream stands after the call
     std::string out;
 };
 
@@ -52,6 +54,9 @@ Result finish(Result res, const host::Counters &before) {
     res.randomval = randomval;
     res.nset = nset;
     res.nrand = nrand;
+    GetRNGstate();
+    res.next_normal = norm_rand();
+    PutRNGstate();
     return res;
 }
 
@@ -96,6 +101,7 @@ void expect_same(const Result &a, const Result &b) {
     EXPECT_EQ(a.randomval, b.randomval);
     EXPECT_EQ(a.nset, b.nset);
     EXPECT_TRUE(same_bits(a.nrand, b.nrand));
+    EXPECT_TRUE(same_bits(a.next_normal, b.next_normal));
     EXPECT_EQ(a.out, b.out);
 }
 
@@ -255,7 +261,9 @@ Data random_classes(int n, int p, int g, unsigned seed) {
 // from both generators, the same bracket and the same lines written as on
 // one, for every search and index, through tunings under which the
 // annealing takes nearly every candidate or few, runs on below the
-// temperature floor or starts there.
+// temperature floor or starts there. Below the floor the annealing draws
+// ahead and sets both generators back where the plain loop stops; on 3
+// threads it also runs with a host that cannot set its generator back.
 TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
     struct Tuned {
         const char *what;
@@ -276,6 +284,7 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
         for (int k = 0; k < flat.p; ++k)
             flat.x[i + static_cast<std::size_t>(k) * flat.n] = (k + 1.0) * flat.codes[i];
     sets.push_back(flat);
+    long restores = 0;
     for (const Data &d : sets)
         for (int which = 1; which <= 3; ++which)
             for (int method : {1, 2, 3, 4, 5, 6})
@@ -291,17 +300,23 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
                     host::reset(3);
                     initrandom(777.0f);
                     const Result one = run_entry(d, c, 0);
-                    for (int threads : {2, 3, 4, 7}) {
+                    for (int threads : {2, 3, 4, 7, -3}) {
                         SCOPED_TRACE(std::string(t.what) + ": search " + std::to_string(which) +
                                      " method " + std::to_string(method) + " n " +
                                      std::to_string(d.n) + " threads " +
                                      std::to_string(threads));
-                        c.threads = threads;
+                        c.threads = threads < 0 ? -threads : threads;
                         host::reset(3);
+                        host::allow_rewinds(threads > 0);
                         initrandom(777.0f);
                         expect_same(run_entry(d, c, 0), one);
+                        restores += host::counters().generator_restores;
+                        if (threads < 0) {
+                            EXPECT_EQ(host::counters().generator_saves, 0);
+                        }
                     }
                 }
+    EXPECT_GT(restores, 0);
 }
 
 // Data of 100000 numbers: the annealing below its temperature floor rates

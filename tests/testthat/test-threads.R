@@ -30,6 +30,26 @@ test_that("every search and index gives the same bits on 1, 2, 3 and 4 threads",
     }
 })
 
+test_that("the annealing's draws ahead below its floor are undone under every generator", {
+  # Below its temperature floor the annealing on threads draws ahead from a
+  # saved .Random.seed and sets it back; under Box-Muller (whose held-back
+  # deviate is not in .Random.seed) it does not draw ahead.
+  kinds <- list(c("Mersenne-Twister", "Inversion"), c("L'Ecuyer-CMRG", "Inversion"),
+                c("Knuth-TAOCP-2002", "Kinderman-Ramage"), c("Mersenne-Twister", "Box-Muller"),
+                c("Wichmann-Hill", "Ahrens-Dieter"))
+  old <- RNGkind()
+  on.exit(RNGkind(old[1], old[2], old[3]))
+  for (kind in kinds) {
+    RNGkind(kind[1], kind[2])
+    one <- fit_on(1L, index = "lr", search = "annealing", q = 1, restarts = 1,
+                  decay = 0.9, temperature = 0.5, energy = 0.2)
+    expect_identical(fit_on(4L, index = "lr", search = "annealing", q = 1, restarts = 1,
+                            decay = 0.9, temperature = 0.5, energy = 0.2), one,
+                     info = paste(kind, collapse = " / "))
+    expect_identical(RNGkind()[1:2], kind)
+  }
+})
+
 test_that("restarts give the same bits on any number of threads", {
   one <- fit_on(1L, index = "gini", q = 1, restarts = 3, decay = 0.95)
   expect_identical(fit_on(4L, index = "gini", q = 1, restarts = 3, decay = 0.95), one)

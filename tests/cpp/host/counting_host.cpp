@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include <unistd.h>
+
+#include "control/control.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -26,9 +29,43 @@ namespace {
 Counters state;
 std::unordered_set<void *> live;
 std::unordered_set<void *> empty_blocks;  // requests for no bytes, kept poisoned
-std::deque<double> scripted;
+std::vector<double> scripted;
+std::size_t next_scripted = 0;
 std::uint64_t fallback_state = 1;
 bool rng_loaded = false;
+bool rewinds = true;
+
+// The generator's state for a search that draws ahead: where the script and
+// the fallback stream stand, and the count of draws, which a rewind takes
+// back as R's generator would. Saves and rewinds are counted.
+struct SavedStream {
+    std::uint64_t next_scripted, fallback, normals, outside;
+};
+constexpr int kSavedInts = static_cast<int>(sizeof(SavedStream) / sizeof(int));
+
+int save_stream(int *out, int capacity) {
+    if (!rng_loaded) ++state.bad_rewinds;
+    if (!rewinds || capacity < kSavedInts) return 0;
+    ++state.generator_saves;
+    const SavedStream saved{next_scripted, fallback_state, static_cast<std::uint64_t>(state.normals),
+                            static_cast<std::uint64_t>(state.normals_outside)};
+    std::memcpy(out, &saved, sizeof saved);
+    return kSavedInts;
+}
+
+void restore_stream(const int *in, int count) {
+    if (count != kSavedInts || !rng_loaded) {
+        ++state.bad_rewinds;
+        return;
+    }
+    ++state.generator_restores;
+    SavedStream saved;
+    std::memcpy(&saved, in, sizeof saved);
+    next_scripted = static_cast<std::size_t>(saved.next_scripted);
+    fallback_state = saved.fallback;
+    state.normals = static_cast<long>(saved.normals);
+    state.normals_outside = static_cast<long>(saved.outside);
+}
 
 std::uint64_t splitmix(std::uint64_t &s) {
     std::uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
@@ -56,9 +93,14 @@ void reset(unsigned long long seed) {
     state = Counters{};
     state.outstanding = static_cast<long>(live.size());
     scripted.clear();
+    next_scripted = 0;
     fallback_state = seed;
+    rewinds = true;
+    quorvik::set_generator_hooks(quorvik::GeneratorHooks{save_stream, restore_stream});
     rng_loaded = false;
 }
+
+void allow_rewinds(bool allowed) { rewinds = allowed; }
 
 void release_live_blocks() {
     for (void *p : live) release(p);
@@ -92,6 +134,7 @@ std::string problems() {
     add(state.get_rng != state.put_rng, "GetRNGstate and PutRNGstate unbalanced");
     add(state.nested_get != 0 || state.stray_put != 0, "generator bracket misnested");
     add(state.normals_outside != 0, "norm_rand outside GetRNGstate/PutRNGstate");
+    add(state.bad_rewinds != 0, "generator saved or set back outside GetRNGstate/PutRNGstate");
     return out;
 }
 
@@ -178,11 +221,7 @@ void PutRNGstate(void) {
 double norm_rand(void) {
     ++host::state.normals;
     if (!host::rng_loaded) ++host::state.normals_outside;
-    if (!host::scripted.empty()) {
-        const double v = host::scripted.front();
-        host::scripted.pop_front();
-        return v;
-    }
+    if (host::next_scripted < host::scripted.size()) return host::scripted[host::next_scripted++];
     return host::normal_deviate(host::fallback_state);
 }
 

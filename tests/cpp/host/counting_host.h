@@ -10,7 +10,10 @@
 //   already and a Put without a loaded state counted apart.
 // - norm_rand: serves the scripted deviates first, then a fixed stream
 //   (Box-Muller on splitmix64 uniforms, the same on every platform); a draw
-//   outside the bracket is counted.
+//   outside the bracket is counted. Its state can be saved and set back
+//   through the library's generator hooks (installed by reset), which takes
+//   the draws since the save off the count, as setting back R's
+//   .Random.seed undoes them.
 // - Standard output can be captured around a call.
 //
 // No test framework is needed here; tests/cpp/host/test_host.h adds the
@@ -37,6 +40,9 @@ struct Counters {
     long stray_put = 0;        // PutRNGstate without a loaded state
     long normals = 0;          // norm_rand calls
     long normals_outside = 0;  // norm_rand calls not between Get and Put
+    long generator_saves = 0;     // states saved for a rewind
+    long generator_restores = 0;  // ... and set back
+    long bad_rewinds = 0;         // a save or rewind outside the bracket, or of no save
 };
 
 // Clears the counts, the script and the generator bracket; the fallback
@@ -50,6 +56,10 @@ void reset(unsigned long long seed = 1);
 void release_live_blocks();
 
 const Counters &counters();
+
+// Whether the generator hooks may save a state (until the next reset); a
+// host that cannot set its generator back answers every save with nothing.
+void allow_rewinds(bool allowed);
 
 // The deviates norm_rand hands out next, appended to what is scripted
 // already, before it falls back to its own stream.
