@@ -249,20 +249,18 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
   if (is.null(threads)) threads <- parallelly::availableCores()
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
-  # The garbage of an earlier restart's polish goes before .C copies x.
+  # The garbage of an earlier restart's polish goes before the search.
   release_memory(x, full = FALSE)
-  out <- .C(C_quorvik_search, n, p, g, x, codes, sizes, method, code,
-            as.double(decay), as.double(temperature), as.double(energy), q,
-            r, as.double(lambda),
-            start = if (is.null(start)) double(p * q) else as.double(start),
-            has_start = if (is.null(start)) 0L else 1L,
-            index = 0, projection = double(p * q),
-            status = 0L, counts = double(2), 1L, as.integer(threads))
+  # Through .Call, which hands the search x itself rather than a copy.
+  if (!is.double(x)) storage.mode(x) <- "double"
+  storage.mode(codes) <- "integer"
+  storage.mode(sizes) <- "integer"
+  out <- .Call(C_quorvik_search_call, x, codes, sizes,
+               if (is.null(start)) double(p * q) else as.double(start),
+               as.integer(c(method, code, q, r, if (is.null(start)) 0L else 1L, threads)),
+               as.double(c(decay, temperature, energy, lambda)))
   fit <- list(index = out$index, projection = out$projection, status = out$status,
               vanished = out$counts[1L], ratings = out$counts[2L])
-  # The copy of x that .C returned goes before the next stage makes another.
-  rm(out)
-  release_memory(x, full = FALSE)
   fit
 }
 

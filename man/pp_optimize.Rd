@@ -266,11 +266,19 @@ pp_optimize(x, ...)
   on the assumption that the current projection stays (the searches take
   few of their candidates), and decides in order; after a candidate is
   taken the ones after it are built again around it from the same noise.
-  It draws nothing ahead that a single thread might not draw: annealing,
-  which may end after any pass once its scale is below 0.001, rates its
-  candidates one at a time from there on. The gain is largest for the
-  indices that cost most per rating (Gini, entropy, Lr) on larger data;
-  on small data the threads cost more than they save.
+  Annealing may end after any pass once its scale is below 0.001; from
+  there on it draws a few passes ahead from a saved copy of
+  \code{.Random.seed} and sets the generator back where a single thread
+  would have stopped, so that it leaves the same \code{.Random.seed}. (Under
+  \code{RNGkind(normal.kind = "Box-Muller")} or a user-supplied generator,
+  whose state is not all in \code{.Random.seed}, it rates those passes one
+  at a time instead.) The gain is largest for the indices that cost most
+  per rating (Gini, entropy, Lr) on larger data; on small data the threads
+  cost more than they save. On large data a search uses no more threads
+  than the scratch of its candidates allows within about the size of the
+  data matrix (a Gini or entropy search on 200000 rows and 20 variables
+  uses three), so that a call's peak memory stays within about three
+  times the data.
 
   With \code{restarts = 1}, \code{scale = FALSE} and \code{refine = FALSE}
   the call is one search on R's own stream, the same search, bit for bit, as

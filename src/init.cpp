@@ -3,6 +3,11 @@
 // Dynamic lookup is off: .C finds only the names in this table, so a helper
 // that takes its arguments by value (ludcomp, sort_data, ...) cannot be
 // reached from R with pointers in their place.
+//
+// One more entry, for the R layer's searches, goes through .Call: .C copies
+// every argument, the data matrix included, and a search only reads it.
+#include <climits>
+
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
@@ -48,6 +53,56 @@ R_NativePrimitiveArgType iszero_args[] = {INTSXP, INTSXP, REALSXP, REALSXP};
 // library's function by its type.
 void (*const iszero_entry)(int *, int *, double *, double *) = &iszero;
 
+// quorvik_search on the R layer's vectors without copying them: x (n x p,
+// double), codes (n, integer), sizes (g, integer), start (p q, double),
+// settings = (method, search, q, r, has_start, threads) as integers and
+// tuning = (decay, temperature, energy, lambda) as doubles; the search is
+// always controlled. The results are taken before the search starts (no
+// allocation while its threads run) and returned as list(index,
+// projection, status, counts). Arguments of the wrong type or length are an
+// error before anything runs.
+SEXP quorvik_search_call(SEXP x, SEXP codes, SEXP sizes, SEXP start, SEXP settings,
+                         SEXP tuning) {
+    if (TYPEOF(x) != REALSXP || TYPEOF(codes) != INTSXP || TYPEOF(sizes) != INTSXP ||
+        TYPEOF(start) != REALSXP || TYPEOF(settings) != INTSXP || XLENGTH(settings) != 6 ||
+        TYPEOF(tuning) != REALSXP || XLENGTH(tuning) != 4)
+        Rf_error("quorvik_search_call: arguments of the wrong type or length");
+    const int *set = INTEGER(settings);
+    int n = static_cast<int>(XLENGTH(codes)), g = static_cast<int>(XLENGTH(sizes));
+    int method = set[0], search = set[1], q = set[2], r = set[3], has_start = set[4],
+        threads = set[5], controlled = 1;
+    if (n < 1 || q < 1 || XLENGTH(x) % n != 0 || XLENGTH(x) / n > INT_MAX)
+        Rf_error("quorvik_search_call: x does not have one row per code");
+    int p = static_cast<int>(XLENGTH(x) / n);
+    if (static_cast<double>(p) * q != static_cast<double>(XLENGTH(start)))
+        Rf_error("quorvik_search_call: start is not p x q");
+    double decay = REAL(tuning)[0], temperature = REAL(tuning)[1], energy = REAL(tuning)[2],
+           lambda = REAL(tuning)[3];
+    const char *names[] = {"index", "projection", "status", "counts", ""};
+    SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+    SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, 1));
+    SET_VECTOR_ELT(out, 1, Rf_allocVector(REALSXP, XLENGTH(start)));
+    SET_VECTOR_ELT(out, 2, Rf_allocVector(INTSXP, 1));
+    SET_VECTOR_ELT(out, 3, Rf_allocVector(REALSXP, 2));
+    double *index = REAL(VECTOR_ELT(out, 0)), *projection = REAL(VECTOR_ELT(out, 1)),
+           *counts = REAL(VECTOR_ELT(out, 3));
+    int *status = INTEGER(VECTOR_ELT(out, 2));
+    *index = 0.0;
+    for (R_xlen_t e = 0; e < XLENGTH(start); ++e) projection[e] = 0.0;
+    *status = 0;
+    counts[0] = counts[1] = 0.0;
+    // The library reads x, codes, sizes and start and writes only the results.
+    quorvik_search(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &method, &search,
+                   &decay, &temperature, &energy, &q, &r, &lambda, REAL(start), &has_start,
+                   index, projection, status, counts, &controlled, &threads);
+    UNPROTECT(1);
+    return out;
+}
+
+const R_CallMethodDef call_methods[] = {
+    {"quorvik_search_call", reinterpret_cast<DL_FUNC>(&quorvik_search_call), 6},
+    {nullptr, nullptr, 0}};
+
 #define ENTRY_AS(name, fn, types) \
     { #name, reinterpret_cast<DL_FUNC>(fn), sizeof(types) / sizeof(types[0]), types }
 #define ENTRY(name, types) ENTRY_AS(name, &name, types)
@@ -76,7 +131,7 @@ const R_CMethodDef c_methods[] = {
 }  // namespace
 
 extern "C" attribute_visible void R_init_quorvik(DllInfo *dll) {
-    R_registerRoutines(dll, c_methods, nullptr, nullptr, nullptr);
+    R_registerRoutines(dll, c_methods, call_methods, nullptr, nullptr);
     R_useDynamicSymbols(dll, FALSE);
     quorvik::install_r_host();
 }

@@ -64,10 +64,15 @@ struct Lane {
 
 class Lanes {
 public:
+    // The doubles a lane takes: its deviates, scratch and coefficients, its
+    // candidate and its projected data.
+    static long doubles_per_lane(const Search &s) {
+        return per_lane(s) + s.pq + static_cast<long>(s.n) * s.q;
+    }
+
     Lanes(const Search &s, int count) : count_(count) {
         const long nq = static_cast<long>(s.n) * s.q, scratch = index_scratch(s);
-        const long floats = (s.q + 1) / 2;  // q floats in doubles
-        per_lane_ = s.pq + scratch + floats;
+        per_lane_ = per_lane(s);
         // For one Lr candidate rated on all threads: its n x q quotients
         // x / n_c and x / n, the first of which then take its terms.
         const long terms = s.method == QUORVIK_LR ? 2 * nq : 0;
@@ -107,6 +112,11 @@ public:
     }
 
 private:
+    static long per_lane(const Search &s) {
+        const long floats = (s.q + 1) / 2;  // q floats in doubles
+        return s.pq + index_scratch(s) + floats;
+    }
+
     int count_;
     long per_lane_;
     double *block_;
@@ -427,9 +437,24 @@ void halving(Search &s, Workers &workers, Lanes &lanes) {
     } while (halvings < kHalvings);
 }
 
+// On large data the lanes after the first may take together about as much
+// memory as the data matrix, and at least kLaneMemoryFloor doubles: more
+// threads than that fit are not used. (A split index's lane holds about
+// 60 bytes a row, so on 200000 x 20 data three lanes fit, and eight on
+// 20000 x 50.)
+constexpr long kLaneMemoryFloor = 1L << 20;  // 8 MB
+
+int threads_in_memory(const Search &s, int threads) {
+    const long data = static_cast<long>(s.n) * s.p;
+    const long budget = data > kLaneMemoryFloor ? data : kLaneMemoryFloor;
+    const long fit = 1 + budget / Lanes::doubles_per_lane(s);
+    return threads < fit ? threads : static_cast<int>(fit);
+}
+
 }  // namespace
 
-void threaded_loop(Searcher which, Search &s, const Tuning &t, int threads) {
+void threaded_loop(Searcher which, Search &s, const Tuning &t, int requested) {
+    const int threads = threads_in_memory(s, requested);
     const int lanes = which == Searcher::Halving ? kHalvingCandidates : threads;
     Lanes memory(s, lanes);  // taken before any thread starts
     Guesses guesses(which == Searcher::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
