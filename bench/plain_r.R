@@ -47,7 +47,7 @@ entry_search <- function(x, cls, sizes, q, temperature, cooling, threads) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
   .C("quorvik_search", n, p, g, x, cls, sizes, 1L, 1L, cooling, temperature, 0,
      as.integer(q), 1L, 0, double(p * q), 0L, index = 0, projection = double(p * q),
-     as.integer(threads), PACKAGE = "quorvik")$index
+     0L, double(2), 0L, as.integer(threads), PACKAGE = "quorvik")$index
 }
 
 make_data <- function(n, p, g) {
