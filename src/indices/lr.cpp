@@ -1,10 +1,13 @@
 // Lr index: the r-th root of the size-weighted between part over the r-th
 // root of the within part, both sums of r-th powers of absolute differences.
-// No matrix is formed; every power and root is pow's, and for r = 1 the
-// value pow returns is known without the call (power_of below). The
+// No matrix is formed; every power and root is pow's, and for r = 1 and
+// mostly for r = 2 the value pow returns is known without the call
+// (power_of below). The
 // zero-variance test is on the within part itself, before its root. The .C
 // shell is in entry_points.cpp.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "layer.h"
 #include "../control/control.h"
@@ -14,33 +17,77 @@ namespace quorvik {
 
 namespace {
 
-// Whether pow(x, 1.0) is known to be x for every x. GNU libm's pow (from
-// glibc 2.28) has a worst error below 0.55 units in the last place, and a
-// result within less than one unit of an exact, representable power can
-// only be that power: pow(x, 1.0) returns x, NaN with its payload and
-// signed zero included. Elsewhere every power still goes through pow.
+// Whether pow's error bound is known: GNU libm's pow (from glibc 2.28) is
+// within 0.55 units in the last place of the exact power. Then
+// - pow(x, 1.0) is x for every x, NaN with its payload and signed zero
+//   included: a result within less than one unit of an exact,
+//   representable power can only be that power;
+// - pow(d, 2.0), not always d * d, is d * d wherever the exact square lies
+//   within 0.4 units of d * d (square_of below): every other double is
+//   more than 0.6 units away from it.
+// Elsewhere every power goes through pow.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-constexpr bool kUnitPowerIsExact = true;
+constexpr bool kPowWithinBound = true;
 #else
-constexpr bool kUnitPowerIsExact = false;
+constexpr bool kPowWithinBound = false;
 #endif
 
-// pow(x, r), with the call skipped for r = 1 where it returns x.
-inline double power_of(double x, double r) {
-    if (kUnitPowerIsExact && r == 1.0) return x;
-    return std::pow(x, r);
+enum class Power { Unit, Square, Other };
+
+Power power_kind(double r) {
+    if (kPowWithinBound && r == 1.0) return Power::Unit;
+    if (kPowWithinBound && r == 2.0) return Power::Square;
+    return Power::Other;
+}
+
+// pow(d, 2.0) for d >= 0 (or NaN): the rounded square hi = d * d where the
+// exact square hi + lo (lo by Dekker's product: d split into two halves of
+// 26 bits, every partial product and difference exact) lies within 0.4 of
+// a unit of hi, else pow itself. Outside [2^-900, 2^900], where a partial
+// product could leave the normal range, and where hi is a power of two
+// (whose unit below is half the unit above), pow decides. r is 2.0, passed
+// as a variable: a compiler may replace pow(d, 2.0) with d * d, which is not
+// the library's pow.
+inline double square_of(double d, double r) {
+    const double hi = d * d;
+    if (!(hi >= 0x1p-900 && hi <= 0x1p+900)) return std::pow(d, r);
+    std::uint64_t bits;
+    std::memcpy(&bits, &hi, sizeof bits);
+    constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+    if ((bits & kFraction) == 0) return std::pow(d, r);
+    const std::uint64_t unit_bits = (bits & ~kFraction) - (std::uint64_t{52} << 52);
+    double unit;
+    std::memcpy(&unit, &unit_bits, sizeof unit);
+    const double c = 134217729.0 * d;  // 2^27 + 1
+    const double dh = c - (c - d), dl = d - dh;
+    const double lo = (((dh * dh - hi) + dh * dl) + dl * dh) + dl * dl;
+    return std::fabs(lo) < 0.4 * unit ? hi : std::pow(d, r);
+}
+
+// |d|^r as pow gives it, without the call where its value is known.
+template <Power K>
+inline double power_of(double d, double r) {
+    if (K == Power::Unit) return d;
+    if (K == Power::Square) return square_of(d, r);
+    return std::pow(d, r);
+}
+
+inline double power_of(double d, double r) {
+    switch (power_kind(r)) {
+        case Power::Unit: return power_of<Power::Unit>(d, r);
+        case Power::Square: return power_of<Power::Square>(d, r);
+        default: return power_of<Power::Other>(d, r);
+    }
 }
 
 // The r-th powers of |x[i + j n] - m[j]| for the p columns of row i, one
-// call of pow per term; a template so that the r = 1 loop carries no call
-// and no test per term.
-template <bool Unit>
+// call of pow per term at most; a template so that the loop carries no
+// test of the power per term.
+template <Power K>
 inline void row_terms(int n, int p, const double *x, int i, const double *m, double r,
                       double *t) {
-    for (int j = 0; j < p; ++j) {
-        const double d = std::fabs(x[i + static_cast<long>(j) * n] - m[j]);
-        t[j] = Unit ? d : std::pow(d, r);
-    }
+    for (int j = 0; j < p; ++j)
+        t[j] = power_of<K>(std::fabs(x[i + static_cast<long>(j) * n] - m[j]), r);
 }
 
 // The between part: the size-weighted r-th powers of the class means'
@@ -66,20 +113,19 @@ Rating lr_rating(double between, double within, double r) {
 // The within part of lr_index: the terms row by row, column index fastest,
 // added in that order, with a check for an interrupt between stretches of
 // rows.
-template <bool Unit>
+template <Power K>
 double within_part(int n, int p, const double *x, const int *codes, const double *means,
                    double r) {
     double within = 0.0;
-    // Every term is a call of pow, some tens of operations (none for r = 1).
-    const int rows = rows_per_check(Unit ? 4L * p : 32L * p);
+    // A call of pow is some tens of operations.
+    const int rows = rows_per_check(K == Power::Unit ? 4L * p : 32L * p);
     for (int lo = 0; lo < n; lo += rows) {
         if (lo > 0 && stopping()) break;
         const int hi = n - lo < rows ? n : lo + rows;
         for (int i = lo; i < hi; ++i) {
             const double *m = means + static_cast<long>(codes[i] - 1) * p;
             for (int j = 0; j < p; ++j) {
-                const double d = std::fabs(x[i + static_cast<long>(j) * n] - m[j]);
-                within = within + (Unit ? d : std::pow(d, r));
+                within = within + power_of<K>(std::fabs(x[i + static_cast<long>(j) * n] - m[j]), r);
             }
         }
     }
@@ -99,9 +145,12 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
     const double r = static_cast<double>(power);
     const double between = between_part(p, g, sizes, means, overall, r);
 
-    const double within = kUnitPowerIsExact && r == 1.0
-                              ? within_part<true>(n, p, x, codes, means, r)
-                              : within_part<false>(n, p, x, codes, means, r);
+    double within;
+    switch (power_kind(r)) {
+        case Power::Unit: within = within_part<Power::Unit>(n, p, x, codes, means, r); break;
+        case Power::Square: within = within_part<Power::Square>(n, p, x, codes, means, r); break;
+        default: within = within_part<Power::Other>(n, p, x, codes, means, r); break;
+    }
     return lr_rating(between, within, r);
 }
 
@@ -151,14 +200,15 @@ void lr_terms(int n, int p, const double *x, const int *codes, int power, const 
               int lo, int hi, double *terms) {
     const double *means = scratch;
     const double r = static_cast<double>(power);
-    const bool unit = kUnitPowerIsExact && r == 1.0;
+    const Power kind = power_kind(r);
     for (int i = lo; i < hi; ++i) {
         const double *m = means + static_cast<long>(codes[i] - 1) * p;
         double *t = terms + static_cast<long>(i) * p;
-        if (unit)
-            row_terms<true>(n, p, x, i, m, r, t);
-        else
-            row_terms<false>(n, p, x, i, m, r, t);
+        switch (kind) {
+            case Power::Unit: row_terms<Power::Unit>(n, p, x, i, m, r, t); break;
+            case Power::Square: row_terms<Power::Square>(n, p, x, i, m, r, t); break;
+            default: row_terms<Power::Other>(n, p, x, i, m, r, t); break;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
+#include "indices/layer.h"
 
 namespace {
 
@@ -147,10 +148,11 @@ TEST_F(LrTest, MatchesItsSumsExactly) {
     }
 }
 
-// For r = 1 the index skips pow, whose value there is the argument itself.
-// Data over the whole exponent range, subnormal and huge deviations, signed
-// zeros and infinities included, must still give pow's bits.
-TEST_F(LrTest, PowerOneGivesPowsBitsOnAnyScale) {
+// For r = 1 the index skips pow, whose value there is the argument itself,
+// and for r = 2 it mostly does. Data over the whole exponent range,
+// subnormal and huge deviations, signed zeros and infinities included, must
+// still give pow's bits.
+TEST_F(LrTest, PowersOneAndTwoGivePowsBitsOnAnyScale) {
     std::mt19937_64 rng(2026);
     for (int trial = 0; trial < 200; ++trial) {
         const int n = 5 + trial % 17, p = 1 + trial % 4, g = 2 + trial % 3;
@@ -167,14 +169,50 @@ TEST_F(LrTest, PowerOneGivesPowsBitsOnAnyScale) {
             v = std::ldexp(static_cast<double>(rng() >> 11) * 0x1p-53, e) * (rng() & 1 ? 1 : -1);
             if (rng() % 50 == 0) v = (rng() & 1) ? -0.0 : std::numeric_limits<double>::infinity();
         }
-        SCOPED_TRACE(testing::Message() << "trial " << trial << " exponent " << e0);
-        const auto o = run_lr(d, 1);
-        const double want = reference_lr(d, 1);
-        if (std::isnan(want))
-            EXPECT_TRUE(std::isnan(o.value)) << o.value;
-        else
-            EXPECT_TRUE(same_bits(o.value, want)) << o.value << " against " << want;
+        for (int r : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << " exponent " << e0
+                                            << " r " << r);
+            const auto o = run_lr(d, r);
+            const double want = reference_lr(d, r);
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(o.value)) << o.value;
+            else
+                EXPECT_TRUE(same_bits(o.value, want)) << o.value << " against " << want;
+        }
     }
+}
+
+// Each within term for r = 2 is pow(|x - m|, 2.0) to the bit, the ones
+// where pow does not return the rounded square included: they are found by
+// scanning random values, and rated with means of 0 so that each term is
+// pow of the datum itself.
+TEST(LrTerms, SquaresArePowsSquares) {
+    // A variable, so that the compiler calls pow rather than forming v * v.
+    volatile double two = 2.0;
+    const auto pow2 = [&](double v) { return std::pow(v, static_cast<double>(two)); };
+    std::mt19937_64 rng(7);
+    std::vector<double> x;
+    long off_square = 0;
+    while (x.size() < 40000) {
+        const int e = static_cast<int>(rng() % 2100) - 1080;
+        const double v = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, e);
+        const bool differs = !same_bits(pow2(v), v * v);
+        if (differs || rng() % 64 == 0) x.push_back(rng() & 1 ? v : -v);
+        off_square += differs;
+    }
+    for (double v : {0.0, -0.0, 1.0, 0x1p-900, 0x1p450, 0x1p-537, std::sqrt(0x1p900),
+                     std::numeric_limits<double>::infinity(), std::numeric_limits<double>::min(),
+                     std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()})
+        x.push_back(v);
+    const int n = static_cast<int>(x.size());
+    std::vector<int> codes(n, 1);
+    std::vector<double> means(2, 0.0), terms(x.size());
+    quorvik::lr_terms(n, 1, x.data(), codes.data(), 2, means.data(), 0, n, terms.data());
+    long wrong = 0;
+    for (int i = 0; i < n; ++i)
+        if (!same_bits(terms[i], pow2(std::fabs(x[i])))) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(off_square, 1000);  // the scan met the cases that matter
 }
 
 }  // namespace
