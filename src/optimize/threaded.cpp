@@ -337,6 +337,17 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes,
     const double cooled = Control::active() ? annealing_cooling_passes(t, c) : 1.0;
     long guessed_from = -1;  // the round's first guess while any is undecided
     long decided = 0, drawn = 0;
+    // The next pass's draws, as the plain loop makes them: T cooled, the
+    // host's deviates, the own generator's uniform.
+    const auto draw_pass = [&] {
+        k = k + 1;
+        Lane &lane = lanes[drawn];
+        lane.log_pass = std::log(static_cast<double>(k));
+        t = t * c;
+        draw(s, lane, t);
+        lane.uniform = uniform_deviate();
+        ++drawn;
+    };
     for (;;) {
         // Passes whose test holds whatever the last change: the temperature
         // is still above the floor. Once it is not, a round of passes starts
@@ -351,25 +362,12 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes,
                     return;
                 if (lanes.count() > 1 && guesses.open(drawn)) {
                     guessed_from = drawn + 1;
-                    while (drawn - decided < lanes.count() && k != kLastAnnealingPass) {
-                        k = k + 1;
-                        Lane &lane = lanes[drawn];
-                        lane.log_pass = std::log(static_cast<double>(k));
-                        t = t * c;
-                        draw(s, lane, t);
-                        lane.uniform = uniform_deviate();
-                        ++drawn;
-                    }
+                    while (drawn - decided < lanes.count() && k != kLastAnnealingPass)
+                        draw_pass();
                     break;
                 }
             }
-            k = k + 1;
-            Lane &lane = lanes[drawn];
-            lane.log_pass = std::log(static_cast<double>(k));
-            t = t * c;
-            draw(s, lane, t);
-            lane.uniform = uniform_deviate();
-            ++drawn;
+            draw_pass();
             if (!certain) break;
         }
         rate_passes(s, workers, lanes, decided, drawn);
