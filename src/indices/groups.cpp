@@ -80,49 +80,86 @@ bool code_groups(int n, int g, const int *labels, const int *ids, int *codes) {
     return valid;
 }
 
+namespace {
+
+constexpr int kMeansBlock = 128;
+constexpr int kMeansColumns = 4;  // columns summed side by side
+
+// The quotients x / n_c and x / n of rows lo .. lo + len - 1 of column xj.
+void block_quotients(const double *xj, const double *size_of, double dn, int len,
+                     double *by_size, double *by_n, bool avx2) {
+    int i = 0;
+#if defined(QUORVIK_X86_KERNELS)
+    if (avx2) i = quotients_avx2(xj, size_of, dn, len, by_size, by_n);
+#else
+    (void)avx2;
+#endif
+#if defined(__SSE2__)
+    const __m128d vn = _mm_set1_pd(dn);
+    for (; i + 2 <= len; i += 2) {
+        const __m128d v = _mm_loadu_pd(xj + i);
+        _mm_storeu_pd(by_size + i, _mm_div_pd(v, _mm_loadu_pd(size_of + i)));
+        _mm_storeu_pd(by_n + i, _mm_div_pd(v, vn));
+    }
+#endif
+    for (; i < len; ++i) {
+        by_size[i] = xj[i] / size_of[i];
+        by_n[i] = xj[i] / dn;
+    }
+}
+
+// Adds the block's quotients of W consecutive columns from j0 on, row by
+// row: every sum still takes its terms in observation order, but the W
+// columns' sums are independent, so their additions overlap instead of
+// each waiting for the one before.
+template <int W>
+void add_block(int len, const int *codes, int p, int j0, const double (*by_size)[kMeansBlock],
+               const double (*by_n)[kMeansBlock], double *means, double *overall) {
+    double o[W];
+    for (int w = 0; w < W; ++w) o[w] = overall[j0 + w];
+    for (int i = 0; i < len; ++i) {
+        double *m = means + j0 + static_cast<long>(codes[i] - 1) * p;
+        for (int w = 0; w < W; ++w) {
+            m[w] = m[w] + by_size[w][i];
+            o[w] = o[w] + by_n[w][i];
+        }
+    }
+    for (int w = 0; w < W; ++w) overall[j0 + w] = o[w];
+}
+
+}  // namespace
+
 void class_means(int n, int p, const double *__restrict x, const int *__restrict codes,
                  const int *__restrict sizes, double *__restrict means,
                  double *__restrict overall) {
-    // Observations go in blocks: the quotients of a block's column are formed
-    // together (two at a time where the hardware divides in pairs), then
-    // added in observation order, so every sum takes its terms in the same
-    // order as one pass observation by observation would.
-    constexpr int kBlock = 128;
+    // Observations go in blocks: the quotients of a block's columns are
+    // formed together (two or four at a time where the hardware divides so),
+    // then added in observation order, so every sum takes its terms in the
+    // same order as one pass observation by observation would.
     const double dn = static_cast<double>(n);
-    double size_of[kBlock], by_size[kBlock], by_n[kBlock];
-    static_assert(kRowsPerCheck % kBlock == 0, "checks between blocks");
+    double size_of[kMeansBlock];
+    double by_size[kMeansColumns][kMeansBlock], by_n[kMeansColumns][kMeansBlock];
+    static_assert(kRowsPerCheck % kMeansBlock == 0, "checks between blocks");
 #if defined(QUORVIK_X86_KERNELS)
     const bool avx2 = cpu_has_avx2();
+#else
+    const bool avx2 = false;
 #endif
-    for (int lo = 0; lo < n; lo += kBlock) {
+    for (int lo = 0; lo < n; lo += kMeansBlock) {
         if (lo > 0 && lo % kRowsPerCheck == 0 && stopping()) return;
-        const int len = n - lo < kBlock ? n - lo : kBlock;
+        const int len = n - lo < kMeansBlock ? n - lo : kMeansBlock;
         for (int i = 0; i < len; ++i) size_of[i] = static_cast<double>(sizes[codes[lo + i] - 1]);
-        for (int j = 0; j < p; ++j) {
-            const double *xj = x + static_cast<long>(j) * n + lo;
-            int i = 0;
-#if defined(QUORVIK_X86_KERNELS)
-            if (avx2) i = quotients_avx2(xj, size_of, dn, len, by_size, by_n);
-#endif
-#if defined(__SSE2__)
-            const __m128d vn = _mm_set1_pd(dn);
-            for (; i + 2 <= len; i += 2) {
-                const __m128d v = _mm_loadu_pd(xj + i);
-                _mm_storeu_pd(by_size + i, _mm_div_pd(v, _mm_loadu_pd(size_of + i)));
-                _mm_storeu_pd(by_n + i, _mm_div_pd(v, vn));
+        for (int j0 = 0; j0 < p; j0 += kMeansColumns) {
+            const int width = p - j0 < kMeansColumns ? p - j0 : kMeansColumns;
+            for (int w = 0; w < width; ++w)
+                block_quotients(x + static_cast<long>(j0 + w) * n + lo, size_of, dn, len,
+                                by_size[w], by_n[w], avx2);
+            switch (width) {
+                case 1: add_block<1>(len, codes + lo, p, j0, by_size, by_n, means, overall); break;
+                case 2: add_block<2>(len, codes + lo, p, j0, by_size, by_n, means, overall); break;
+                case 3: add_block<3>(len, codes + lo, p, j0, by_size, by_n, means, overall); break;
+                default: add_block<4>(len, codes + lo, p, j0, by_size, by_n, means, overall); break;
             }
-#endif
-            for (; i < len; ++i) {
-                by_size[i] = xj[i] / size_of[i];
-                by_n[i] = xj[i] / dn;
-            }
-            double o = overall[j];
-            for (int i = 0; i < len; ++i) {
-                double &m = means[j + static_cast<long>(codes[lo + i] - 1) * p];
-                m = m + by_size[i];
-                o = o + by_n[i];
-            }
-            overall[j] = o;
         }
     }
 }

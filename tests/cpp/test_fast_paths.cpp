@@ -71,9 +71,10 @@ TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
     std::mt19937_64 rng(23);
     std::normal_distribution<double> z;
     // Orders with their own unrolled sums and beyond, row counts around the
-    // blocks of the means, sizes that need not be equal.
+    // blocks of the means, column counts around the means' groups of four,
+    // sizes that need not be equal.
     for (int n : {2, 5, 127, 128, 129, 300, 1000})
-        for (int p : {1, 2, 3, 4, 6})
+        for (int p : {1, 2, 3, 4, 5, 6, 9})
             for (int g : {2, 3}) {
                 std::vector<int> codes(n), sizes(g, 0);
                 for (int i = 0; i < n; ++i) {
