@@ -111,20 +111,47 @@ void block_quotients(const double *xj, const double *size_of, double dn, int len
 // Adds the block's quotients of W consecutive columns from j0 on, row by
 // row: every sum still takes its terms in observation order, but the W
 // columns' sums are independent, so their additions overlap instead of
-// each waiting for the one before.
+// each waiting for the one before. Where the block's rows come in runs of
+// one class (data sorted by class), a run's class sums stay in registers
+// and go back to the table when the class changes: the same additions in
+// the same order, without a store and a load between two of them.
 template <int W>
 void add_block(int len, const int *codes, int p, int j0, const double (*by_size)[kMeansBlock],
-               const double (*by_n)[kMeansBlock], double *means, double *overall) {
+               const double (*by_n)[kMeansBlock], double *means, double *overall, bool runs) {
     double o[W];
     for (int w = 0; w < W; ++w) o[w] = overall[j0 + w];
-    for (int i = 0; i < len; ++i) {
-        double *m = means + j0 + static_cast<long>(codes[i] - 1) * p;
-        for (int w = 0; w < W; ++w) {
-            m[w] = m[w] + by_size[w][i];
-            o[w] = o[w] + by_n[w][i];
+    if (runs) {
+        int i = 0;
+        while (i < len) {
+            const int c = codes[i];
+            double *m = means + j0 + static_cast<long>(c - 1) * p;
+            double acc[W];
+            for (int w = 0; w < W; ++w) acc[w] = m[w];
+            for (; i < len && codes[i] == c; ++i)
+                for (int w = 0; w < W; ++w) {
+                    acc[w] = acc[w] + by_size[w][i];
+                    o[w] = o[w] + by_n[w][i];
+                }
+            for (int w = 0; w < W; ++w) m[w] = acc[w];
+        }
+    } else {
+        for (int i = 0; i < len; ++i) {
+            double *m = means + j0 + static_cast<long>(codes[i] - 1) * p;
+            for (int w = 0; w < W; ++w) {
+                m[w] = m[w] + by_size[w][i];
+                o[w] = o[w] + by_n[w][i];
+            }
         }
     }
     for (int w = 0; w < W; ++w) overall[j0 + w] = o[w];
+}
+
+// Whether the block's rows come in long runs of one class: fewer than one
+// change of class in eight rows.
+bool in_runs(int len, const int *codes) {
+    int changes = 0;
+    for (int i = 1; i < len; ++i) changes += codes[i] != codes[i - 1];
+    return changes * 8 < len;
 }
 
 }  // namespace
@@ -149,16 +176,17 @@ void class_means(int n, int p, const double *__restrict x, const int *__restrict
         if (lo > 0 && lo % kRowsPerCheck == 0 && stopping()) return;
         const int len = n - lo < kMeansBlock ? n - lo : kMeansBlock;
         for (int i = 0; i < len; ++i) size_of[i] = static_cast<double>(sizes[codes[lo + i] - 1]);
+        const bool runs = in_runs(len, codes + lo);
         for (int j0 = 0; j0 < p; j0 += kMeansColumns) {
             const int width = p - j0 < kMeansColumns ? p - j0 : kMeansColumns;
             for (int w = 0; w < width; ++w)
                 block_quotients(x + static_cast<long>(j0 + w) * n + lo, size_of, dn, len,
                                 by_size[w], by_n[w], avx2);
             switch (width) {
-                case 1: add_block<1>(len, codes + lo, p, j0, by_size, by_n, means, overall); break;
-                case 2: add_block<2>(len, codes + lo, p, j0, by_size, by_n, means, overall); break;
-                case 3: add_block<3>(len, codes + lo, p, j0, by_size, by_n, means, overall); break;
-                default: add_block<4>(len, codes + lo, p, j0, by_size, by_n, means, overall); break;
+                case 1: add_block<1>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
+                case 2: add_block<2>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
+                case 3: add_block<3>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
+                default: add_block<4>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
             }
         }
     }
