@@ -7,6 +7,7 @@
 // (rows sorted by group code, each column sorted with the library's
 // quicksort, the impurities of reference/split.h), also on tie-heavy
 // columns for both indices; and the Gini scan's vector kernels.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -72,38 +73,42 @@ TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
     std::normal_distribution<double> z;
     // Orders with their own unrolled sums and beyond, row counts around the
     // blocks of the means, column counts around the means' groups of four,
-    // sizes that need not be equal.
+    // sizes that need not be equal, rows in mixed order and sorted by class.
     for (int n : {2, 5, 127, 128, 129, 300, 1000})
         for (int p : {1, 2, 3, 4, 5, 6, 9})
-            for (int g : {2, 3}) {
-                std::vector<int> codes(n), sizes(g, 0);
-                for (int i = 0; i < n; ++i) {
-                    codes[i] = i < g ? i + 1 : 1 + static_cast<int>(rng() % g);
-                    sizes[codes[i] - 1] += 1;
+            for (int g : {2, 3})
+                for (bool sorted : {false, true}) {
+                    std::vector<int> codes(n), sizes(g, 0);
+                    for (int i = 0; i < n; ++i) {
+                        codes[i] = i < g ? i + 1 : 1 + static_cast<int>(rng() % g);
+                        sizes[codes[i] - 1] += 1;
+                    }
+                    // Rows sorted by class, as data often come: long runs of one code.
+                    if (sorted) std::sort(codes.begin(), codes.end());
+                    std::vector<double> x(static_cast<std::size_t>(n) * p);
+                    for (int i = 0; i < n; ++i)
+                        for (int j = 0; j < p; ++j)
+                            x[i + j * n] = z(rng) * (1 + j) + 0.7 * codes[i] * (j % 2 ? -1 : 1);
+                    std::vector<int> ids(g);
+                    for (int c = 0; c < g; ++c) ids[c] = c + 1;
+                    const reference::Data d{n, p, g, x, codes, ids, sizes, codes};
+                    const struct {
+                        int method;
+                        reference::Scatter kind;
+                    } kinds[] = {{QUORVIK_LDA, reference::Scatter::Lda},
+                                 {QUORVIK_LDA_SCALED, reference::Scatter::ScaledLda},
+                                 {QUORVIK_PDA, reference::Scatter::Pda}};
+                    for (const auto &k : kinds) {
+                        const double lambda = 0.3;
+                        const double v = support::run_index(k.method, d, 2, lambda).value;
+                        const double plain =
+                            reference::determinant_index(k.kind, n, p, g, x, codes, sizes, lambda);
+                        EXPECT_TRUE(same_bits(v, plain))
+                            << reference::index_entry(k.method) << " n=" << n << " p=" << p
+                            << " g=" << g << (sorted ? " sorted" : "") << ": " << v << " vs "
+                            << plain;
+                    }
                 }
-                std::vector<double> x(static_cast<std::size_t>(n) * p);
-                for (int i = 0; i < n; ++i)
-                    for (int j = 0; j < p; ++j)
-                        x[i + j * n] = z(rng) * (1 + j) + 0.7 * codes[i] * (j % 2 ? -1 : 1);
-                std::vector<int> ids(g);
-                for (int c = 0; c < g; ++c) ids[c] = c + 1;
-                const reference::Data d{n, p, g, x, codes, ids, sizes, codes};
-                const struct {
-                    int method;
-                    reference::Scatter kind;
-                } kinds[] = {{QUORVIK_LDA, reference::Scatter::Lda},
-                             {QUORVIK_LDA_SCALED, reference::Scatter::ScaledLda},
-                             {QUORVIK_PDA, reference::Scatter::Pda}};
-                for (const auto &k : kinds) {
-                    const double lambda = 0.3;
-                    const double v = support::run_index(k.method, d, 2, lambda).value;
-                    const double plain =
-                        reference::determinant_index(k.kind, n, p, g, x, codes, sizes, lambda);
-                    EXPECT_TRUE(same_bits(v, plain))
-                        << reference::index_entry(k.method) << " n=" << n << " p=" << p
-                        << " g=" << g << ": " << v << " vs " << plain;
-                }
-            }
 }
 
 // The full procedure with the library's exported sorts, step by step: a
