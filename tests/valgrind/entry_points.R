@@ -157,6 +157,29 @@ for (bad in list(list(4L, 0L, 2L), list(1L, 2L, 2L), list(1L, 0L, 4L)))
          "quorvik_search did not turn away bad arguments")
 expect(identical(.Random.seed, seed_before), "quorvik_search drew for arguments it turned away")
 
+# The R layer's search entry through .Call: the same search as through .C,
+# with the annealing on threads drawing ahead below its temperature floor
+# (R's generator saved and set back), and arguments of the wrong type or
+# length refused before anything runs.
+# Data of 1200 numbers, so that the search uses the threads it is given.
+set.seed(6)
+call_x <- matrix(rnorm(400 * 3), 400) + rep(c(0, 1.5), each = 200)
+call_codes <- rep(1:2, each = 200L)
+call_entry <- function(threads) {
+  set.seed(5); invisible(native("quorvik_seed", 99))
+  out <- .Call(quorvik:::C_quorvik_search_call, call_x, call_codes, c(200L, 200L),
+               double(3 * 2), c(3L, 2L, 2L, 1L, 0L, as.integer(threads)),
+               c(0.9, 0.05, 0.001, 0.2))
+  list(out = out, seed = .Random.seed)
+}
+one <- call_entry(1L)
+expect(identical(call_entry(3L), one), "quorvik_search_call differs on 3 threads")
+expect(is.finite(one$out$index) && one$out$status == 0L, "quorvik_search_call ran")
+refused <- tryCatch(.Call(quorvik:::C_quorvik_search_call, x, codes, sizes, double(1),
+                          c(1L, 1L, 2L, 1L, 0L, 1L), c(0.5, 0.1, 1, 0.2)),
+                    error = function(e) "refused")
+expect(identical(refused, "refused"), "quorvik_search_call took a start of the wrong length")
+
 # The split indices with their columns on threads: the value of cartgini and
 # cartentropy.
 for (method in 4:5) {
