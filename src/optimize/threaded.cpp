@@ -438,7 +438,7 @@ void halving(Search &s, Workers &workers, Lanes &lanes) {
 // On large data the lanes after the first may take together about as much
 // memory as the data matrix, and at least kLaneMemoryFloor doubles: more
 // threads than that fit are not used. (A split index's lane holds about
-// 60 bytes a row, so on 200000 x 20 data three lanes fit, and eight on
+// 60 bytes a row, so on 200000 x 20 data three lanes fit, and seven on
 // 20000 x 50.)
 constexpr long kLaneMemoryFloor = 1L << 20;  // 8 MB
 
