@@ -2,9 +2,8 @@
 // root of the within part, both sums of r-th powers of absolute differences.
 // No matrix is formed; every power and root is pow's, and for r = 1 and
 // mostly for r = 2 the value pow returns is known without the call
-// (power_of below). The
-// zero-variance test is on the within part itself, before its root. The .C
-// shell is in entry_points.cpp.
+// (power_of below). The zero-variance test is on the within part itself,
+// before its root. The .C shell is in entry_points.cpp.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -124,9 +123,8 @@ double within_part(int n, int p, const double *x, const int *codes, const double
         const int hi = n - lo < rows ? n : lo + rows;
         for (int i = lo; i < hi; ++i) {
             const double *m = means + static_cast<long>(codes[i] - 1) * p;
-            for (int j = 0; j < p; ++j) {
+            for (int j = 0; j < p; ++j)
                 within = within + power_of<K>(std::fabs(x[i + static_cast<long>(j) * n] - m[j]), r);
-            }
         }
     }
     return within;
