@@ -64,6 +64,8 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   release_memory(args$x)
   finish <- list(divisors = divisors, metric = metric, refine = refine, index = index)
   fits <- run_searches(args, restarts, finish, informed)
+  if (refine && smooth_index(index) && is.null(metric))
+    fits <- polish_winner(fits, args, index, restarts)
   if (rerate) {
     args <- NULL
     release_memory(data)
@@ -81,6 +83,27 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
        polish = vapply(fits, `[[`, integer(1), "polish"),
        vanished = sum(vapply(fits, `[[`, numeric(1), "vanished")),
        ratings = sum(vapply(fits, `[[`, numeric(1), "ratings")))
+}
+
+# The random restarts are polished with a third of the budget an informed
+# start gets; where one of them is the best, it gets the rest of that
+# budget here, on the data searched. On vehicle (q = 2, Lr with r = 1) the
+# best restart often stood a few tenths of a percent below the peak it had
+# reached (bench/README.md).
+polish_winner <- function(fits, args, index, restarts) {
+  values <- vapply(fits, `[[`, numeric(1), "index")
+  kept <- which.max(values)
+  if (length(kept) == 0L || kept > restarts || fits[[kept]]$status != 0L) return(fits)
+  b <- matrix(fits[[kept]]$projection, ncol(args$x), args$q)
+  size <- rotation_chart(b, basis_dependent(index, args$r))$size
+  budget <- refine_budget(index, size)
+  budget <- budget - budget %/% 3L
+  polished <- refine_projection(args$x, args$codes, args$sizes, index, args$r, args$lambda,
+                                b, values[kept], budget)
+  fits[[kept]]$projection <- polished$projection
+  fits[[kept]]$index <- polished$index
+  fits[[kept]]$polish <- fits[[kept]]$polish + polished$ratings
+  fits
 }
 
 # Whether multiplying the data and the divisors (already multiplied) by

@@ -288,3 +288,28 @@ test_that("an informed start of a basis-dependent index is turned within its spa
   expect_equal(crossprod(turned, a) %*% crossprod(a, turned), diag(3), tolerance = 1e-12)
   expect_gte(pp_index(x %*% turned, d$class, "gini"), pp_index(x %*% a, d$class, "gini"))
 })
+
+test_that("a random restart that wins gets the rest of the polish budget", {
+  # A winning restart whose short polish stopped below its peak is polished
+  # on and never lowered; a winner from an informed start, polished in full
+  # already, is left as it is.
+  d <- crabs_set()
+  x <- scale(d$x)
+  attributes(x) <- list(dim = dim(x))
+  codes <- as.integer(d$class)
+  args <- list(x = x, codes = codes, sizes = tabulate(codes), q = 2L, r = 1L, lambda = 0)
+  set.seed(3)
+  rough <- qr.Q(qr(matrix(rnorm(10), 5, 2)))
+  value <- quorvik:::rate_quiet(x %*% rough, codes, args$sizes, "lr", 1L, 0)$value
+  fit <- list(projection = as.double(rough), index = value, polish = 0L, status = 0L)
+  other <- list(projection = as.double(diag(5)[, 1:2]), index = -Inf, polish = 0L, status = 0L)
+  won <- quorvik:::polish_winner(list(fit, other), args, "lr", restarts = 2L)
+  expect_gt(won[[1]]$index, value)
+  expect_gt(won[[1]]$polish, 0L)
+  expect_identical(won[[2]], other)
+  expect_equal(quorvik:::rate_quiet(x %*% matrix(won[[1]]$projection, 5, 2), codes, args$sizes,
+                                    "lr", 1L, 0)$value, won[[1]]$index)
+  # The same fit as an informed start (past the restarts) is not touched.
+  expect_identical(quorvik:::polish_winner(list(other, fit), args, "lr", restarts = 1L),
+                   list(other, fit))
+})
