@@ -49,8 +49,14 @@ stop_requested <- function() {
 # state of any enclosing call back afterwards. Returns the call's value with
 # the share reported and any reporting error attached.
 with_control <- function(code, progress = NULL, stop_file = NULL) {
-  saved <- mget(ls(.control), envir = .control)
-  on.exit(list2env(saved, envir = .control))
+  # The four fields one by one: the polish makes this call for every rating,
+  # and mget(ls()) with list2env() cost it about twice as much.
+  old_progress <- .control$progress; old_reported <- .control$reported
+  old_stop_file <- .control$stop_file; old_error <- .control$error
+  on.exit({
+    .control$progress <- old_progress; .control$reported <- old_reported
+    .control$stop_file <- old_stop_file; .control$error <- old_error
+  })
   .control$progress <- progress
   .control$reported <- 0
   .control$stop_file <- stop_file
