@@ -29,10 +29,10 @@ exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
 # the projected data that predict() gives.
 #
 # Besides the caller's data the stage holds one matrix of their size while
-# the searches run, the data searched, and each native search one copy of it
-# (what .C makes): x, when it is a copy, is let go before the searches and
-# made again for the ratings after them, and xs once the sphered data are
-# made from it.
+# the searches run, the data searched, which the native searches read in
+# place (through .Call): x, when it is a copy, is let go before the searches
+# and made again for the ratings after them, and xs once the sphered data
+# are made from it.
 search_stage <- function(data, exponent, divisors, codes, sizes, index, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL) {
   x <- scaled_data(data, exponent)

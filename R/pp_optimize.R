@@ -245,7 +245,7 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
 # ratings.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
                           decay, energy, r, lambda, start = NULL, threads = 1L) {
-  n <- nrow(x); p <- ncol(x); g <- length(sizes)
+  p <- ncol(x)
   if (is.null(threads)) threads <- parallelly::availableCores()
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
@@ -259,9 +259,8 @@ search_native <- function(x, codes, sizes, method, q, search, temperature,
                if (is.null(start)) double(p * q) else as.double(start),
                as.integer(c(method, code, q, r, if (is.null(start)) 0L else 1L, threads)),
                as.double(c(decay, temperature, energy, lambda)))
-  fit <- list(index = out$index, projection = out$projection, status = out$status,
-              vanished = out$counts[1L], ratings = out$counts[2L])
-  fit
+  list(index = out$index, projection = out$projection, status = out$status,
+       vanished = out$counts[1L], ratings = out$counts[2L])
 }
 
 # Collects R's garbage once a matrix of the size of `x` has become garbage,

@@ -360,7 +360,7 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes,
                 if (!((t > kFloor || std::fabs(last_change) > *energy / 1000000.0) &&
                       k != kLastAnnealingPass))
                     return;
-                if (lanes.count() > 1 && guesses.open(drawn)) {
+                if (guesses.open(drawn)) {  // never with a single lane
                     guessed_from = drawn + 1;
                     while (drawn - decided < lanes.count() && k != kLastAnnealingPass)
                         draw_pass();
