@@ -45,31 +45,7 @@ rotation_chart <- function(a, within) {
     m
   }
   at <- function(theta) orthonormal_columns(turned(theta))
-  # The gradient on the angles at theta of a function whose gradient on the
-  # projection at(theta) is `slope`. With m = QR (R with a positive
-  # diagonal), dQ = (I - QQ') dm R^-1 + Q rho(Q' dm R^-1), rho(C) the
-  # skew-symmetric matrix with C's strictly lower part below the diagonal;
-  # its adjoint takes slope to [(I - QQ') slope + Q K] R^-T on m, with K the
-  # strictly lower part of Q' slope - slope' Q.
-  gradient <- function(theta, slope) {
-    d <- qr(turned(theta))
-    r <- qr.R(d)
-    signs <- sign(diag(r))
-    signs[signs == 0] <- 1
-    qm <- qr.Q(d) * rep(signs, each = p)
-    r <- r * signs
-    h <- crossprod(qm, slope)
-    k <- h - t(h)
-    k[upper.tri(k, diag = TRUE)] <- 0
-    on_m <- t(backsolve(r, t(slope - qm %*% h + qm %*% k)))
-    out <- if (outward > 0L) as.vector(crossprod(comp, on_m)) else numeric(0)
-    if (!is.null(pairs)) {
-      w <- crossprod(a, on_m)
-      out <- c(out, w[pairs] - w[pairs[, 2:1, drop = FALSE]])
-    }
-    out
-  }
-  list(at = at, gradient = gradient, size = size)
+  list(at = at, size = size)
 }
 
 # Does the index change when the projection turns within its own span?
@@ -85,6 +61,13 @@ smooth_index <- function(index) index %in% c("lda", "lda_scaled", "pda", "lr")
 # a round gains less than a relative 1e-10 or the rating budget is spent.
 refine_projection <- function(x, codes, sizes, index, r, lambda, a,
                               value_a = NULL, budget = NULL) {
+  if (index == "lr") {
+    if (is.null(budget)) {
+      q <- ncol(a)
+      budget <- refine_budget(index, q * (nrow(a) - q) + if (r != 2L) q * (q - 1L) %/% 2L else 0L)
+    }
+    return(polish_native(x, codes, sizes, r, a, value_a, budget))
+  }
   # Each rating leaves its projected data as garbage; on large data a quick
   # collection every other rating keeps it from piling up on top of what
   # the call holds.
@@ -101,18 +84,11 @@ refine_projection <- function(x, codes, sizes, index, r, lambda, a,
   if (size == 0L) return(list(projection = a, index = best, ratings = 0L))
   if (is.null(budget)) budget <- refine_budget(index, size)
   used <- 0L
-  slope <- if (index == "lr") lr_slope(x, codes, sizes, r)
   for (round in seq_len(4L)) {
     if (used >= budget) break
     chart <- rotation_chart(a, within)
     f <- function(theta) { used <<- used + 1L; rate(chart$at(theta)) }
-    # The Lr index's gradient in closed form, about two ratings' work
-    # instead of one rating per angle, counted as two.
-    g <- if (!is.null(slope)) function(theta) {
-      used <<- used + 2L
-      chart$gradient(theta, slope(chart$at(theta)))
-    }
-    step <- quasi_newton(f, chart$size, budget - used, g)
+    step <- quasi_newton(f, chart$size, budget - used)
     b <- chart$at(step)
     v <- rate(b)
     used <- used + 1L
@@ -139,20 +115,14 @@ refine_budget <- function(index, size) 60L * size + 400L
 # BFGS on the angles from 0, maximising f, with forward differences of step
 # 1e-6 from the value at the point, which optim() has just asked for: a
 # gradient costs size ratings instead of the 2 size of central differences.
-#
-# With `g`, the gradient comes from g instead of the differences; the number
-# of iterations allowed stays what the differences' budget gives.
-quasi_newton <- function(f, size, budget, g = NULL) {
+quasi_newton <- function(f, size, budget) {
   last <- list(theta = NULL, value = NA_real_)
   fn <- function(theta) {
     v <- f(theta)
     last <<- list(theta = theta, value = v)
     v
   }
-  gr <- if (!is.null(g)) function(theta) {
-    d <- g(theta)
-    if (all(is.finite(d))) d else rep(0, size)
-  } else function(theta) {
+  gr <- function(theta) {
     v0 <- if (identical(theta, last$theta)) last$value else f(theta)
     vapply(seq_len(size), function(i) {
       t <- theta; t[i] <- t[i] + 1e-6
@@ -167,31 +137,17 @@ quasi_newton <- function(f, size, budget, g = NULL) {
   if (is.null(out) || !all(is.finite(out$par))) rep(0, size) else out$par
 }
 
-# The gradient of the Lr index with power r on the data x with respect to the
-# projection b (p x q), in closed form: with D the class means' deviations
-# from the overall mean and E the rows' deviations from their class mean,
-# both projected, B = sum n_c |D|^r, W = sum |E|^r and the index
-# L = (B / W)^(1 / r),
-#   dL/db = L / r (dB/db / B - dW/db / W),
-#   dB/db = r (M_c - M)' (n_c |D|^(r-1) sign D),
-#   dW/db = r (x - M_c)' (|E|^(r-1) sign E).
-# The class means of x are made once; each gradient then costs two products
-# of x with a p x q or n x q matrix. Returns a function of b.
-lr_slope <- function(x, codes, sizes, r) {
-  means <- rowsum(x, codes, reorder = TRUE) / sizes
-  overall <- colSums(x) / nrow(x)
-  between <- sweep(means, 2L, overall)
-  power <- function(v) if (r == 1L) sign(v) else abs(v)^(r - 1L) * sign(v)
-  function(b) {
-    d <- between %*% b
-    e <- x %*% b - (means %*% b)[codes, , drop = FALSE]
-    bsum <- sum(sizes * abs(d)^r)
-    wsum <- sum(abs(e)^r)
-    value <- (bsum / wsum)^(1 / r)
-    s <- power(e)
-    dw <- crossprod(x, s) - crossprod(means, rowsum(s, codes, reorder = TRUE))
-    db <- crossprod(between, sizes * power(d))
-    value * (db / bsum - dw / wsum)
-  }
+# The Lr polish in the library (quorvik_polish): the same search as
+# refine_projection() with the gradient in closed form, without R's cost per
+# rating. Through .Call, which hands it x itself rather than a copy.
+polish_native <- function(x, codes, sizes, r, a, value_a, budget) {
+  if (!is.double(x)) storage.mode(x) <- "double"
+  storage.mode(codes) <- "integer"
+  storage.mode(sizes) <- "integer"
+  out <- settle(with_control(
+    .Call(C_quorvik_polish_call, x, codes, sizes, as.double(a),
+          as.integer(c(ncol(a), r, budget)),
+          as.double(if (is.null(value_a)) NA_real_ else value_a))))
+  list(projection = matrix(out$projection, nrow(a), ncol(a)), index = out$index,
+       ratings = out$ratings)
 }
-

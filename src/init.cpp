@@ -4,8 +4,9 @@
 // that takes its arguments by value (ludcomp, sort_data, ...) cannot be
 // reached from R with pointers in their place.
 //
-// One more entry, for the R layer's searches, goes through .Call: .C copies
-// every argument, the data matrix included, and a search only reads it.
+// Two more entries, for the R layer's searches and its polish, go through
+// .Call: .C copies every argument, the data matrix included, and they only
+// read it.
 #include <climits>
 
 #include <R.h>
@@ -99,8 +100,45 @@ SEXP quorvik_search_call(SEXP x, SEXP codes, SEXP sizes, SEXP start, SEXP settin
     return out;
 }
 
+// quorvik_polish on the R layer's vectors without copying the data: x
+// (n x p, double), codes (n, integer), sizes (g, integer), projection (p q,
+// double; not changed), settings = (q, r, budget) as integers and value
+// (double, NaN to have it rated). Returns list(projection, index, ratings,
+// status, counts); arguments of the wrong type or length are an error
+// before anything runs.
+SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP settings,
+                         SEXP value) {
+    if (TYPEOF(x) != REALSXP || TYPEOF(codes) != INTSXP || TYPEOF(sizes) != INTSXP ||
+        TYPEOF(projection) != REALSXP || TYPEOF(settings) != INTSXP ||
+        XLENGTH(settings) != 3 || TYPEOF(value) != REALSXP || XLENGTH(value) != 1)
+        Rf_error("quorvik_polish_call: arguments of the wrong type or length");
+    const int *set = INTEGER(settings);
+    int n = static_cast<int>(XLENGTH(codes)), g = static_cast<int>(XLENGTH(sizes));
+    int q = set[0], r = set[1], budget = set[2];
+    if (n < 1 || q < 1 || XLENGTH(x) % n != 0 || XLENGTH(x) / n > INT_MAX)
+        Rf_error("quorvik_polish_call: x does not have one row per code");
+    int p = static_cast<int>(XLENGTH(x) / n);
+    if (static_cast<double>(p) * q != static_cast<double>(XLENGTH(projection)))
+        Rf_error("quorvik_polish_call: projection is not p x q");
+    const char *names[] = {"projection", "index", "ratings", "status", "counts", ""};
+    SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+    SET_VECTOR_ELT(out, 0, Rf_duplicate(projection));
+    SET_VECTOR_ELT(out, 1, Rf_ScalarReal(REAL(value)[0]));
+    SET_VECTOR_ELT(out, 2, Rf_ScalarInteger(0));
+    SET_VECTOR_ELT(out, 3, Rf_ScalarInteger(0));
+    SET_VECTOR_ELT(out, 4, Rf_allocVector(REALSXP, 2));
+    double *counts = REAL(VECTOR_ELT(out, 4));
+    counts[0] = counts[1] = 0.0;
+    quorvik_polish(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &q, &r, &budget,
+                   REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
+                   INTEGER(VECTOR_ELT(out, 2)), INTEGER(VECTOR_ELT(out, 3)), counts);
+    UNPROTECT(1);
+    return out;
+}
+
 const R_CallMethodDef call_methods[] = {
     {"quorvik_search_call", reinterpret_cast<DL_FUNC>(&quorvik_search_call), 6},
+    {"quorvik_polish_call", reinterpret_cast<DL_FUNC>(&quorvik_polish_call), 6},
     {nullptr, nullptr, 0}};
 
 #define ENTRY_AS(name, fn, types) \

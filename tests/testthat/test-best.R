@@ -235,38 +235,28 @@ test_that("the polish turns a full-width projection (q = p) within its span", {
   expect_gte(fit$index_value, max(plain$restart_values))
 })
 
-test_that("the polish's gradients agree with differences of the library's ratings", {
-  # The Lr index's gradient on the projection against central differences of
-  # pp_index(), and the chart's gradient on the angles against differences
-  # of the chart; tolerances for differences of step 1e-6 in double.
+test_that("the Lr polish climbs to the closed form with r = 2 and reports the library's rating", {
+  # From random orthonormal starts on the standardised crabs, the native
+  # polish ends at the trace-ratio optimum that pp_optimum() finds from the
+  # eigenproblem, and the value it returns is pp_index() of its projection;
+  # with r = 1 it never ends below its start.
   d <- crabs_set()
   x <- scale(d$x)
   codes <- as.integer(d$class)
   sizes <- tabulate(codes)
-  set.seed(3)
-  for (case in list(c(r = 1, q = 1), c(r = 1, q = 2), c(r = 2, q = 2), c(r = 3, q = 3))) {
-    r <- case[["r"]]; q <- case[["q"]]
-    b <- qr.Q(qr(matrix(rnorm(5 * q), 5, q)))
-    slope <- quorvik:::lr_slope(x, codes, sizes, r)(b)
-    differences <- vapply(seq_along(b), function(k) {
-      up <- b; up[k] <- up[k] + 1e-6
-      down <- b; down[k] <- down[k] - 1e-6
-      (pp_index(x %*% up, d$class, "lr", r = r) - pp_index(x %*% down, d$class, "lr", r = r)) / 2e-6
-    }, numeric(1))
-    expect_equal(as.vector(slope), differences, tolerance = 1e-6, info = paste(r, q))
-  }
-  for (case in list(c(5, 1), c(5, 2), c(6, 3), c(3, 3))) {
-    p <- case[1]; q <- case[2]
-    a <- qr.Q(qr(matrix(rnorm(p * q), p, q)))
-    chart <- quorvik:::rotation_chart(a, within = TRUE)
-    theta <- rnorm(chart$size) * 0.3
-    slope <- matrix(rnorm(p * q), p, q)
-    differences <- vapply(seq_along(theta), function(i) {
-      up <- theta; up[i] <- up[i] + 1e-6
-      down <- theta; down[i] <- down[i] - 1e-6
-      sum(slope * (chart$at(up) - chart$at(down))) / 2e-6
-    }, numeric(1))
-    expect_equal(chart$gradient(theta, slope), differences, tolerance = 1e-7, info = paste(p, q))
+  set.seed(4)
+  for (q in 1:2) {
+    optimum <- pp_optimum(x, d$class, "lr", q = q, r = 2, scale = FALSE)
+    a <- qr.Q(qr(matrix(rnorm(5 * q), 5, q)))
+    out <- quorvik:::refine_projection(x, codes, sizes, "lr", 2L, 0, a)
+    expect_equal(out$index, optimum, tolerance = 1e-9, info = q)
+    expect_equal(out$index, pp_index(x %*% out$projection, d$class, "lr", r = 2),
+                 tolerance = 1e-12)
+    expect_equal(crossprod(out$projection), diag(q), tolerance = 1e-12)
+    start <- pp_index(x %*% a, d$class, "lr", r = 1)
+    out <- quorvik:::refine_projection(x, codes, sizes, "lr", 1L, 0, a, start)
+    expect_gte(out$index, start)
+    expect_gt(out$ratings, 0)
   }
 })
 

@@ -1,0 +1,517 @@
+// quorvik_polish: the polish of an Lr projection for the R layer, a local
+// search over small rotations of the projection, rated by the library's own
+// index.
+//
+// A projection a (p x q, orthonormal columns) is moved by the angles theta:
+// q (p - q) of them turn its columns towards an orthonormal basis of its
+// complement, and with r other than 2, where the index depends on the basis
+// within the span, q (q - 1) / 2 more turn the columns among themselves.
+// The moved matrix m(theta) is made orthonormal by the QR factorisation
+// with a positive diagonal, a smooth map that leaves an orthonormal matrix
+// as it is, so theta = 0 is a itself. The index is smooth in theta (with
+// r = 1 piecewise linear in many small pieces) and its gradient has a
+// closed form: on the projection from the class means and the rows'
+// deviations, then to the angles through the adjoint of the QR step. A
+// variable-metric (BFGS) search with a backtracking line search maximises
+// it, in rounds from the best projection so far, until a round gains less
+// than a relative 1e-10 or the rating budget is spent.
+#include <cmath>
+#include <limits>
+
+#include "polish.h"
+#include "search.h"
+
+#include "frame.h"
+#include "../contract.h"
+#include "../control/control.h"
+#include "../host.h"
+#include "../indices/layer.h"
+#include "../indices/zero_variance.h"
+
+namespace quorvik {
+namespace {
+
+constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
+constexpr int kRounds = 4;
+constexpr double kRoundGain = 1e-10;
+// The variable-metric search: a step shrinks by kShrink until the value
+// gains kSufficient of what the slope promises; a coordinate has not moved
+// while kUnmoved + old == kUnmoved + new; the search ends when a step gains
+// less than kRelativeGain of the value.
+constexpr double kShrink = 0.2, kSufficient = 1e-4, kUnmoved = 10.0, kRelativeGain = 1e-12;
+
+// The data, the index and the work memory of one polish.
+struct Polish {
+    int n, p, q, g, r;
+    const double *x;
+    const int *codes, *sizes;
+    double *means;    // p x g: column c is the mean of class c + 1
+    double *between;  // p x g: the class means less the overall mean
+    double *y;        // n x q: projected data, then the rows' power terms
+    double *d;        // g x q: the projected class means' deviations
+    double *sums;     // g x q: class sums of the rows' power terms
+    double *scratch;  // the index's
+    long budget;
+    long used;  // ratings spent; a gradient counts as two
+    bool stopped;
+};
+
+// The projections near a as a function of the angles.
+struct Chart {
+    int p, q, outward, size;
+    double *a;     // p x q
+    double *comp;  // p x (p - q): orthonormal, orthogonal to a
+    double *m;     // p x q: m(theta), then its orthonormal factor
+    double *tri;   // q x q: the triangular factor, column-major
+    double *h;     // q x q
+    double *on_m;  // p x q
+};
+
+double dot(const double *u, const double *v, int len) {
+    double s = 0.0;
+    for (int i = 0; i < len; ++i) s += u[i] * v[i];
+    return s;
+}
+
+// comp := an orthonormal basis of the complement of a's span: the last
+// p - q columns of the orthogonal factor of a's Householder factorisation.
+// work holds p q + q doubles.
+void complement(const double *a, int p, int q, double *comp, double *work) {
+    double *v = work, *beta = work + static_cast<long>(p) * q;
+    for (long e = 0; e < static_cast<long>(p) * q; ++e) v[e] = a[e];
+    for (int k = 0; k < q; ++k) {
+        double *vk = v + static_cast<long>(k) * p;
+        double norm = 0.0;
+        for (int i = k; i < p; ++i) norm += vk[i] * vk[i];
+        norm = std::sqrt(norm);
+        const double alpha = vk[k] > 0 ? -norm : norm;
+        vk[k] -= alpha;
+        double vv = 0.0;
+        for (int i = k; i < p; ++i) vv += vk[i] * vk[i];
+        beta[k] = vv > 0 ? 2.0 / vv : 0.0;
+        for (int j = k + 1; j < q; ++j) {
+            double *vj = v + static_cast<long>(j) * p;
+            double s = 0.0;
+            for (int i = k; i < p; ++i) s += vk[i] * vj[i];
+            s *= beta[k];
+            for (int i = k; i < p; ++i) vj[i] -= s * vk[i];
+        }
+        for (int i = 0; i < k; ++i) vk[i] = 0.0;
+    }
+    for (int c = q; c < p; ++c) {
+        double *e = comp + static_cast<long>(c - q) * p;
+        for (int i = 0; i < p; ++i) e[i] = i == c ? 1.0 : 0.0;
+        for (int k = q - 1; k >= 0; --k) {
+            const double *vk = v + static_cast<long>(k) * p;
+            double s = 0.0;
+            for (int i = k; i < p; ++i) s += vk[i] * e[i];
+            s *= beta[k];
+            for (int i = k; i < p; ++i) e[i] -= s * vk[i];
+        }
+    }
+}
+
+// chart.m := the orthonormal factor of m(theta), chart.tri its triangular
+// factor with a positive diagonal (modified Gram-Schmidt); false where
+// m(theta) loses rank.
+bool move_to(const Chart &c, const double *theta) {
+    const int p = c.p, q = c.q, rest = p - q;
+    double *m = c.m;
+    for (long e = 0; e < static_cast<long>(p) * q; ++e) m[e] = c.a[e];
+    for (int j = 0; j < q; ++j) {
+        double *mj = m + static_cast<long>(j) * p;
+        for (int l = 0; l < rest; ++l) {
+            const double t = theta[l + static_cast<long>(j) * rest];
+            const double *cl = c.comp + static_cast<long>(l) * p;
+            for (int i = 0; i < p; ++i) mj[i] += t * cl[i];
+        }
+    }
+    // The turns within the span, pairs (i, j) with i > j, j slowest: column
+    // j gains theta a_i and column i loses theta a_j.
+    long t = c.outward;
+    if (t < c.size)
+        for (int j = 0; j < q; ++j)
+            for (int i = j + 1; i < q; ++i, ++t) {
+                const double *ai = c.a + static_cast<long>(i) * p;
+                const double *aj = c.a + static_cast<long>(j) * p;
+                double *mj = m + static_cast<long>(j) * p, *mi = m + static_cast<long>(i) * p;
+                for (int k = 0; k < p; ++k) {
+                    mj[k] += theta[t] * ai[k];
+                    mi[k] -= theta[t] * aj[k];
+                }
+            }
+    for (int j = 0; j < q; ++j) {
+        double *mj = m + static_cast<long>(j) * p;
+        for (int k = 0; k < j; ++k) {
+            const double *mk = m + static_cast<long>(k) * p;
+            const double s = dot(mk, mj, p);
+            c.tri[k + static_cast<long>(j) * q] = s;
+            for (int i = 0; i < p; ++i) mj[i] -= s * mk[i];
+        }
+        for (int k = j + 1; k < q; ++k) c.tri[k + static_cast<long>(j) * q] = 0.0;
+        const double norm = std::sqrt(dot(mj, mj, p));
+        if (!(norm > 0.0) || !std::isfinite(norm)) return false;
+        c.tri[j + static_cast<long>(j) * q] = norm;
+        for (int i = 0; i < p; ++i) mj[i] /= norm;
+    }
+    return true;
+}
+
+// The library's rating of the data projected by b, -Inf where it is not a
+// number, so that the search moves away.
+double rate(Polish &P, const double *b) {
+    ++P.used;
+    project_rows(P.n, P.p, P.q, P.x, b, P.y, 0, P.n, Kernel::Best);
+    double value;
+    write_rating(lr_index(P.n, P.q, P.g, P.y, P.codes, P.sizes, P.r, P.scratch), &value);
+    return std::isfinite(value) ? value : kMinusInfinity;
+}
+
+// sign(v) |v|^(r - 1)
+double power_term(double v, int r) {
+    const double s = v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
+    return r == 1 ? s : r == 2 ? v : s * std::pow(std::fabs(v), r - 1);
+}
+
+// slope := the gradient of the Lr index with respect to the projection b:
+// with D the class means' deviations from the overall mean and E the rows'
+// deviations from their class mean, both projected, B = sum n_c |D|^r,
+// W = sum |E|^r and L = (B / W)^(1 / r),
+//   dL/db = L / r (dB/db / B - dW/db / W),
+//   dB/db = r (M_c - M)' (n_c |D|^(r-1) sign D),
+//   dW/db = r (x - M_c)' (|E|^(r-1) sign E).
+// False where B or W is not positive and finite.
+bool lr_gradient(Polish &P, const double *b, double *slope) {
+    const int n = P.n, p = P.p, q = P.q, g = P.g, r = P.r;
+    project_rows(n, p, q, P.x, b, P.y, 0, n, Kernel::Best);
+    double bsum = 0.0, wsum = 0.0;
+    for (int j = 0; j < q; ++j) {
+        const double *bj = b + static_cast<long>(j) * p;
+        for (int c = 0; c < g; ++c) {
+            const double dev = dot(P.between + static_cast<long>(c) * p, bj, p);
+            P.d[c + static_cast<long>(j) * g] = dev;
+            bsum += P.sizes[c] * std::pow(std::fabs(dev), r);
+            // the projected class mean, for the rows' deviations below
+            P.sums[c + static_cast<long>(j) * g] = dot(P.means + static_cast<long>(c) * p, bj, p);
+        }
+        double *yj = P.y + static_cast<long>(j) * n;
+        const double *mean = P.sums + static_cast<long>(j) * g;
+        for (int i = 0; i < n; ++i) {
+            const double e = yj[i] - mean[P.codes[i] - 1];
+            wsum += std::pow(std::fabs(e), r);
+            yj[i] = power_term(e, r);
+        }
+    }
+    if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
+        return false;
+    const double value = std::pow(bsum / wsum, 1.0 / r);
+    for (int j = 0; j < q; ++j) {
+        double *sums = P.sums + static_cast<long>(j) * g;
+        for (int c = 0; c < g; ++c) sums[c] = 0.0;
+        const double *yj = P.y + static_cast<long>(j) * n;
+        for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
+        for (int k = 0; k < p; ++k) {
+            const double dw = dot(P.x + static_cast<long>(k) * n, yj, n);
+            double class_part = 0.0, db = 0.0;
+            for (int c = 0; c < g; ++c) {
+                class_part += P.means[k + static_cast<long>(c) * p] * sums[c];
+                db += P.between[k + static_cast<long>(c) * p] * P.sizes[c] *
+                      power_term(P.d[c + static_cast<long>(j) * g], r);
+            }
+            slope[k + static_cast<long>(j) * p] = value * (db / bsum - (dw - class_part) / wsum);
+        }
+    }
+    return true;
+}
+
+// The value at theta, -Inf where the moved matrix loses rank.
+double value_at(Polish &P, const Chart &c, const double *theta) {
+    if (stopping(static_cast<double>(P.used) / P.budget)) P.stopped = true;
+    if (!move_to(c, theta)) {
+        ++P.used;
+        return kMinusInfinity;
+    }
+    return rate(P, c.m);
+}
+
+// grad := the gradient of the value on the angles at theta: with m = QR,
+// dQ = (I - QQ') dm R^-1 + Q rho(Q' dm R^-1), rho(C) the skew-symmetric
+// matrix with C's strictly lower part below the diagonal; its adjoint takes
+// the slope S on Q to [(I - QQ') S + Q K] R^-T on m, K the strictly lower
+// part of Q'S - S'Q. Zero where it cannot be formed. slope is p x q work.
+void gradient_at(Polish &P, const Chart &c, const double *theta, double *slope, double *grad) {
+    P.used += 2;
+    if (stopping(static_cast<double>(P.used) / P.budget)) P.stopped = true;
+    const int p = c.p, q = c.q;
+    bool ok = move_to(c, theta) && lr_gradient(P, c.m, slope);
+    if (ok) {
+        for (int j = 0; j < q; ++j)
+            for (int k = 0; k < q; ++k)
+                c.h[k + static_cast<long>(j) * q] =
+                    dot(c.m + static_cast<long>(k) * p, slope + static_cast<long>(j) * p, p);
+        // on_m := (S - Q h + Q K) R^-T, columns from the last: on_m_j R_jj
+        // + sum over l > j of on_m_l R_jl is column j of the left side.
+        for (int j = q - 1; j >= 0; --j) {
+            double *out = c.on_m + static_cast<long>(j) * p;
+            const double *sj = slope + static_cast<long>(j) * p;
+            for (int i = 0; i < p; ++i) out[i] = sj[i];
+            for (int k = 0; k < q; ++k) {
+                double coef = -c.h[k + static_cast<long>(j) * q];
+                if (k > j) coef += c.h[k + static_cast<long>(j) * q] - c.h[j + static_cast<long>(k) * q];
+                const double *qk = c.m + static_cast<long>(k) * p;
+                for (int i = 0; i < p; ++i) out[i] += coef * qk[i];
+            }
+            for (int l = j + 1; l < q; ++l) {
+                const double rjl = c.tri[j + static_cast<long>(l) * q];
+                const double *ol = c.on_m + static_cast<long>(l) * p;
+                for (int i = 0; i < p; ++i) out[i] -= rjl * ol[i];
+            }
+            const double rjj = c.tri[j + static_cast<long>(j) * q];
+            for (int i = 0; i < p; ++i) out[i] /= rjj;
+        }
+        const int rest = p - q;
+        for (int j = 0; j < q; ++j)
+            for (int l = 0; l < rest; ++l)
+                grad[l + static_cast<long>(j) * rest] =
+                    dot(c.comp + static_cast<long>(l) * p, c.on_m + static_cast<long>(j) * p, p);
+        long t = c.outward;
+        for (int j = 0; j < q && t < c.size; ++j)
+            for (int i = j + 1; i < q; ++i, ++t)
+                grad[t] = dot(c.a + static_cast<long>(i) * p, c.on_m + static_cast<long>(j) * p, p) -
+                          dot(c.a + static_cast<long>(j) * p, c.on_m + static_cast<long>(i) * p, p);
+        for (long e = 0; e < c.size; ++e) ok = ok && std::isfinite(grad[e]);
+    }
+    if (!ok)
+        for (long e = 0; e < c.size; ++e) grad[e] = 0.0;
+}
+
+// Work of the variable-metric search: the inverse Hessian estimate H (size
+// x size), the point, its gradient, the step and the saved point and
+// gradient, and the best point met.
+struct Metric {
+    double *H, *theta, *grad, *step, *saved, *saved_grad, *best, *slope;
+};
+
+// Maximises the value over the angles from 0 with at most `iterations`
+// gradients; returns the best value met, its angles in w.best.
+double variable_metric(Polish &P, const Chart &c, const Metric &w, long iterations) {
+    const long n = c.size;
+    for (long e = 0; e < n; ++e) w.theta[e] = 0.0;
+    double f = value_at(P, c, w.theta);
+    for (long e = 0; e < n; ++e) w.best[e] = 0.0;
+    double best = f;
+    if (!std::isfinite(f) || P.stopped) return best;
+    double fmin = -f;  // the search minimises the negated value
+    gradient_at(P, c, w.theta, w.slope, w.grad);
+    for (long e = 0; e < n; ++e) w.grad[e] = -w.grad[e];
+    long gradients = 1, reset_at = 1, iter = 1;
+    long unmoved;
+    do {
+        if (reset_at == gradients)
+            for (long i = 0; i < n; ++i)
+                for (long j = 0; j < n; ++j) w.H[i + j * n] = i == j ? 1.0 : 0.0;
+        for (long i = 0; i < n; ++i) {
+            w.saved[i] = w.theta[i];
+            w.saved_grad[i] = w.grad[i];
+        }
+        double slope = 0.0;
+        for (long i = 0; i < n; ++i) {
+            double s = 0.0;
+            for (long j = 0; j < n; ++j) s -= w.H[i + j * n] * w.grad[j];
+            w.step[i] = s;
+            slope += s * w.grad[i];
+        }
+        if (slope < 0.0) {  // downhill
+            double length = 1.0;
+            bool accepted = false;
+            do {
+                unmoved = 0;
+                for (long i = 0; i < n; ++i) {
+                    w.theta[i] = w.saved[i] + length * w.step[i];
+                    if (kUnmoved + w.saved[i] == kUnmoved + w.theta[i]) ++unmoved;
+                }
+                if (unmoved < n) {
+                    const double v = value_at(P, c, w.theta);
+                    if (v > best) {
+                        best = v;
+                        for (long e = 0; e < n; ++e) w.best[e] = w.theta[e];
+                    }
+                    f = -v;
+                    accepted = std::isfinite(f) && f <= fmin + slope * length * kSufficient;
+                    if (!accepted) length *= kShrink;
+                }
+                if (P.stopped) return best;
+            } while (!(unmoved == n || accepted));
+            const bool enough = std::fabs(f - fmin) > kRelativeGain * (std::fabs(fmin) + kRelativeGain);
+            if (!enough) {
+                unmoved = n;
+                fmin = f;
+            }
+            if (unmoved < n) {  // progress
+                fmin = f;
+                gradient_at(P, c, w.theta, w.slope, w.grad);
+                for (long e = 0; e < n; ++e) w.grad[e] = -w.grad[e];
+                if (P.stopped) return best;
+                ++gradients;
+                ++iter;
+                double d1 = 0.0;
+                for (long i = 0; i < n; ++i) {
+                    w.step[i] *= length;
+                    w.saved_grad[i] = w.grad[i] - w.saved_grad[i];
+                    d1 += w.step[i] * w.saved_grad[i];
+                }
+                if (d1 > 0) {
+                    // H y into saved, then the BFGS update of H
+                    double d2 = 0.0;
+                    for (long i = 0; i < n; ++i) {
+                        double s = 0.0;
+                        for (long j = 0; j < n; ++j) s += w.H[i + j * n] * w.saved_grad[j];
+                        w.saved[i] = s;
+                        d2 += s * w.saved_grad[i];
+                    }
+                    d2 = 1.0 + d2 / d1;
+                    for (long i = 0; i < n; ++i)
+                        for (long j = 0; j < n; ++j)
+                            w.H[i + j * n] += (d2 * w.step[i] * w.step[j] - w.saved[i] * w.step[j] -
+                                               w.step[i] * w.saved[j]) / d1;
+                } else {
+                    reset_at = gradients;
+                }
+            } else if (reset_at < gradients) {  // no progress: start again from the identity
+                unmoved = 0;
+                reset_at = gradients;
+            }
+        } else {  // uphill: reset, unless just reset
+            unmoved = 0;
+            if (reset_at == gradients)
+                unmoved = n;
+            else
+                reset_at = gradients;
+        }
+        if (iter >= iterations) break;
+        if (gradients - reset_at > 2 * n) reset_at = gradients;  // periodic restart
+    } while (unmoved != n || reset_at != gradients);
+    return best;
+}
+
+// The work memory of one polish, taken at once and given back at the end,
+// and the class means and their deviations from the overall mean.
+class Work {
+public:
+    Work(int n, int p, int q, int g, int r, const double *x, const int *codes, const int *sizes,
+         bool within, long budget) {
+        const int rest = p - q;
+        const long pq = static_cast<long>(p) * q;
+        const int outward = rest * q;
+        const long size = outward + (within ? q * (q - 1) / 2 : 0);
+        const long gp = static_cast<long>(p) * g, gq = static_cast<long>(g) * q;
+        block_ = take<double>(2 * gp + static_cast<long>(n) * q + 2 * gq + lr_scratch(n, q, g) +
+                              5 * pq + static_cast<long>(p) * rest + 2L * q * q + q +
+                              size * size + 7 * size);
+        double *at = block_;
+        const auto carve = [&at](long count) {
+            double *part = at;
+            at += count;
+            return part;
+        };
+        P = Polish{n, p, q, g, r, x, codes, sizes, carve(gp), carve(gp),
+                   carve(static_cast<long>(n) * q), carve(gq), carve(gq),
+                   carve(lr_scratch(n, q, g)), budget > 0 ? budget : 1, 0, false};
+        c = Chart{p, q, outward, static_cast<int>(size), carve(pq),
+                  carve(static_cast<long>(p) * rest), carve(pq), carve(static_cast<long>(q) * q),
+                  carve(static_cast<long>(q) * q), carve(pq)};
+        householder = carve(pq + q);
+        w = Metric{carve(size * size), carve(size), carve(size), carve(size), carve(size),
+                   carve(size), carve(size), carve(pq)};
+        angles = carve(size);
+        for (int k = 0; k < p; ++k) {
+            const double *xk = x + static_cast<long>(k) * n;
+            double overall = 0.0;
+            for (int i = 0; i < n; ++i) {
+                P.means[k + static_cast<long>(codes[i] - 1) * p] += xk[i];
+                overall += xk[i];
+            }
+            overall /= n;
+            for (int cl = 0; cl < g; ++cl) {
+                double &m = P.means[k + static_cast<long>(cl) * p];
+                m = sizes[cl] > 0 ? m / sizes[cl] : 0.0;
+                P.between[k + static_cast<long>(cl) * p] = m - overall;
+            }
+        }
+    }
+    ~Work() { give_back(block_); }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+
+    // Centres the chart on the orthonormal a (p x q).
+    void centre(const double *a) {
+        for (long e = 0; e < static_cast<long>(c.p) * c.q; ++e) c.a[e] = a[e];
+        complement(c.a, c.p, c.q, c.comp, householder);
+    }
+
+    Polish P;
+    Chart c;
+    Metric w;
+    double *householder, *angles;
+
+private:
+    double *block_;
+};
+
+bool valid(int n, int p, int g, int q, int r, const int *codes) {
+    return n >= 1 && p >= 1 && g >= 1 && q >= 1 && q <= p && r >= 1 &&
+           codes_in_range(n, g, codes);
+}
+
+}  // namespace
+
+double lr_on_angles(int n, int p, int q, int g, int r, bool within, const double *x,
+                    const int *codes, const int *sizes, const double *a, const double *theta,
+                    double *grad) {
+    if (!valid(n, p, g, q, r, codes)) return kRejected;
+    Work work(n, p, q, g, r, x, codes, sizes, within, 1);
+    work.centre(a);
+    const double value = value_at(work.P, work.c, theta);
+    gradient_at(work.P, work.c, theta, work.w.slope, grad);
+    return value;
+}
+
+}  // namespace quorvik
+
+extern "C" void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *q,
+                               int *r, int *budget, double *projection, double *value,
+                               int *ratings, int *status, double *counts) {
+    using namespace quorvik;
+    *ratings = 0;
+    if (!valid(*n, *p, *g, *q, *r, codes) || *budget < 0) {
+        *value = kRejected;
+        return;
+    }
+    const long pq = static_cast<long>(*p) * *q;
+    Outcome outcome;
+    {
+        Work work(*n, *p, *q, *g, *r, x, codes, sizes, *r != 2, *budget);
+        Polish &P = work.P;
+        const Chart &c = work.c;
+        Control control;
+        double best = *value;
+        if (std::isnan(best)) best = rate(P, projection);
+        for (int round = 0; round < kRounds && c.size > 0 && !P.stopped; ++round) {
+            if (P.used >= *budget) break;
+            work.centre(projection);
+            const long iterations = (*budget - P.used) / (c.size + 3);
+            const double v = variable_metric(P, c, work.w, iterations > 1 ? iterations : 1);
+            const double gain = v - best;
+            if (!(gain > 0)) break;
+            if (!move_to(c, work.w.best)) break;
+            for (long e = 0; e < pq; ++e) projection[e] = c.m[e];
+            best = v;
+            if (gain <= kRoundGain * std::fabs(best)) break;
+        }
+        *value = best;
+        *ratings = static_cast<int>(P.used);
+        control.write(status, counts);
+        outcome = control.outcome();
+    }
+    resume_unwinding(outcome);
+}

@@ -1,0 +1,279 @@
+// quorvik_polish, the Lr polish of the R layer: its slope on the angles is
+// the derivative of the library's rating, it climbs to the closed-form
+// optimum of the index with r = 2, it never returns less than it was given,
+// and it turns away what lies outside its contract.
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "test_host.h"
+#include "optimize/polish.h"
+#include "optimize/search.h"
+
+namespace {
+
+using support::kNaN;
+
+// Three classes of random rows with means apart, p variables.
+struct Data {
+    int n, p, g = 3;
+    std::vector<double> x;
+    std::vector<int> codes, sizes{0, 0, 0};
+    Data(int rows, int vars, unsigned seed) : n(rows), p(vars) {
+        std::mt19937_64 rng(seed);
+        std::normal_distribution<double> z;
+        x.resize(static_cast<std::size_t>(n) * p);
+        for (int i = 0; i < n; ++i) {
+            const int c = i % g;
+            codes.push_back(c + 1);
+            ++sizes[c];
+            for (int k = 0; k < p; ++k)
+                x[i + static_cast<std::size_t>(k) * n] =
+                    (1.0 + 0.5 * k) * z(rng) + (c == k % g ? 1.5 : 0.0) + 0.3 * c * k;
+        }
+    }
+};
+
+// Orthonormal columns from random ones, by Gram-Schmidt.
+std::vector<double> random_basis(int p, int q, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> z;
+    std::vector<double> a(static_cast<std::size_t>(p) * q);
+    for (double &v : a) v = z(rng);
+    for (int j = 0; j < q; ++j) {
+        double *aj = a.data() + static_cast<std::size_t>(j) * p;
+        for (int k = 0; k < j; ++k) {
+            const double *ak = a.data() + static_cast<std::size_t>(k) * p;
+            double s = 0.0;
+            for (int i = 0; i < p; ++i) s += ak[i] * aj[i];
+            for (int i = 0; i < p; ++i) aj[i] -= s * ak[i];
+        }
+        double s = 0.0;
+        for (int i = 0; i < p; ++i) s += aj[i] * aj[i];
+        for (int i = 0; i < p; ++i) aj[i] /= std::sqrt(s);
+    }
+    return a;
+}
+
+class PolishTest : public host::HostTest {};
+
+// Central differences of step 1e-6 of the library's rating on the angles,
+// turns within the span included, for r = 1, 2, 3 and p = q; a tolerance
+// for differences in double of values of order 1.
+TEST_F(PolishTest, SlopeIsTheDerivativeOfTheRating) {
+    const Data d(90, 5, 3);
+    const struct {
+        int r, p, q;
+        bool within;
+    } cases[] = {{1, 5, 1, false}, {1, 5, 2, true}, {2, 5, 2, false},
+                 {3, 5, 3, true},  {2, 5, 4, false}, {3, 3, 3, true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE("r " + std::to_string(k.r) + " p " + std::to_string(k.p) + " q " +
+                     std::to_string(k.q));
+        // The first k.p variables.
+        const std::vector<double> a = random_basis(k.p, k.q, 11 + k.q);
+        const int size = k.q * (k.p - k.q) + (k.within ? k.q * (k.q - 1) / 2 : 0);
+        ASSERT_GT(size, 0);
+        std::mt19937_64 rng(5);
+        std::normal_distribution<double> z;
+        std::vector<double> theta(size), grad(size, kNaN), unused(size);
+        for (double &t : theta) t = 0.3 * z(rng);
+        const double value = quorvik::lr_on_angles(d.n, k.p, k.q, d.g, k.r, k.within, d.x.data(),
+                                                   d.codes.data(), d.sizes.data(), a.data(),
+                                                   theta.data(), grad.data());
+        ASSERT_TRUE(std::isfinite(value));
+        for (int i = 0; i < size; ++i) {
+            std::vector<double> up = theta, down = theta;
+            up[i] += 1e-6;
+            down[i] -= 1e-6;
+            const auto at = [&](const std::vector<double> &t) {
+                return quorvik::lr_on_angles(d.n, k.p, k.q, d.g, k.r, k.within, d.x.data(),
+                                             d.codes.data(), d.sizes.data(), a.data(), t.data(),
+                                             unused.data());
+            };
+            const double difference = (at(up) - at(down)) / 2e-6;
+            EXPECT_NEAR(grad[i], difference, 1e-6 * (1.0 + std::fabs(difference))) << "angle " << i;
+        }
+    }
+}
+
+// The symmetric eigenproblem by cyclic Jacobi rotations: values and vectors
+// (columns) of the p x p matrix s.
+void eigen(int p, std::vector<double> s, std::vector<double> &values,
+           std::vector<double> &vectors) {
+    vectors.assign(static_cast<std::size_t>(p) * p, 0.0);
+    for (int i = 0; i < p; ++i) vectors[i + static_cast<std::size_t>(i) * p] = 1.0;
+    const auto at = [p](std::vector<double> &m, int i, int j) -> double & {
+        return m[i + static_cast<std::size_t>(j) * p];
+    };
+    for (int sweep = 0; sweep < 100; ++sweep)
+        for (int i = 0; i < p; ++i)
+            for (int j = i + 1; j < p; ++j) {
+                if (std::fabs(at(s, i, j)) < 1e-300) continue;
+                const double theta = (at(s, j, j) - at(s, i, i)) / (2 * at(s, i, j));
+                const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+                for (int k = 0; k < p; ++k) {  // columns i and j
+                    const double a = at(s, k, i), b = at(s, k, j);
+                    at(s, k, i) = c * a - sn * b;
+                    at(s, k, j) = sn * a + c * b;
+                }
+                for (int k = 0; k < p; ++k) {  // rows i and j
+                    const double a = at(s, i, k), b = at(s, j, k);
+                    at(s, i, k) = c * a - sn * b;
+                    at(s, j, k) = sn * a + c * b;
+                }
+                for (int k = 0; k < p; ++k) {
+                    const double a = at(vectors, k, i), b = at(vectors, k, j);
+                    at(vectors, k, i) = c * a - sn * b;
+                    at(vectors, k, j) = sn * a + c * b;
+                }
+            }
+    values.resize(p);
+    for (int i = 0; i < p; ++i) values[i] = at(s, i, i);
+}
+
+// The largest sqrt(tr(A'BA) / tr(A'WA)) over orthonormal p x q A, by the
+// trace-ratio iteration: rho, then A the q leading eigenvectors of B - rho W.
+double trace_ratio_optimum(const Data &d, int q) {
+    const int p = d.p, n = d.n;
+    std::vector<double> means(static_cast<std::size_t>(p) * d.g, 0.0), overall(p, 0.0);
+    for (int k = 0; k < p; ++k)
+        for (int i = 0; i < n; ++i) {
+            means[k + static_cast<std::size_t>(d.codes[i] - 1) * p] +=
+                d.x[i + static_cast<std::size_t>(k) * n] / d.sizes[d.codes[i] - 1];
+            overall[k] += d.x[i + static_cast<std::size_t>(k) * n] / n;
+        }
+    std::vector<double> B(static_cast<std::size_t>(p) * p, 0.0), W = B;
+    for (int j = 0; j < p; ++j)
+        for (int k = 0; k < p; ++k) {
+            for (int c = 0; c < d.g; ++c)
+                B[j + static_cast<std::size_t>(k) * p] +=
+                    d.sizes[c] * (means[j + static_cast<std::size_t>(c) * p] - overall[j]) *
+                    (means[k + static_cast<std::size_t>(c) * p] - overall[k]);
+            for (int i = 0; i < n; ++i) {
+                const std::size_t c = static_cast<std::size_t>(d.codes[i] - 1) * p;
+                W[j + static_cast<std::size_t>(k) * p] +=
+                    (d.x[i + static_cast<std::size_t>(j) * n] - means[j + c]) *
+                    (d.x[i + static_cast<std::size_t>(k) * n] - means[k + c]);
+            }
+        }
+    double rho = 0.0;
+    for (int it = 0; it < 200; ++it) {
+        std::vector<double> m(B.size()), values, vectors;
+        for (std::size_t e = 0; e < B.size(); ++e) m[e] = B[e] - rho * W[e];
+        eigen(p, m, values, vectors);
+        double top = 0.0, bottom = 0.0;
+        std::vector<bool> taken(p, false);
+        for (int j = 0; j < q; ++j) {
+            int pick = -1;
+            for (int i = 0; i < p; ++i)
+                if (!taken[i] && (pick < 0 || values[i] > values[pick])) pick = i;
+            taken[pick] = true;
+            const double *v = vectors.data() + static_cast<std::size_t>(pick) * p;
+            for (int a = 0; a < p; ++a)
+                for (int b = 0; b < p; ++b) {
+                    top += v[a] * B[a + static_cast<std::size_t>(b) * p] * v[b];
+                    bottom += v[a] * W[a + static_cast<std::size_t>(b) * p] * v[b];
+                }
+        }
+        rho = top / bottom;
+    }
+    return std::sqrt(rho);
+}
+
+// With r = 2 and no turns within the span the index has a single peak up to
+// the span: from random starts the polish reaches the trace-ratio optimum.
+// The value it returns is the library's rating of the projection it returns.
+TEST_F(PolishTest, ReachesTheClosedFormOptimumOfTheSquares) {
+    const Data d(150, 5, 9);
+    for (int q : {1, 2, 3}) {
+        const double optimum = trace_ratio_optimum(d, q);
+        for (unsigned seed : {1u, 2u}) {
+            SCOPED_TRACE("q " + std::to_string(q) + " seed " + std::to_string(seed));
+            std::vector<double> a = random_basis(d.p, q, seed);
+            int n = d.n, p = d.p, g = d.g, qq = q, r = 2, budget = 5000, ratings = -1,
+                status = -1;
+            double value = kNaN, counts[2] = {-1, -1};
+            quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
+                           const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()),
+                           &qq, &r, &budget, a.data(), &value, &ratings, &status, counts);
+            EXPECT_EQ(status, 0);
+            EXPECT_GT(ratings, 0);
+            EXPECT_LE(counts[1], ratings);  // a gradient counts as two ratings
+            EXPECT_NEAR(value, optimum, 1e-9 * optimum);
+            std::vector<double> y(static_cast<std::size_t>(n) * q, 0.0);
+            for (int j = 0; j < q; ++j)
+                for (int i = 0; i < n; ++i)
+                    for (int k = 0; k < p; ++k)
+                        y[i + static_cast<std::size_t>(j) * n] +=
+                            d.x[i + static_cast<std::size_t>(k) * n] *
+                            a[k + static_cast<std::size_t>(j) * p];
+            std::vector<int> ids{1, 2, 3};
+            double rated = kNaN;
+            discriminant3(&n, &qq, &g, y.data(), const_cast<int *>(d.codes.data()), ids.data(),
+                          const_cast<int *>(d.sizes.data()), &rated, &r);
+            EXPECT_NEAR(rated, value, 1e-12 * value);
+        }
+    }
+}
+
+// What the polish is given stays where nothing rises above it: a budget of 0
+// spends nothing, and a value above every rating (at the optimum and for r = 1)
+// comes back with the projection unchanged.
+TEST_F(PolishTest, NeverReturnsLessThanItWasGiven) {
+    const Data d(120, 4, 21);
+    const std::vector<double> start = random_basis(d.p, 2, 4);
+    const struct {
+        const char *what;
+        int r, budget;
+        double value;
+    } cases[] = {{"budget 0", 1, 0, 0.5}, {"above every rating, r = 1", 1, 400, 1e6},
+                 {"above every rating, r = 2", 2, 400, 1e6}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<double> a = start;
+        int n = d.n, p = d.p, g = d.g, q = 2, r = k.r, budget = k.budget, ratings = -1,
+            status = -1;
+        double value = k.value, counts[2];
+        quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
+                       const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()), &q,
+                       &r, &budget, a.data(), &value, &ratings, &status, counts);
+        EXPECT_EQ(value, k.value);
+        EXPECT_TRUE(support::same_bits(a, start));
+        if (k.budget == 0) {
+            EXPECT_EQ(ratings, 0);
+        }
+    }
+}
+
+// Outside the contract: NaN, the projection as it was, nothing rated.
+TEST_F(PolishTest, OutsideTheContractGivesNaN) {
+    const Data d(30, 3, 2);
+    const struct {
+        const char *what;
+        int n, p, g, q, r, budget, bad_code;
+    } cases[] = {{"n 0", 0, 3, 3, 1, 1, 10, 0},   {"q above p", 30, 3, 3, 4, 1, 10, 0},
+                 {"q 0", 30, 3, 3, 0, 1, 10, 0},  {"r 0", 30, 3, 3, 1, 0, 10, 0},
+                 {"budget -1", 30, 3, 3, 1, 1, -1, 0}, {"code 4", 30, 3, 3, 1, 1, 10, 4}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<int> codes = d.codes;
+        if (k.bad_code) codes[7] = k.bad_code;
+        std::vector<double> a = random_basis(3, 1, 1), given = a;
+        int n = k.n, p = k.p, g = k.g, q = k.q, r = k.r, budget = k.budget, ratings = -1,
+            status = -1;
+        double value = 0.25, counts[2];
+        quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()), codes.data(),
+                       const_cast<int *>(d.sizes.data()), &q, &r, &budget, a.data(), &value,
+                       &ratings, &status, counts);
+        EXPECT_TRUE(std::isnan(value));
+        EXPECT_EQ(ratings, 0);
+        EXPECT_TRUE(support::same_bits(a, given));
+        EXPECT_EQ(host::counters().allocations, 0);
+    }
+}
+
+}  // namespace
