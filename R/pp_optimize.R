@@ -8,7 +8,7 @@ pp_optimize <- function(x, ...) UseMethod("pp_optimize")
 pp_optimize.default <- function(x, class, index = "lda", q = 1,
                                 search = c("exact", "annealing", "cooling", "halving"),
                                 temperature = 1, decay = NULL, energy = 0.001,
-                                r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
+                                r = 1, lambda = 0.1, restarts = NULL, scale = TRUE,
                                 refine = TRUE, start = NULL,
                                 threads = getOption("quorvik.threads"), cooling,
                                 na.action = getOption("na.action"), ...) {
@@ -39,11 +39,15 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     if (is.null(decay)) decay <- cooling
   }
   stochastic <- if (search == "exact") "annealing" else search
-  if (is.null(decay)) decay <- .default_decay[[stochastic]]
+  refine <- check_flag(refine, "refine")
+  # The polished annealing of the Lr index without a closed form: many
+  # shorter searches (bench/README.md).
+  many <- refine && stochastic == "annealing" && index == "lr" && r != 2L
+  if (is.null(decay)) decay <- if (many) .lr_decay else .default_decay[[stochastic]]
   decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
+  if (is.null(restarts)) restarts <- if (many) .lr_restarts else 4L
   restarts <- check_restarts(restarts)
-  refine <- check_flag(refine, "refine")
   if (!is.null(threads)) threads <- check_threads(threads)
   plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
   check_rank(plan, q)
@@ -122,6 +126,14 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
 # search uses when none is given. Annealing's was chosen by measuring how
 # close its searches come to the best LDA index.
 .default_decay <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
+
+# The polished annealing of the Lr index with r other than 2 runs this many
+# restarts at this decay by default: on vehicle (q = 2) a restart found the
+# top peak about three times in ten, and four restarts at 0.999 missed it
+# on one seed in ten; sixteen at 0.997, each about half as long, met every
+# best value known within 0.005 % (bench/README.md).
+.lr_restarts <- 16L
+.lr_decay <- 0.997
 
 # The searches of one pp_optimize call. A single search runs right here on
 # R's own stream, exactly as a plain call of the library would. Several run as

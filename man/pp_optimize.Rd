@@ -20,7 +20,7 @@ pp_optimize(x, ...)
 \method{pp_optimize}{default}(x, class, index = "lda", q = 1,
             search = c("exact", "annealing", "cooling", "halving"),
             temperature = 1, decay = NULL, energy = 0.001,
-            r = 1, lambda = 0.1, restarts = 4, scale = TRUE,
+            r = 1, lambda = 0.1, restarts = NULL, scale = TRUE,
             refine = TRUE, start = NULL,
             threads = getOption("quorvik.threads"), cooling,
             na.action = getOption("na.action"), ...)
@@ -90,7 +90,10 @@ pp_optimize(x, ...)
     \code{log(0.001 / temperature) / log(decay)}, at most 1000 for the
     cooling search and 500000 for annealing. \code{NULL}, the default, takes
     0.999 for annealing (about 6900 passes from a \code{temperature} of 1)
-    and 0.99 for the cooling search; the halving search does not read it.}
+    and 0.99 for the cooling search; the halving search does not read it.
+    The polished annealing of the Lr index with \code{r} other than 2
+    (\code{refine = TRUE}) takes 0.997 (about 2300 passes), with 16
+    restarts.}
   \item{energy}{annealing only: the acceptance scale, finite and
     non-negative. 0 takes strictly better candidates only.}
   \item{r}{the power of the Lr index, a whole number from 1 to 100.}
@@ -98,7 +101,9 @@ pp_optimize(x, ...)
   \item{restarts}{the number of independent searches, a whole number from 1
     to 1000; the one with the highest index value is kept. (More searches
     are better spent on a slower \code{decay}; a billion ran out of memory.)
-    The exact search makes none.}
+    The exact search makes none. \code{NULL}, the default, takes 4, and 16
+    for the polished annealing of the Lr index with \code{r} other than 2,
+    whose many peaks shorter searches, each polished, meet more often.}
   \item{scale}{the space the projection is orthonormal in. \code{TRUE} (the
     default): every variable is divided by its standard deviation (1 for a
     constant one), so the result does not depend on the units of the

@@ -278,7 +278,7 @@ test_that("print and summary describe the search the fit ran", {
     # The random restarts and the searches from the exact projections.
     list(fit = pp_optimize(Species ~ ., iris, index = "lr", q = 2, restarts = 2),
          has = c("best of 4 searches\\)", "The last 2 searches continued from the exact",
-                 "LDA and Lr \\(r = 2\\) indices", "Tuning: temperature = 1, decay = 0.999, energy = 0.001, r = 1 \n"),
+                 "LDA and Lr \\(r = 2\\) indices", "Tuning: temperature = 1, decay = 0.997, energy = 0.001, r = 1 \n"),
          hasnt = "lambda"),
     list(fit = pp_optimize(Species ~ ., iris, index = "entropy", restarts = 1),
          has = c("best of 3 searches\\)", "from the exact projection of the LDA index and from",

@@ -21,7 +21,7 @@ crabs_data <- function() {
 
 test_that("bad restarts and bad pp_optimum arguments stop with a message naming the argument", {
   restarts_msg <- "`restarts` must be a whole number from 1 to 1000."
-  for (bad in list(0, -2, 1.5, NA, NaN, Inf, "2", c(2, 3), TRUE, NULL, 1001, 1e9, 2^31))
+  for (bad in list(0, -2, 1.5, NA, NaN, Inf, "2", c(2, 3), TRUE, 1001, 1e9, 2^31))
     expect_error(pp_optimize(x4, sp, restarts = bad), restarts_msg, fixed = TRUE,
                  info = deparse(bad))
   cases <- list(
@@ -195,4 +195,28 @@ test_that("restarts leave the caller's generator kind, and its stream two unifor
     runif(2)
     expect_identical(after, .Random.seed, info = kind)
   }
+})
+
+test_that("the polished Lr annealing without a closed form defaults to 16 shorter searches", {
+  set.seed(1)
+  lr <- pp_optimize(x4, sp, index = "lr", q = 1)
+  expect_identical(lr$restarts, 16L)
+  expect_identical(lr$tuning$decay, 0.997)
+  # The others, and the Lr index bare, with r = 2 or with the user's values,
+  # keep 4 searches at 0.999.
+  others <- list(
+    list(index = "lr", q = 1, refine = FALSE),
+    list(index = "lr", q = 1, r = 2, search = "annealing"),
+    list(index = "gini", q = 1),
+    list(index = "lda", q = 1, search = "annealing"))
+  for (args in others) {
+    set.seed(1)
+    fit <- do.call(pp_optimize, c(list(x4, sp), args))
+    expect_identical(fit$restarts, 4L, info = deparse(args))
+    expect_identical(fit$tuning$decay, 0.999, info = deparse(args))
+  }
+  set.seed(1)
+  given <- pp_optimize(x4, sp, index = "lr", q = 1, restarts = 3, decay = 0.998)
+  expect_identical(given$restarts, 3L)
+  expect_identical(given$tuning$decay, 0.998)
 })
