@@ -383,12 +383,12 @@ fit <- pp_optimize(x, class, q = 2)
     LDA index reached the optimum (to six digits) from every one of 5 seeds
     with \code{q} = 1, 2 and 3, where the bare search on the raw variables
     ended at 0.85 of it on the vehicle data; the Lr index with \code{r = 1}
-    came within 0.11\% of the best value known on 8 of 10 data set and
-    \code{q} cases (0.947 and 0.956 on the other two); the split indices
-    ended 0 to 11\% short of the best values known, with the restarts
-    disagreeing in most calls. A call for the indices without a closed form
-    costs 1.1 to 1.9 times what the bare annealing search with four
-    restarts costs.
+    (16 polished restarts) came within 0.01\% of the best value known on
+    every data set and \code{q} from each of 10 seeds; the split indices
+    ended 0 to 7\% short of the best values known, with the restarts
+    disagreeing in most calls. A call for the split indices costs 1.1 to
+    1.4 times what the bare annealing search with four restarts costs, one
+    for the Lr index 1.4 to 1.9 times.
   }
 
   \subsection{The tuning of the searches}{
