@@ -79,6 +79,7 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
        values = values, kept = kept, informed = length(informed),
+       informed_from = attr(informed, "from"),
        searched = vapply(fits, `[[`, numeric(1), "searched"),
        polish = vapply(fits, `[[`, integer(1), "polish"),
        vanished = sum(vapply(fits, `[[`, numeric(1), "vanished")),
@@ -130,15 +131,77 @@ exact_power <- function(data, divisors, exponent) {
 # the best of .plane_directions directions in the plane of the two leading
 # LDA eigenvectors, where the best single direction of a split index often
 # lies when the leading one mixes classes the second one parts
-# (bench/README.md).
+# (bench/README.md). With three or more classes and q of 1 or 2 it also gets
+# the starts of class_split_starts(). The starts carry, as the attribute
+# "from", where each came from ("lda", "lr", "plane", "split").
 informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
   starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors)$projection)
-  if (q > 1L)
+  from <- "lda"
+  if (q > 1L) {
     starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors)$projection))
-  else if (index %in% c("gini", "entropy") && length(sizes) > 2L)
+    from <- c(from, "lr")
+  } else if (index %in% c("gini", "entropy") && length(sizes) > 2L) {
     starts <- c(starts, list(plane_direction(x, codes, sizes, index, divisors)))
-  Filter(Negate(is.null), starts)
+    from <- c(from, "plane")
+  }
+  if (index %in% c("gini", "entropy") && length(sizes) > 2L && q <= 2L) {
+    split <- class_split_starts(x, codes, sizes, q, divisors, index)
+    starts <- c(starts, split)
+    from <- c(from, rep("split", length(split)))
+  }
+  kept <- !vapply(starts, is.null, logical(1))
+  structure(starts[kept], from = from[kept])
 }
+
+# Starts for a split index that part a set of classes from the others: for
+# each such set (every one with up to seven classes, else each class and
+# each pair of classes against the rest), the coefficients of a logistic
+# regression of membership on the variables, a direction for x / divisors.
+# With q = 1 the .split_starts directions the index rates best; with q = 2
+# the best .split_starts pairs of the .split_pool best directions, the
+# second turned orthogonal to the first. On the vehicle data these lifted
+# the worst of ten default calls from 0.960 to 0.995 of the best entropy
+# value known (q = 1) and the vowel Gini pairs from 0.988 to 0.996
+# (bench/README.md).
+class_split_starts <- function(x, codes, sizes, q, divisors, index) {
+  g <- length(sizes)
+  sets <- if (g <= 7L) {
+    lapply(seq_len(2^(g - 1L) - 1L), function(m) which(bitwAnd(m, 2^(seq_len(g) - 1L)) > 0))
+  } else c(as.list(seq_len(g)), utils::combn(g, 2L, simplify = FALSE))
+  design <- cbind(1, x)
+  directions <- lapply(sets, function(set) {
+    fit <- tryCatch(suppressWarnings(
+      stats::glm.fit(design, as.numeric(codes %in% set), family = stats::binomial())),
+      error = function(e) NULL)
+    w <- if (is.null(fit)) NULL else fit$coefficients[-1L]
+    if (is.null(w)) return(NULL)
+    w[is.na(w)] <- 0
+    a <- if (is.null(divisors)) w else w * divisors
+    norm <- sqrt(sum(a^2))
+    if (!is.finite(norm) || norm == 0) NULL else a / norm
+  })
+  directions <- Filter(Negate(is.null), directions)
+  if (length(directions) == 0L) return(list())
+  rate <- projected_rating(x, codes, sizes, index, 1L, 0)
+  coefficients <- function(a) if (is.null(divisors)) a else a / divisors
+  values <- vapply(directions, function(a) rate(coefficients(matrix(a))), numeric(1))
+  ranked <- directions[order(values, decreasing = TRUE)]
+  if (q == 1L) return(lapply(ranked[seq_len(min(.split_starts, length(ranked)))], matrix))
+  pool <- ranked[seq_len(min(.split_pool, length(ranked)))]
+  pairs <- list()
+  for (i in seq_along(pool)) for (j in seq_along(pool)) {
+    if (i == j) next
+    b <- pool[[j]] - sum(pool[[j]] * pool[[i]]) * pool[[i]]
+    norm <- sqrt(sum(b^2))
+    if (norm > 1e-8) pairs[[length(pairs) + 1L]] <- cbind(pool[[i]], b / norm)
+  }
+  if (length(pairs) == 0L) return(list())
+  values <- vapply(pairs, function(a) rate(coefficients(a)), numeric(1))
+  pairs[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(pairs)))]]
+}
+
+.split_starts <- 2L
+.split_pool <- 6L
 
 # The best direction for a split index in the plane of the two leading LDA
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;
@@ -280,14 +343,28 @@ print_search_notes <- function(x) {
                   if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
                   if (x$q > k + 1L) "" else "s"))
   }
-  if (isTRUE(x$informed == 1L))
-    cat("The last search continued from the exact projection of the LDA index.\n")
-  else if (isTRUE(x$informed > 1L) && x$q == 1L)
-    cat(paste("The last 2 searches continued from the exact projection of the LDA index",
-              "and from\n  the best direction in the plane of its two leading eigenvectors.\n"))
-  else if (isTRUE(x$informed > 1L))
-    cat(sprintf(paste("The last %d searches continued from the exact projections of the",
-                      "LDA and Lr (r = 2) indices.\n"), x$informed))
+  if (isTRUE(x$informed > 0L)) {
+    from <- x$informed_from
+    # fits made before the starts said where they came from
+    if (is.null(from)) from <- c("lda", if (x$q == 1L) "plane" else "lr")[seq_len(x$informed)]
+    split <- sum(from == "split")
+    sources <- c(
+      if (all(c("lda", "lr") %in% from)) "the exact projections of the LDA and Lr (r = 2) indices"
+      else if ("lda" %in% from) "the exact projection of the LDA index",
+      if ("plane" %in% from) "the best direction in the plane of its two leading eigenvectors",
+      if (split > 0L)
+        sprintf("the %d best %s", split, if (x$q == 1L) "class-parting logistic directions"
+                else "pairs of class-parting logistic directions"))
+    last <- length(sources)
+    lines <- paste0(if (last > 1L) c("", rep("", last - 2L), "and ") else "",
+                    "from ", sources, c(rep(if (last > 2L) "," else "", last - 1L), "."))
+    head <- if (x$informed == 1L) "The last search continued" else
+      sprintf("The last %d searches continued", x$informed)
+    first <- paste(head, lines[1L])
+    lines <- if (nchar(first) <= 78L) c(first, paste0("  ", lines[-1L])) else
+      c(head, paste0("  ", lines))
+    cat(lines, sep = "\n")
+  }
   d <- x$doubt
   if (!is.null(d)) {
     cat(sprintf("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, worst %.3g%% below it.\n",

@@ -27,7 +27,8 @@ summary.pp_projection <- function(object, ...) {
                  projection = object$projection, na.action = object$na.action,
                  restarts = object$restarts,
                  levels = object$levels, scale = object$scale, exact = object$exact,
-                 informed = object$informed, doubt = object$doubt),
+                 informed = object$informed, informed_from = object$informed_from,
+                 doubt = object$doubt),
             class = "summary.pp_projection")
 }
 

@@ -305,3 +305,32 @@ test_that("a random restart that wins gets the rest of the polish budget", {
   expect_identical(quorvik:::polish_winner(list(other, fit), args, "lr", restarts = 1L),
                    list(other, fit))
 })
+
+test_that("the class-parting logistic starts of a split index are its best directions and pairs", {
+  x <- scale(as.matrix(iris[, 1:4]))
+  codes <- as.integer(iris$Species)
+  sizes <- tabulate(codes)
+  rate <- function(a, index) pp_index(x %*% a, iris$Species, index)
+  for (index in c("gini", "entropy")) for (q in 1:2) {
+    starts <- quorvik:::class_split_starts(x, codes, sizes, q, NULL, index)
+    expect_length(starts, 2L)
+    for (a in starts) expect_equal(crossprod(a), diag(q), tolerance = 1e-12, info = index)
+    values <- vapply(starts, rate, numeric(1), index = index)
+    expect_gte(values[1], values[2])
+    # With q = 1 the three sets of classes give three directions; the first
+    # start is the best of them by the index.
+    if (q == 1L) {
+      all <- lapply(list(1, 2, 3), function(set) {
+        w <- suppressWarnings(glm.fit(cbind(1, x), as.numeric(codes %in% set),
+                                      family = binomial()))$coefficients[-1]
+        w / sqrt(sum(w^2))
+      })
+      expect_equal(values[1], max(vapply(all, rate, numeric(1), index = index)))
+    }
+  }
+  # Two classes: none, and a default call makes only the LDA start.
+  two <- iris$Species != "setosa"
+  set.seed(1)
+  fit <- pp_optimize(x[two, ], droplevels(iris$Species[two]), index = "gini")
+  expect_identical(fit$informed, 1L)
+})

@@ -277,12 +277,20 @@ test_that("print and summary describe the search the fit ran", {
          hasnt = "temperature"),
     # The random restarts and the searches from the exact projections.
     list(fit = pp_optimize(Species ~ ., iris, index = "lr", q = 2, restarts = 2),
-         has = c("best of 4 searches\\)", "The last 2 searches continued from the exact",
-                 "LDA and Lr \\(r = 2\\) indices", "Tuning: temperature = 1, decay = 0.997, energy = 0.001, r = 1 \n"),
+         has = c("best of 4 searches\\)", "The last 2 searches continued\n",
+                 "  from the exact projections of the LDA and Lr \\(r = 2\\) indices.\n",
+                 "Tuning: temperature = 1, decay = 0.997, energy = 0.001, r = 1 \n"),
          hasnt = "lambda"),
+    # A split index with three classes: the plane direction and the
+    # class-parting logistic directions besides.
     list(fit = pp_optimize(Species ~ ., iris, index = "entropy", restarts = 1),
-         has = c("best of 3 searches\\)", "from the exact projection of the LDA index and from",
-                 "the best direction in the plane of its two leading eigenvectors")),
+         has = c("best of 5 searches\\)",
+                 "The last 4 searches continued from the exact projection of the LDA index,\n",
+                 "  from the best direction in the plane of its two leading eigenvectors,\n",
+                 "  and from the 2 best class-parting logistic directions.\n")),
+    list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, restarts = 1),
+         has = c("best of 5 searches\\)",
+                 "  and from the 2 best pairs of class-parting logistic directions.\n")),
     list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, search = "halving",
                            restarts = 2, refine = FALSE),
          has = "best of 2 restarts\\)", hasnt = c("Tuning", "exact projection")))
