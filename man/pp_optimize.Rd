@@ -239,7 +239,14 @@ pp_optimize(x, ...)
     indices; for \code{q = 1}, where the two coincide, one from the LDA
     projection, and for the split indices with three or more classes a
     second from the best of 48 directions in the plane of the two leading
-    LDA eigenvectors. These indices depend on the basis within the
+    LDA eigenvectors. The split indices with three or more classes and
+    \code{q} of 1 or 2 get two more: for each set of classes (all sets
+    with up to seven classes, else each class and each pair), the
+    coefficients of a logistic regression of membership on the variables
+    give a direction that parts those classes from the others; the two the
+    index rates best start searches (\code{q = 1}), or the two best pairs
+    of the six best, the second turned orthogonal to the first
+    (\code{q = 2}). These indices depend on the basis within the
     span, and the exact projections come in the basis of their
     eigenproblem, so for \code{q > 1} each start is first turned within
     its span to the best of 12 angles from 0 to 90 degrees in each plane
@@ -385,10 +392,10 @@ fit <- pp_optimize(x, class, q = 2)
     ended at 0.85 of it on the vehicle data; the Lr index with \code{r = 1}
     (16 polished restarts) came within 0.01\% of the best value known on
     every data set and \code{q} from each of 10 seeds; the split indices
-    ended 0 to 7\% short of the best values known, with the restarts
-    disagreeing in most calls. A call for the split indices costs 1.1 to
-    1.4 times what the bare annealing search with four restarts costs, one
-    for the Lr index 1.4 to 1.9 times.
+    ended 0 to 5.3\% short of the best values known (within 0.5\% on 6 of
+    20 cases), with the restarts disagreeing in most calls. A call for the
+    split indices costs 1.2 to 1.8 times what the bare annealing search
+    with four restarts costs, one for the Lr index 1.4 to 1.9 times.
   }
 
   \subsection{The tuning of the searches}{
