@@ -70,9 +70,13 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
     args <- NULL
     release_memory(data)
     x <- scaled_data(data, exponent)
-    for (i in seq_along(fits))
+    # Each rating leaves its projected data as garbage; on large data a quick
+    # collection after each keeps the restarts' from piling up.
+    for (i in seq_along(fits)) {
       fits[[i]]$index <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
                                     codes, sizes, index, tuning$r, tuning$lambda)$value
+      release_memory(x, full = FALSE)
+    }
   }
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
@@ -159,7 +163,8 @@ informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
 # regression of membership on the variables, a direction for x / divisors.
 # With q = 1 the .split_starts directions the index rates best; with q = 2
 # the best .split_starts pairs of the .split_pool best directions, the
-# second turned orthogonal to the first. On the vehicle data these lifted
+# second turned orthogonal to the first (the regressions on at most
+# .split_rows evenly spaced rows). On the vehicle data these lifted
 # the worst of ten default calls from 0.960 to 0.995 of the best entropy
 # value known (q = 1) and the vowel Gini pairs from 0.988 to 0.996
 # (bench/README.md).
@@ -168,10 +173,14 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
   sets <- if (g <= 7L) {
     lapply(seq_len(2^(g - 1L) - 1L), function(m) which(bitwAnd(m, 2^(seq_len(g) - 1L)) > 0))
   } else c(as.list(seq_len(g)), utils::combn(g, 2L, simplify = FALSE))
-  design <- cbind(1, x)
+  # On large data the regressions see evenly spaced rows only, so that they
+  # cost little and hold little memory beside the data.
+  rows <- if (nrow(x) > .split_rows) unique(round(seq(1, nrow(x), length.out = .split_rows)))
+  design <- cbind(1, if (is.null(rows)) x else x[rows, , drop = FALSE])
+  member <- if (is.null(rows)) codes else codes[rows]
   directions <- lapply(sets, function(set) {
     fit <- tryCatch(suppressWarnings(
-      stats::glm.fit(design, as.numeric(codes %in% set), family = stats::binomial())),
+      stats::glm.fit(design, as.numeric(member %in% set), family = stats::binomial())),
       error = function(e) NULL)
     w <- if (is.null(fit)) NULL else fit$coefficients[-1L]
     if (is.null(w)) return(NULL)
@@ -202,6 +211,7 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
 
 .split_starts <- 2L
 .split_pool <- 6L
+.split_rows <- 5000L
 
 # The best direction for a split index in the plane of the two leading LDA
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;

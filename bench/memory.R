@@ -36,6 +36,7 @@ heap_before <- sum(gc()[, 2L])
 writeLines("5", "/proc/self/clear_refs")
 before <- status("VmRSS")
 call <- list(x, cl, index = index, temperature = 0.0011, threads = threads)
+if (nzchar(Sys.getenv("MEM_RESTARTS"))) call$restarts <- as.integer(Sys.getenv("MEM_RESTARTS"))
 if (!is.null(search)) call$search <- search
 fit <- do.call(pp_optimize, call)
 peak <- status("VmHWM")
