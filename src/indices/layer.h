@@ -93,7 +93,16 @@ Rating lr_finish(int n, int p, int r, double between, const double *terms);
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
                   double *scratch);
 Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, double *scratch);
+                     const int *sizes, double *scratch, const double *terms = nullptr);
+
+// The entropy index's split terms (ln(c / m) (c / m) m) / n, formed as it
+// forms them, for 1 <= c <= the largest of the sizes and of the groups'
+// counts in codes, and 1 <= m <= n - 1, at terms[c n + m]: with the table
+// entropy_index reads each term instead of forming it (no log call; the
+// same bits). entropy_terms_size gives the doubles the table takes, or 0
+// where it would take more than limit.
+long entropy_terms_size(int n, int g, const int *codes, const int *sizes, long limit);
+void fill_entropy_terms(int n, int g, const int *codes, const int *sizes, double *terms);
 
 // The two steps of gini_index (entropy false) and entropy_index (true), for
 // callers that rate the columns apart: the lowest impurity of column c of x

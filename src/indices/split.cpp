@@ -21,6 +21,7 @@
 #include "quorvik.h"
 #include "layer.h"
 #include "../control/control.h"
+#include "../host.h"
 #include "gini_scan.h"
 #include "../numeric/arrangement.h"
 
@@ -40,7 +41,7 @@ struct Gini {
     // The lowest impurity of a column whose codes stand in ascending order of
     // the values; the splits in gini_scan.cpp.
     static double lowest(int n, int g, const int *sizes, const int *codes, int *left,
-                         double *lanes) {
+                         double *lanes, const double * /*terms*/) {
         return lowest_gini(n, g, sizes, codes, left, lanes, whole(n, g, sizes));
     }
     static double value(double best, int) { return 1.0 - best; }
@@ -56,6 +57,12 @@ struct Entropy {
         }
         return v;
     }
+    // The term of c observations of a group on a side of m, the lower side
+    // (c = l_j, m = k) or the upper one (c = s_j - l_j, m = n - k).
+    static double term(double c, double m, double dn) {
+        const double a = c / m;
+        return std::log(a) * (a * m) / dn;
+    }
     // k observations below the cut; each side weighted by its share of n.
     // The count above the cut is taken in double: exact for sizes that agree
     // with the codes, and no int overflow for a table that does not.
@@ -70,15 +77,36 @@ struct Entropy {
         }
         return v;
     }
+    // The same from the table of terms: a fraction above 0 is a count above
+    // 0, and the table holds every count a side can hold.
+    static double split(int n, int k, int g, const int *sizes, const int *left,
+                        const double *terms) {
+        const long below = k, above = n - k;
+        double v = 0.0;
+        for (int j = 0; j < g; ++j) {
+            const long l = left[j], r = static_cast<long>(sizes[j]) - left[j];
+            if (l > 0) v = v - terms[l * n + below];
+            if (r > 0) v = v - terms[r * n + above];
+        }
+        return v;
+    }
     // The whole set, then every split after k of the n values, codes[k - 1]
     // being the code of the k-th smallest value. Kept out of line: inlined
     // into the column loop, the scan holds that loop's values in registers
     // and saves and restores them around every log call.
     __attribute__((noinline)) static double lowest(int n, int g, const int *sizes,
                                                    const int *codes, int *left,
-                                                   double * /*lanes*/) {
+                                                   double * /*lanes*/, const double *terms) {
         zero_int(left, g);
         double lowest = whole(n, g, sizes);
+        if (terms) {
+            for (int k = 1; k < n; ++k) {
+                left[codes[k - 1] - 1] += 1;
+                const double v = split(n, k, g, sizes, left, terms);
+                if (v < lowest) lowest = v;
+            }
+            return lowest;
+        }
         for (int k = 1; k < n; ++k) {
             left[codes[k - 1] - 1] += 1;
             const double v = split(n, k, g, sizes, left);
@@ -246,23 +274,23 @@ void tied_order(int n, const double *x, const int *codes, int c, Order order,
 // column.
 template <class Impurity>
 double column_impurity(int n, int g, const double *x, const int *codes, const int *sizes,
-                       int c, SplitScratch &s) {
+                       int c, SplitScratch &s, const double *terms = nullptr) {
     const Order order = sorted_entries(n, x + static_cast<long>(c) * n, codes, s);
     if (order == Order::kDeterminate)
         for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
     else
         tied_order(n, x, codes, c, order, s);
-    return Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes);
+    return Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes, terms);
 }
 
 template <class Impurity>
 double best_impurity(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, SplitScratch &s) {
+                     const int *sizes, SplitScratch &s, const double *terms) {
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
         // A controlled call that must end stops between columns.
         if (c > 0 && stopping()) break;
-        const double lowest = column_impurity<Impurity>(n, g, x, codes, sizes, c, s);
+        const double lowest = column_impurity<Impurity>(n, g, x, codes, sizes, c, s, terms);
         if (c == 0 || lowest > best) best = lowest;
     }
     return best;
@@ -289,11 +317,23 @@ SplitScratch scratch_of(int n, int g, double *scratch) {
 
 template <class Impurity>
 Rating split_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
-                   double *scratch) {
+                   double *scratch, const double *terms = nullptr) {
     if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
     SplitScratch s = scratch_of(n, g, scratch);
-    return Rating{Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s), g),
-                  false};
+    return Rating{
+        Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s, terms), g), false};
+}
+
+// The largest count a side can hold: the largest size or count of a group.
+long largest_count(int n, int g, const int *codes, const int *sizes, int *counts) {
+    zero_int(counts, g);
+    for (int i = 0; i < n; ++i) ++counts[codes[i] - 1];
+    long top = 0;
+    for (int j = 0; j < g; ++j) {
+        if (counts[j] > top) top = counts[j];
+        if (sizes[j] > top) top = sizes[j];
+    }
+    return top;
 }
 
 }  // namespace
@@ -308,8 +348,27 @@ Rating gini_index(int n, int q, int g, const double *x, const int *codes, const 
 }
 
 Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, double *scratch) {
-    return split_index<Entropy>(n, q, g, x, codes, sizes, scratch);
+                     const int *sizes, double *scratch, const double *terms) {
+    return split_index<Entropy>(n, q, g, x, codes, sizes, scratch, terms);
+}
+
+long entropy_terms_size(int n, int g, const int *codes, const int *sizes, long limit) {
+    int *counts = take<int>(g);
+    const long top = largest_count(n, g, codes, sizes, counts);
+    give_back(counts);
+    // rows 0 .. top of n doubles each, the bound checked before the product
+    if (n < 2 || top + 1 > limit / n) return 0;
+    return (top + 1) * n;
+}
+
+void fill_entropy_terms(int n, int g, const int *codes, const int *sizes, double *terms) {
+    int *counts = take<int>(g);
+    const long top = largest_count(n, g, codes, sizes, counts);
+    give_back(counts);
+    const double dn = n;
+    for (long c = 1; c <= top; ++c)
+        for (int m = 1; m < n; ++m)
+            terms[c * n + m] = Entropy::term(static_cast<double>(c), static_cast<double>(m), dn);
 }
 
 double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,

@@ -64,6 +64,19 @@ bool open_search(Searcher which, const Opening &o, Search &s) {
     return true;
 }
 
+// The entropy index's table of split terms, at most kTermsLimit doubles
+// (8 MB): about 2000 rows of four even classes. Building it costs one log a
+// term, a few dozen ratings' worth; a search makes thousands.
+constexpr long kTermsLimit = 1L << 20;
+
+void open_terms(Search &s) {
+    if (s.method != QUORVIK_ENTROPY) return;
+    const long size = entropy_terms_size(s.n, s.g, s.codes, s.sizes, kTermsLimit);
+    if (size == 0) return;
+    s.terms = take<double>(size);
+    fill_entropy_terms(s.n, s.g, s.codes, s.sizes, s.terms);
+}
+
 void close_search(Search &s, double *index, double *projection) {
     copy_projection(s, projection, s.current);
     *index = *s.cell[0];
@@ -75,6 +88,7 @@ void close_search(Search &s, double *index, double *projection) {
     give_back(s.projected);
     for (int c = 0; c < s.cells; ++c) give_back(s.cell[c]);
     give_back(s.scratch);
+    if (s.terms) give_back(s.terms);
     s = Search{};
 }
 
@@ -101,7 +115,7 @@ void reject_search(int p, int q, double *index, double *projection) {
 }
 
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads) {
+                double *projection, int threads, bool tables) {
     Search s{};
     s.n = *o.n;
     s.p = *o.p;
@@ -121,6 +135,7 @@ void run_search(Searcher which, const Opening &o, const Tuning &t, double *index
         reject_search(s.p, s.q, index, projection);
         return;
     }
+    if (tables) open_terms(s);
 
     GetRNGstate();
     if (o.start) {
@@ -154,7 +169,8 @@ Rating rating_of(const Search &s, const double *y, double *scratch) {
             return lda_scaled_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
         case QUORVIK_LR: return lr_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.r, scratch);
         case QUORVIK_GINI: return gini_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
-        case QUORVIK_ENTROPY: return entropy_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
+        case QUORVIK_ENTROPY:
+            return entropy_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch, s.terms);
         case QUORVIK_PDA:
             return pda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.lambda, scratch);
         default: return Rating{0.0, false};

@@ -62,6 +62,9 @@ struct Search {
     int cells;
     // The index layer's scratch for the method, taken once per search.
     double *scratch;
+    // The entropy index's table of split terms (entropy_terms_size), for
+    // the internal entry's searches where it fits; nullptr otherwise.
+    double *terms;
 };
 
 // One whole search: guard, open, start, rating of the start into cell[0],
@@ -70,9 +73,12 @@ struct Search {
 // nothing taken and nothing drawn.
 // With threads above 1 and a method that selects an index, the loop runs on
 // that many threads (threaded_loop) with the same result, the same draws and
-// the same lines written.
+// the same lines written. With `tables`, the internal entry's, a search of
+// the entropy index on data of a few thousand rows takes its table of split
+// terms besides (the same result without a log call a rating); the exported
+// optimizers take exactly the work arrays above.
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads = 1);
+                double *projection, int threads = 1, bool tables = false);
 
 // The answer to arguments outside the contract: index NaN and, where p and
 // q give it a size, a projection of NaN.

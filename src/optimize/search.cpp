@@ -44,13 +44,13 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
     const Tuning tuning{decay, temperature, energy};
     const int lanes = search_threads(*threads, *n, *p);
     if (*controlled != 1) {
-        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes);
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes, true);
         return;
     }
     Outcome outcome;
     {
         Control control;
-        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes);
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes, true);
         control.write(status, counts);
         outcome = control.outcome();
     }

@@ -272,3 +272,65 @@ TEST_F(IndexLayerTest, CodesOutsideOneToGAreFoundAnywhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entropy index read from its table of split terms is the index formed
+// term by term, bit for bit: untied, tied and NaN columns, one to 3000 rows,
+// uneven groups, an empty group and sizes that disagree with the codes (a
+// side then holds more of a group than its size says). The table is refused
+// past its limit.
+TEST_F(IndexLayerTest, EntropyFromItsTableOfTermsIsTheIndex) {
+    std::mt19937_64 rng(31);
+    std::normal_distribution<double> z;
+    const struct {
+        int n, g;
+        bool disagree;
+    } cases[] = {{1, 2, false}, {2, 2, false}, {7, 3, false}, {150, 4, false},
+                 {150, 4, true}, {1200, 5, false}, {3000, 3, false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE("n " + std::to_string(k.n) + " g " + std::to_string(k.g) +
+                     (k.disagree ? ", sizes disagree" : ""));
+        const int q = 3;
+        std::vector<int> codes(k.n), sizes(k.g, 0);
+        for (int i = 0; i < k.n; ++i) {
+            // group g - 1 empty unless there are only two; group 0 the largest
+            const int top = k.g > 2 ? k.g - 1 : k.g;
+            codes[i] = 1 + (i % 3 == 0 ? 0 : static_cast<int>(rng() % top));
+            ++sizes[codes[i] - 1];
+        }
+        if (k.disagree) {
+            sizes[0] -= 2;
+            sizes[1] += 1;
+        }
+        std::vector<double> x(static_cast<std::size_t>(k.n) * q);
+        for (int c = 0; c < q; ++c)
+            for (int i = 0; i < k.n; ++i) {
+                double v = z(rng) + 0.4 * codes[i];
+                if (c == 1) v = std::round(v);
+                if (c == 2 && i == k.n / 2) v = kNaN;
+                x[i + static_cast<std::size_t>(c) * k.n] = v;
+            }
+        const long size = quorvik::entropy_terms_size(k.n, k.g, codes.data(), sizes.data(), 1L << 23);
+        if (k.n < 2) {
+            EXPECT_EQ(size, 0);  // no split, no term
+            continue;
+        }
+        ASSERT_GT(size, 0);
+        EXPECT_EQ(quorvik::entropy_terms_size(k.n, k.g, codes.data(), sizes.data(), size - 1), 0);
+        std::vector<double> terms(size, kNaN);
+        quorvik::fill_entropy_terms(k.n, k.g, codes.data(), sizes.data(), terms.data());
+        std::vector<double> scratch(quorvik::split_scratch(k.n, q, k.g));
+        for (int columns = 1; columns <= q; ++columns) {
+            const quorvik::Rating formed = quorvik::entropy_index(
+                k.n, columns, k.g, x.data(), codes.data(), sizes.data(), scratch.data());
+            const quorvik::Rating read =
+                quorvik::entropy_index(k.n, columns, k.g, x.data(), codes.data(), sizes.data(),
+                                       scratch.data(), terms.data());
+            EXPECT_TRUE(same_bits(read.value, formed.value))
+                << columns << " columns: " << read.value << " vs " << formed.value;
+        }
+    }
+}
+
+}  // namespace
