@@ -15,18 +15,18 @@
 // variable-metric (BFGS) search with a backtracking line search maximises
 // it, in rounds from the best projection so far, until a round gains less
 // than a relative 1e-10 or the rating budget is spent.
+#include "polish.h"
+
 #include <cmath>
 #include <limits>
 
-#include "polish.h"
-#include "search.h"
-
-#include "frame.h"
 #include "../contract.h"
 #include "../control/control.h"
 #include "../host.h"
 #include "../indices/layer.h"
 #include "../indices/zero_variance.h"
+#include "frame.h"
+#include "search.h"
 
 namespace quorvik {
 namespace {
@@ -257,7 +257,8 @@ void gradient_at(Polish &P, const Chart &c, const double *theta, double *slope, 
             for (int i = 0; i < p; ++i) out[i] = sj[i];
             for (int k = 0; k < q; ++k) {
                 double coef = -c.h[k + static_cast<long>(j) * q];
-                if (k > j) coef += c.h[k + static_cast<long>(j) * q] - c.h[j + static_cast<long>(k) * q];
+                if (k > j)
+                    coef += c.h[k + static_cast<long>(j) * q] - c.h[j + static_cast<long>(k) * q];
                 const double *qk = c.m + static_cast<long>(k) * p;
                 for (int i = 0; i < p; ++i) out[i] += coef * qk[i];
             }
@@ -277,8 +278,9 @@ void gradient_at(Polish &P, const Chart &c, const double *theta, double *slope, 
         long t = c.outward;
         for (int j = 0; j < q && t < c.size; ++j)
             for (int i = j + 1; i < q; ++i, ++t)
-                grad[t] = dot(c.a + static_cast<long>(i) * p, c.on_m + static_cast<long>(j) * p, p) -
-                          dot(c.a + static_cast<long>(j) * p, c.on_m + static_cast<long>(i) * p, p);
+                grad[t] =
+                    dot(c.a + static_cast<long>(i) * p, c.on_m + static_cast<long>(j) * p, p) -
+                    dot(c.a + static_cast<long>(j) * p, c.on_m + static_cast<long>(i) * p, p);
         for (long e = 0; e < c.size; ++e) ok = ok && std::isfinite(grad[e]);
     }
     if (!ok)
@@ -342,7 +344,8 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
                 }
                 if (P.stopped) return best;
             } while (!(unmoved == n || accepted));
-            const bool enough = std::fabs(f - fmin) > kRelativeGain * (std::fabs(fmin) + kRelativeGain);
+            const bool enough =
+                std::fabs(f - fmin) > kRelativeGain * (std::fabs(fmin) + kRelativeGain);
             if (!enough) {
                 unmoved = n;
                 fmin = f;
@@ -373,7 +376,8 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
                     for (long i = 0; i < n; ++i)
                         for (long j = 0; j < n; ++j)
                             w.H[i + j * n] += (d2 * w.step[i] * w.step[j] - w.saved[i] * w.step[j] -
-                                               w.step[i] * w.saved[j]) / d1;
+                                               w.step[i] * w.saved[j]) /
+                                              d1;
                 } else {
                     reset_at = gradients;
                 }
@@ -405,24 +409,45 @@ public:
         const int outward = rest * q;
         const long size = outward + (within ? q * (q - 1) / 2 : 0);
         const long gp = static_cast<long>(p) * g, gq = static_cast<long>(g) * q;
-        block_ = take<double>(2 * gp + static_cast<long>(n) * q + 2 * gq + lr_scratch(n, q, g) +
-                              5 * pq + static_cast<long>(p) * rest + 2L * q * q + q +
-                              size * size + 7 * size);
+        block_ =
+            take<double>(2 * gp + static_cast<long>(n) * q + 2 * gq + lr_scratch(n, q, g) + 5 * pq +
+                         static_cast<long>(p) * rest + 2L * q * q + q + size * size + 7 * size);
         double *at = block_;
         const auto carve = [&at](long count) {
             double *part = at;
             at += count;
             return part;
         };
-        P = Polish{n, p, q, g, r, x, codes, sizes, carve(gp), carve(gp),
-                   carve(static_cast<long>(n) * q), carve(gq), carve(gq),
-                   carve(lr_scratch(n, q, g)), budget > 0 ? budget : 1, 0, false};
-        c = Chart{p, q, outward, static_cast<int>(size), carve(pq),
-                  carve(static_cast<long>(p) * rest), carve(pq), carve(static_cast<long>(q) * q),
-                  carve(static_cast<long>(q) * q), carve(pq)};
+        P = Polish{n,
+                   p,
+                   q,
+                   g,
+                   r,
+                   x,
+                   codes,
+                   sizes,
+                   carve(gp),
+                   carve(gp),
+                   carve(static_cast<long>(n) * q),
+                   carve(gq),
+                   carve(gq),
+                   carve(lr_scratch(n, q, g)),
+                   budget > 0 ? budget : 1,
+                   0,
+                   false};
+        c = Chart{p,
+                  q,
+                  outward,
+                  static_cast<int>(size),
+                  carve(pq),
+                  carve(static_cast<long>(p) * rest),
+                  carve(pq),
+                  carve(static_cast<long>(q) * q),
+                  carve(static_cast<long>(q) * q),
+                  carve(pq)};
         householder = carve(pq + q);
-        w = Metric{carve(size * size), carve(size), carve(size), carve(size), carve(size),
-                   carve(size), carve(size), carve(pq)};
+        w = Metric{carve(size * size), carve(size), carve(size), carve(size),
+                   carve(size),        carve(size), carve(size), carve(pq)};
         angles = carve(size);
         for (int k = 0; k < p; ++k) {
             const double *xk = x + static_cast<long>(k) * n;
@@ -459,8 +484,7 @@ private:
 };
 
 bool valid(int n, int p, int g, int q, int r, const int *codes) {
-    return n >= 1 && p >= 1 && g >= 1 && q >= 1 && q <= p && r >= 1 &&
-           codes_in_range(n, g, codes);
+    return n >= 1 && p >= 1 && g >= 1 && q >= 1 && q <= p && r >= 1 && codes_in_range(n, g, codes);
 }
 
 }  // namespace
@@ -479,8 +503,8 @@ double lr_on_angles(int n, int p, int q, int g, int r, bool within, const double
 }  // namespace quorvik
 
 extern "C" void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *q,
-                               int *r, int *budget, double *projection, double *value,
-                               int *ratings, int *status, double *counts) {
+                               int *r, int *budget, double *projection, double *value, int *ratings,
+                               int *status, double *counts) {
     using namespace quorvik;
     *ratings = 0;
     if (!valid(*n, *p, *g, *q, *r, codes) || *budget < 0) {

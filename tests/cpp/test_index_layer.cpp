@@ -311,7 +311,8 @@ TEST_F(IndexLayerTest, EntropyFromItsTableOfTermsIsTheIndex) {
                 if (c == 2 && i == k.n / 2) v = kNaN;
                 x[i + static_cast<std::size_t>(c) * k.n] = v;
             }
-        const long size = quorvik::entropy_terms_size(k.n, k.g, codes.data(), sizes.data(), 1L << 23);
+        const long size =
+            quorvik::entropy_terms_size(k.n, k.g, codes.data(), sizes.data(), 1L << 23);
         if (k.n < 2) {
             EXPECT_EQ(size, 0);  // no split, no term
             continue;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
-#include "test_host.h"
 #include "optimize/polish.h"
 #include "optimize/search.h"
+#include "support.h"
+#include "test_host.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_F(PolishTest, SlopeIsTheDerivativeOfTheRating) {
     const struct {
         int r, p, q;
         bool within;
-    } cases[] = {{1, 5, 1, false}, {1, 5, 2, true}, {2, 5, 2, false},
+    } cases[] = {{1, 5, 1, false}, {1, 5, 2, true},  {2, 5, 2, false},
                  {3, 5, 3, true},  {2, 5, 4, false}, {3, 3, 3, true}};
     for (const auto &k : cases) {
         SCOPED_TRACE("r " + std::to_string(k.r) + " p " + std::to_string(k.p) + " q " +
@@ -80,9 +80,9 @@ TEST_F(PolishTest, SlopeIsTheDerivativeOfTheRating) {
         std::normal_distribution<double> z;
         std::vector<double> theta(size), grad(size, kNaN), unused(size);
         for (double &t : theta) t = 0.3 * z(rng);
-        const double value = quorvik::lr_on_angles(d.n, k.p, k.q, d.g, k.r, k.within, d.x.data(),
-                                                   d.codes.data(), d.sizes.data(), a.data(),
-                                                   theta.data(), grad.data());
+        const double value =
+            quorvik::lr_on_angles(d.n, k.p, k.q, d.g, k.r, k.within, d.x.data(), d.codes.data(),
+                                  d.sizes.data(), a.data(), theta.data(), grad.data());
         ASSERT_TRUE(std::isfinite(value));
         for (int i = 0; i < size; ++i) {
             std::vector<double> up = theta, down = theta;
@@ -113,7 +113,8 @@ void eigen(int p, std::vector<double> s, std::vector<double> &values,
             for (int j = i + 1; j < p; ++j) {
                 if (std::fabs(at(s, i, j)) < 1e-300) continue;
                 const double theta = (at(s, j, j) - at(s, i, i)) / (2 * at(s, i, j));
-                const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double t =
+                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
                 const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
                 for (int k = 0; k < p; ++k) {  // columns i and j
                     const double a = at(s, k, i), b = at(s, k, j);
@@ -194,8 +195,7 @@ TEST_F(PolishTest, ReachesTheClosedFormOptimumOfTheSquares) {
         for (unsigned seed : {1u, 2u}) {
             SCOPED_TRACE("q " + std::to_string(q) + " seed " + std::to_string(seed));
             std::vector<double> a = random_basis(d.p, q, seed);
-            int n = d.n, p = d.p, g = d.g, qq = q, r = 2, budget = 5000, ratings = -1,
-                status = -1;
+            int n = d.n, p = d.p, g = d.g, qq = q, r = 2, budget = 5000, ratings = -1, status = -1;
             double value = kNaN, counts[2] = {-1, -1};
             quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
                            const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()),
@@ -230,17 +230,17 @@ TEST_F(PolishTest, NeverReturnsLessThanItWasGiven) {
         const char *what;
         int r, budget;
         double value;
-    } cases[] = {{"budget 0", 1, 0, 0.5}, {"above every rating, r = 1", 1, 400, 1e6},
+    } cases[] = {{"budget 0", 1, 0, 0.5},
+                 {"above every rating, r = 1", 1, 400, 1e6},
                  {"above every rating, r = 2", 2, 400, 1e6}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
         std::vector<double> a = start;
-        int n = d.n, p = d.p, g = d.g, q = 2, r = k.r, budget = k.budget, ratings = -1,
-            status = -1;
+        int n = d.n, p = d.p, g = d.g, q = 2, r = k.r, budget = k.budget, ratings = -1, status = -1;
         double value = k.value, counts[2];
         quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
-                       const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()), &q,
-                       &r, &budget, a.data(), &value, &ratings, &status, counts);
+                       const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()), &q, &r,
+                       &budget, a.data(), &value, &ratings, &status, counts);
         EXPECT_EQ(value, k.value);
         EXPECT_TRUE(support::same_bits(a, start));
         if (k.budget == 0) {
@@ -255,8 +255,8 @@ TEST_F(PolishTest, OutsideTheContractGivesNaN) {
     const struct {
         const char *what;
         int n, p, g, q, r, budget, bad_code;
-    } cases[] = {{"n 0", 0, 3, 3, 1, 1, 10, 0},   {"q above p", 30, 3, 3, 4, 1, 10, 0},
-                 {"q 0", 30, 3, 3, 0, 1, 10, 0},  {"r 0", 30, 3, 3, 1, 0, 10, 0},
+    } cases[] = {{"n 0", 0, 3, 3, 1, 1, 10, 0},        {"q above p", 30, 3, 3, 4, 1, 10, 0},
+                 {"q 0", 30, 3, 3, 0, 1, 10, 0},       {"r 0", 30, 3, 3, 1, 0, 10, 0},
                  {"budget -1", 30, 3, 3, 1, 1, -1, 0}, {"code 4", 30, 3, 3, 1, 1, 10, 4}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
