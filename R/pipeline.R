@@ -135,8 +135,8 @@ exact_power <- function(data, divisors, exponent) {
 # the best of .plane_directions directions in the plane of the two leading
 # LDA eigenvectors, where the best single direction of a split index often
 # lies when the leading one mixes classes the second one parts
-# (bench/README.md). With three or more classes and q of 1 or 2 it also gets
-# the starts of class_split_starts(). The starts carry, as the attribute
+# (bench/README.md). With q of 1 or 2 it also gets the starts of
+# class_split_starts(). The starts carry, as the attribute
 # "from", where each came from ("lda", "lr", "plane", "split").
 informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
   starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors)$projection)
@@ -148,7 +148,7 @@ informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
     starts <- c(starts, list(plane_direction(x, codes, sizes, index, divisors)))
     from <- c(from, "plane")
   }
-  if (index %in% c("gini", "entropy") && length(sizes) > 2L && q <= 2L) {
+  if (index %in% c("gini", "entropy") && q <= 2L) {
     split <- class_split_starts(x, codes, sizes, q, divisors, index)
     starts <- c(starts, split)
     from <- c(from, rep("split", length(split)))
@@ -159,8 +159,9 @@ informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
 
 # Starts for a split index that part a set of classes from the others: for
 # each such set (every one with up to seven classes, else each class and
-# each pair of classes against the rest), the coefficients of a logistic
-# regression of membership on the variables, a direction for x / divisors.
+# each pair of classes against the rest; with two classes the one set under
+# several weights), the coefficients of a logistic regression of membership
+# on the variables, a direction for x / divisors.
 # With q = 1 the .split_starts directions the index rates best; with q = 2
 # the best .split_starts pairs of the .split_pool best directions, the
 # second turned orthogonal to the first (the regressions on at most
@@ -178,9 +179,16 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
   rows <- if (nrow(x) > .split_rows) unique(round(seq(1, nrow(x), length.out = .split_rows)))
   design <- cbind(1, if (is.null(rows)) x else x[rows, , drop = FALSE])
   member <- if (is.null(rows)) codes else codes[rows]
-  directions <- lapply(sets, function(set) {
+  # With two classes there is one set; the regression then weighs the
+  # class it parts by each of .split_weights, from cuts that leave that
+  # class nearly alone on its side to cuts that leave the other so.
+  weights <- if (g == 2L) .split_weights else 1
+  fits <- expand.grid(set = seq_along(sets), weight = weights)
+  directions <- lapply(seq_len(nrow(fits)), function(i) {
+    y <- as.numeric(member %in% sets[[fits$set[i]]])
     fit <- tryCatch(suppressWarnings(
-      stats::glm.fit(design, as.numeric(member %in% set), family = stats::binomial())),
+      stats::glm.fit(design, y, weights = ifelse(y == 1, fits$weight[i], 1),
+                     family = stats::quasibinomial())),
       error = function(e) NULL)
     w <- if (is.null(fit)) NULL else fit$coefficients[-1L]
     if (is.null(w)) return(NULL)
@@ -212,6 +220,7 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
 .split_starts <- 2L
 .split_pool <- 6L
 .split_rows <- 5000L
+.split_weights <- c(0.1, 0.2, 0.5, 1, 2, 5, 10)
 
 # The best direction for a split index in the plane of the two leading LDA
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;

@@ -6,8 +6,9 @@
 # Run: OPENBLAS_NUM_THREADS=1 R_LIBS=build/rlib Rscript bench/quality.R [workers]
 # writes bench/quality.csv and prints the table; `bench/quality.R table`
 # prints it again from bench/quality.csv against the best values known now.
-# With QUALITY_ONLY=<index> only that index's cases run, and their rows
-# replace those of bench/quality.csv.
+# With QUALITY_ONLY=<index> only that index's cases run (with
+# QUALITY_DATA=<data set> only that set's), and their rows replace those of
+# bench/quality.csv.
 library(quorvik)
 source("bench/data_sets.R")
 args <- commandArgs(trailingOnly = TRUE)
@@ -37,6 +38,8 @@ for (s in sets) {
 
 only <- Sys.getenv("QUALITY_ONLY")
 if (nzchar(only)) cases <- Filter(function(case) case$index == only, cases)
+data_only <- Sys.getenv("QUALITY_DATA")
+if (nzchar(data_only)) cases <- Filter(function(case) case$data == data_only, cases)
 
 run_case <- function(case) {
   d <- data_sets[[case$data]]
@@ -73,7 +76,7 @@ if (table_only) {
   rows <- future.apply::future_lapply(cases, run_case, future.seed = TRUE)
   future::plan(future::sequential)
   table <- do.call(rbind, rows)
-  if (nzchar(only)) {
+  if (nzchar(only) || nzchar(data_only)) {
     kept <- utils::read.csv("bench/quality.csv")
     key <- function(t) paste(t$data, t$index, t$r, t$q, t$call)
     kept[match(key(table), key(kept)), ] <- table

@@ -239,11 +239,13 @@ pp_optimize(x, ...)
     indices; for \code{q = 1}, where the two coincide, one from the LDA
     projection, and for the split indices with three or more classes a
     second from the best of 48 directions in the plane of the two leading
-    LDA eigenvectors. The split indices with three or more classes and
-    \code{q} of 1 or 2 get two more: for each set of classes (all sets
-    with up to seven classes, else each class and each pair), the
-    coefficients of a logistic regression of membership on the variables
-    give a direction that parts those classes from the others; the two the
+    LDA eigenvectors. The split indices with \code{q} of 1 or 2 get two
+    more: for each set of classes (all sets with up to seven classes, else
+    each class and each pair; with two classes the one set, its class
+    weighed 0.1 to 10 times the other), the coefficients of a logistic
+    regression of membership on the variables (on at most 5000 evenly
+    spaced rows) give a direction that parts those classes from the
+    others; the two the
     index rates best start searches (\code{q = 1}), or the two best pairs
     of the six best, the second turned orthogonal to the first
     (\code{q = 2}). These indices depend on the basis within the

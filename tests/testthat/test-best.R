@@ -328,9 +328,13 @@ test_that("the class-parting logistic starts of a split index are its best direc
       expect_equal(values[1], max(vapply(all, rate, numeric(1), index = index)))
     }
   }
-  # Two classes: none, and a default call makes only the LDA start.
+  # Two classes: one set, weighed seven ways; a default call makes the LDA
+  # start and the two best of them.
   two <- iris$Species != "setosa"
+  starts <- quorvik:::class_split_starts(x[two, ], codes[two] - 1L, c(50L, 50L), 1L, NULL, "gini")
+  expect_length(starts, 2L)
   set.seed(1)
   fit <- pp_optimize(x[two, ], droplevels(iris$Species[two]), index = "gini")
-  expect_identical(fit$informed, 1L)
+  expect_identical(fit$informed, 3L)
+  expect_identical(fit$informed_from, c("lda", "split", "split"))
 })
