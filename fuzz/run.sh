@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses with clang into build-fuzz and runs each for
 # a number of seconds (default 15):
 #   bash fuzz/run.sh [seconds] [harness ...]
-# Harnesses: indices ludcomp orthonormal sort optimize1 optimize2 optimize3
+# Harnesses: indices ludcomp orthonormal sort optimize1 optimize2 optimize3 polish
 # (all by default). With QUORVIK_FUZZ_PARALLEL=1 they run side by side.
 # New inputs go to build-fuzz/corpus/<harness> (fuzz/corpus/<harness> holds
 # the seeds and is only read); a failing input is kept in
@@ -13,7 +13,7 @@ seconds="${1:-15}"
 shift || true
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(indices ludcomp orthonormal sort optimize1 optimize2 optimize3)
+  harnesses=(indices ludcomp orthonormal sort optimize1 optimize2 optimize3 polish)
 fi
 
 cmake -S . -B build-fuzz -DQUORVIK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \

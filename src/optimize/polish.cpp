@@ -39,6 +39,12 @@ constexpr double kRoundGain = 1e-10;
 // while kUnmoved + old == kUnmoved + new; the search ends when a step gains
 // less than kRelativeGain of the value.
 constexpr double kShrink = 0.2, kSufficient = 1e-4, kUnmoved = 10.0, kRelativeGain = 1e-12;
+// A column of m(theta) keeping less than this share of its length once
+// the columns before it are taken out has lost its rank.
+constexpr double kRankLoss = 1e-8;
+// Ratings past which a polish ends whatever its round: twice the budget and
+// a few hundred more.
+constexpr long kOverrun = 2, kOverrunRatings = 400;
 
 // The data, the index and the work memory of one polish.
 struct Polish {
@@ -112,8 +118,8 @@ void complement(const double *a, int p, int q, double *comp, double *work) {
 }
 
 // chart.m := the orthonormal factor of m(theta), chart.tri its triangular
-// factor with a positive diagonal (modified Gram-Schmidt); false where
-// m(theta) loses rank.
+// factor with a positive diagonal (modified Gram-Schmidt, twice); false
+// where m(theta) loses rank.
 bool move_to(const Chart &c, const double *theta) {
     const int p = c.p, q = c.q, rest = p - q;
     double *m = c.m;
@@ -140,17 +146,24 @@ bool move_to(const Chart &c, const double *theta) {
                     mi[k] -= theta[t] * aj[k];
                 }
             }
+    // Each column made orthogonal to those before it twice, so that far
+    // from a, where m(theta) may be ill-conditioned, its factor still is
+    // orthonormal to rounding.
     for (int j = 0; j < q; ++j) {
         double *mj = m + static_cast<long>(j) * p;
-        for (int k = 0; k < j; ++k) {
-            const double *mk = m + static_cast<long>(k) * p;
-            const double s = dot(mk, mj, p);
-            c.tri[k + static_cast<long>(j) * q] = s;
-            for (int i = 0; i < p; ++i) mj[i] -= s * mk[i];
-        }
-        for (int k = j + 1; k < q; ++k) c.tri[k + static_cast<long>(j) * q] = 0.0;
+        for (int k = 0; k < q; ++k) c.tri[k + static_cast<long>(j) * q] = 0.0;
+        const double before = std::sqrt(dot(mj, mj, p));
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = 0; k < j; ++k) {
+                const double *mk = m + static_cast<long>(k) * p;
+                const double s = dot(mk, mj, p);
+                c.tri[k + static_cast<long>(j) * q] += s;
+                for (int i = 0; i < p; ++i) mj[i] -= s * mk[i];
+            }
+        // What is left of a column in the span of those before it is
+        // rounding: the columns have lost their rank.
         const double norm = std::sqrt(dot(mj, mj, p));
-        if (!(norm > 0.0) || !std::isfinite(norm)) return false;
+        if (!(norm > kRankLoss * before) || !std::isfinite(norm)) return false;
         c.tri[j + static_cast<long>(j) * q] = norm;
         for (int i = 0; i < p; ++i) mj[i] /= norm;
     }
@@ -227,6 +240,8 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
 // The value at theta, -Inf where the moved matrix loses rank.
 double value_at(Polish &P, const Chart &c, const double *theta) {
     if (stopping(static_cast<double>(P.used) / P.budget)) P.stopped = true;
+    // A round may run past the budget, but not without end.
+    if (P.used >= kOverrun * P.budget + kOverrunRatings) P.stopped = true;
     if (!move_to(c, theta)) {
         ++P.used;
         return kMinusInfinity;
@@ -323,7 +338,9 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
             w.step[i] = s;
             slope += s * w.grad[i];
         }
-        if (slope < 0.0) {  // downhill
+        // Downhill along a finite step; an estimate H gone infinite in the
+        // updates gives an infinite step, taken as uphill below (a reset).
+        if (slope < 0.0 && std::isfinite(slope)) {  // downhill
             double length = 1.0;
             bool accepted = false;
             do {
