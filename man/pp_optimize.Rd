@@ -396,7 +396,7 @@ fit <- pp_optimize(x, class, q = 2)
     every data set and \code{q} from each of 10 seeds; the split indices
     ended 0 to 5.3\% short of the best values known (within 0.5\% on 6 of
     20 cases), with the restarts disagreeing in most calls. A call for the
-    split indices costs 1.2 to 1.8 times what the bare annealing search
+    split indices costs 1.5 to 1.8 times what the bare annealing search
     with four restarts costs, one for the Lr index 1.4 to 1.9 times.
   }
 
