@@ -1,4 +1,4 @@
-// Run-time detection of AVX2 (the compiler's processor tests, which also ask
+// Run-time detection of AVX2 and AVX-512 (the compiler's processor tests, which also ask
 // the operating system whether it saves the wide registers).
 #include "cpu.h"
 
@@ -11,6 +11,18 @@ bool cpu_has_avx2() {
         return __builtin_cpu_supports("avx2") != 0;
     }();
     return avx2;
+#else
+    return false;
+#endif
+}
+
+bool cpu_has_avx512() {
+#if defined(QUORVIK_X86_KERNELS)
+    static const bool avx512 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return avx512;
 #else
     return false;
 #endif

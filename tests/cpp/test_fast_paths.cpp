@@ -33,12 +33,13 @@ TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
     std::mt19937_64 rng(11);
     std::normal_distribution<double> z;
     using quorvik::Kernel;
-    // Row counts around the blocks of 8 and 512, variable counts around the
-    // panels of 8, column counts around the kernels' groups of 3 and 4; values
+    // Row counts around the blocks of 8, 32, 512 and 2048, variable counts
+    // around the panels of 8 and 16, column counts around the kernels' groups
+    // of 3 and 4; values
     // of mixed scale and sign so that a different order of summation shows.
     // Every kernel, on all rows and on row ranges cut as threads share them.
-    for (int n : {1, 7, 8, 9, 100, 511, 512, 513, 1030})
-        for (int p : {1, 3, 8, 9, 17})
+    for (int n : {1, 7, 8, 9, 33, 100, 511, 512, 513, 1030, 2085})
+        for (int p : {1, 3, 8, 9, 16, 17, 33})
             for (int q : {1, 2, 3, 4, 5, 7, 9}) {
                 if (q > p) continue;
                 std::vector<double> x(static_cast<std::size_t>(n) * p), a(p * q);
@@ -46,7 +47,8 @@ TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
                 for (double &v : a) v = z(rng);
                 a[0] = -0.0;
                 const std::vector<double> plain = reference::project(n, p, q, x, a);
-                for (Kernel kernel : {Kernel::Plain, Kernel::Sse2, Kernel::Avx2, Kernel::Best}) {
+                for (Kernel kernel :
+                     {Kernel::Plain, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512, Kernel::Best}) {
                     std::vector<double> out(static_cast<std::size_t>(n) * q, 99.0);
                     const int cut1 = n / 3, cut2 = n - n / 5;
                     quorvik::project_rows(n, p, q, x.data(), a.data(), out.data(), 0, cut1, kernel);
