@@ -85,7 +85,7 @@ Rating determinant_index(int n, int p, int g, const double *x, const int *codes,
     int *pivot = reinterpret_cast<int *>(dev + p);
     // The sums start from 0; everything else is written before it is read.
     for (double *e = means; e < lu; ++e) *e = 0.0;
-    class_means(n, p, x, codes, sizes, means, overall);
+    class_means(n, p, g, x, codes, sizes, means, overall);
 
     // W: the lower triangle summed observation by observation; the upper
     // triangle takes the finished sums, the same values a mirror after every

@@ -32,6 +32,20 @@ __attribute__((target("avx2"))) int quotients_avx2(const double *x, const double
     }
     return i;
 }
+
+// The same eight at a time, which this width divides at about twice the rate.
+__attribute__((target("avx512f"))) int quotients_avx512(const double *x, const double *size_of,
+                                                       double dn, int len, double *by_size,
+                                                       double *by_n) {
+    const __m512d vn = _mm512_set1_pd(dn);
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+        const __m512d v = _mm512_loadu_pd(x + i);
+        _mm512_storeu_pd(by_size + i, _mm512_div_pd(v, _mm512_loadu_pd(size_of + i)));
+        _mm512_storeu_pd(by_n + i, _mm512_div_pd(v, vn));
+    }
+    return i;
+}
 #endif
 
 }  // namespace
@@ -87,12 +101,14 @@ constexpr int kMeansColumns = 4;  // columns summed side by side
 
 // The quotients x / n_c and x / n of rows lo .. lo + len - 1 of column xj.
 void block_quotients(const double *xj, const double *size_of, double dn, int len,
-                     double *by_size, double *by_n, bool avx2) {
+                     double *by_size, double *by_n, bool avx2, bool avx512) {
     int i = 0;
 #if defined(QUORVIK_X86_KERNELS)
-    if (avx2) i = quotients_avx2(xj, size_of, dn, len, by_size, by_n);
+    if (avx512) i = quotients_avx512(xj, size_of, dn, len, by_size, by_n);
+    if (avx2) i += quotients_avx2(xj + i, size_of + i, dn, len - i, by_size + i, by_n + i);
 #else
     (void)avx2;
+    (void)avx512;
 #endif
 #if defined(__SSE2__)
     const __m128d vn = _mm_set1_pd(dn);
@@ -146,6 +162,46 @@ void add_block(int len, const int *codes, int p, int j0, const double (*by_size)
     for (int w = 0; w < W; ++w) overall[j0 + w] = o[w];
 }
 
+#if defined(QUORVIK_X86_KERNELS)
+constexpr int kLaneClasses = 7;  // classes whose sums share a register with the overall sum
+
+// The block's sums of W consecutive columns from j0 on, where the rows of at
+// most seven classes are mixed: a column's class sums and its overall sum
+// are the lanes of one register, class c in lane c - 1 and the overall sum
+// in lane 7. A row adds its quotient by its class size to its class's lane
+// and its quotient by n to lane 7 with one masked addition that leaves
+// every other lane as it was: the same additions in the same order as row
+// by row, without a store and a load of the table between two additions to
+// one class's sum.
+template <int W>
+__attribute__((target("avx512f"))) void add_block_lanes(int len, const int *codes, int g,
+                                                        int p, int j0,
+                                                        const double (*by_size)[kMeansBlock],
+                                                        const double (*by_n)[kMeansBlock],
+                                                        double *means, double *overall) {
+    alignas(64) double lanes[W][8] = {};
+    for (int w = 0; w < W; ++w) {
+        for (int c = 0; c < g; ++c) lanes[w][c] = means[j0 + w + static_cast<long>(c) * p];
+        lanes[w][7] = overall[j0 + w];
+    }
+    __m512d acc[W];
+    for (int w = 0; w < W; ++w) acc[w] = _mm512_load_pd(lanes[w]);
+    for (int i = 0; i < len; ++i) {
+        const __mmask8 lane = static_cast<__mmask8>((1u << (codes[i] - 1)) | 0x80u);
+        for (int w = 0; w < W; ++w) {
+            const __m512d terms = _mm512_mask_blend_pd(0x80, _mm512_set1_pd(by_size[w][i]),
+                                                       _mm512_set1_pd(by_n[w][i]));
+            acc[w] = _mm512_mask_add_pd(acc[w], lane, acc[w], terms);
+        }
+    }
+    for (int w = 0; w < W; ++w) {
+        _mm512_store_pd(lanes[w], acc[w]);
+        for (int c = 0; c < g; ++c) means[j0 + w + static_cast<long>(c) * p] = lanes[w][c];
+        overall[j0 + w] = lanes[w][7];
+    }
+}
+#endif
+
 // Whether the block's rows come in long runs of one class: fewer than one
 // change of class in eight rows.
 bool in_runs(int len, const int *codes) {
@@ -156,7 +212,7 @@ bool in_runs(int len, const int *codes) {
 
 }  // namespace
 
-void class_means(int n, int p, const double *__restrict x, const int *__restrict codes,
+void class_means(int n, int p, int g, const double *__restrict x, const int *__restrict codes,
                  const int *__restrict sizes, double *__restrict means,
                  double *__restrict overall) {
     // Observations go in blocks: the quotients of a block's columns are
@@ -168,9 +224,10 @@ void class_means(int n, int p, const double *__restrict x, const int *__restrict
     double by_size[kMeansColumns][kMeansBlock], by_n[kMeansColumns][kMeansBlock];
     static_assert(kRowsPerCheck % kMeansBlock == 0, "checks between blocks");
 #if defined(QUORVIK_X86_KERNELS)
-    const bool avx2 = cpu_has_avx2();
+    const bool avx2 = cpu_has_avx2(), avx512 = cpu_has_avx512();
+    const bool in_lanes = avx512 && g <= kLaneClasses;
 #else
-    const bool avx2 = false;
+    const bool avx2 = false, avx512 = false;
 #endif
     for (int lo = 0; lo < n; lo += kMeansBlock) {
         if (lo > 0 && lo % kRowsPerCheck == 0 && stopping()) return;
@@ -181,7 +238,18 @@ void class_means(int n, int p, const double *__restrict x, const int *__restrict
             const int width = p - j0 < kMeansColumns ? p - j0 : kMeansColumns;
             for (int w = 0; w < width; ++w)
                 block_quotients(x + static_cast<long>(j0 + w) * n + lo, size_of, dn, len,
-                                by_size[w], by_n[w], avx2);
+                                by_size[w], by_n[w], avx2, avx512);
+#if defined(QUORVIK_X86_KERNELS)
+            if (in_lanes && !runs) {
+                switch (width) {
+                    case 1: add_block_lanes<1>(len, codes + lo, g, p, j0, by_size, by_n, means, overall); break;
+                    case 2: add_block_lanes<2>(len, codes + lo, g, p, j0, by_size, by_n, means, overall); break;
+                    case 3: add_block_lanes<3>(len, codes + lo, g, p, j0, by_size, by_n, means, overall); break;
+                    default: add_block_lanes<4>(len, codes + lo, g, p, j0, by_size, by_n, means, overall); break;
+                }
+                continue;
+            }
+#endif
             switch (width) {
                 case 1: add_block<1>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
                 case 2: add_block<2>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;

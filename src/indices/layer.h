@@ -37,7 +37,8 @@ bool codes_in_range(int n, int g, const int *codes);
 // means (p x g, one column per group) and overall (p) from one pass over the
 // observations: each value is divided first, by its table size or by n, and
 // the quotients are summed in observation order. Both arrays must come in 0.
-void class_means(int n, int p, const double *x, const int *codes,
+// Every code lies in 1 .. g.
+void class_means(int n, int p, int g, const double *x, const int *codes,
                  const int *sizes, double *means, double *overall);
 
 // ---------------------------------------------------------------- indices

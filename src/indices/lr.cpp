@@ -139,7 +139,7 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
     double *means = scratch;
     double *overall = means + static_cast<long>(p) * g;
     for (double *e = means; e < overall + p; ++e) *e = 0.0;
-    class_means(n, p, x, codes, sizes, means, overall);
+    class_means(n, p, g, x, codes, sizes, means, overall);
     const double r = static_cast<double>(power);
     const double between = between_part(p, g, sizes, means, overall, r);
 

@@ -75,10 +75,11 @@ TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
     std::normal_distribution<double> z;
     // Orders with their own unrolled sums and beyond, row counts around the
     // blocks of the means, column counts around the means' groups of four,
-    // sizes that need not be equal, rows in mixed order and sorted by class.
+    // sizes that need not be equal, rows in mixed order and sorted by class,
+    // up to the seven classes whose sums share a register and beyond.
     for (int n : {2, 5, 127, 128, 129, 300, 1000})
         for (int p : {1, 2, 3, 4, 5, 6, 9})
-            for (int g : {2, 3})
+            for (int g : {2, 3, 7, 8})
                 for (bool sorted : {false, true}) {
                     std::vector<int> codes(n), sizes(g, 0);
                     for (int i = 0; i < n; ++i) {

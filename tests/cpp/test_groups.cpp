@@ -65,7 +65,7 @@ TEST_F(ClassMeansTest, SizesComeFromTheTable) {
     const double x[] = {2, 4, 8, 10, 30, -3};
     const int codes[] = {1, 1, 2}, sizes[] = {4, 1};
     std::vector<double> means(p * 2, 0.0), overall(p, 0.0);
-    quorvik::class_means(n, p, x, codes, sizes, means.data(), overall.data());
+    quorvik::class_means(n, p, 2, x, codes, sizes, means.data(), overall.data());
     EXPECT_EQ(means, (std::vector<double>{1.5, 10.0, 8.0, -3.0}));
     EXPECT_EQ(overall[0], 2.0 / 3 + 4.0 / 3 + 8.0 / 3);
     EXPECT_EQ(overall[1], 10.0 / 3 + 30.0 / 3 + -3.0 / 3);
@@ -82,7 +82,7 @@ TEST_F(ClassMeansTest, SumOfQuotientsInObservationOrder) {
 
     const int n = 3, p = 1, codes[] = {1, 1, 1}, sizes[] = {3};
     double mean = 0, overall = 0;
-    quorvik::class_means(n, p, v, codes, sizes, &mean, &overall);
+    quorvik::class_means(n, p, 1, v, codes, sizes, &mean, &overall);
     EXPECT_EQ(mean, forward);
     EXPECT_EQ(overall, forward);
 }
@@ -93,7 +93,7 @@ TEST_F(ClassMeansTest, EmptyGroupKeepsZero) {
     const double x[] = {1, 3, 5, 7};
     const int codes[] = {1, 3}, sizes[] = {1, 0, 1};
     std::vector<double> means(p * 3, 0.0), overall(p, 0.0);
-    quorvik::class_means(n, p, x, codes, sizes, means.data(), overall.data());
+    quorvik::class_means(n, p, 3, x, codes, sizes, means.data(), overall.data());
     EXPECT_EQ(means, (std::vector<double>{1, 5, 0, 0, 3, 7}));
     EXPECT_EQ(overall, (std::vector<double>{2, 6}));
 }
@@ -102,7 +102,7 @@ TEST_F(ClassMeansTest, NoObservationsLeavesZeros) {
     const int codes[] = {1}, sizes[] = {0};
     const double x[] = {42};
     std::vector<double> means(2, 0.0), overall(2, 0.0);
-    quorvik::class_means(0, 2, x, codes, sizes, means.data(), overall.data());
+    quorvik::class_means(0, 2, 1, x, codes, sizes, means.data(), overall.data());
     EXPECT_EQ(means, (std::vector<double>{0, 0}));
     EXPECT_EQ(overall, (std::vector<double>{0, 0}));
 }
