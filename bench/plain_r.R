@@ -57,7 +57,9 @@ make_data <- function(n, p, g) {
   list(x = x, cls = as.integer(cls), sizes = tabulate(cls, g))
 }
 
-# Seconds per search, the median of repeated timings of at least 0.5 s each.
+# Seconds per search, the least of five timings of at least 0.5 s each: on a
+# machine shared with other jobs the least is the cost with the least
+# interference, for plain R and the library alike.
 time_per_search <- function(f) {
   reps <- 1L
   repeat {
@@ -65,7 +67,7 @@ time_per_search <- function(f) {
     if (t >= 0.5) break
     reps <- reps * 2L
   }
-  median(replicate(3L, system.time(for (i in seq_len(reps)) f())[["elapsed"]])) / reps
+  min(replicate(5L, system.time(for (i in seq_len(reps)) f())[["elapsed"]])) / reps
 }
 
 sizes <- list(c(150, 4, 2, 3), c(2000, 20, 2, 4), c(20000, 50, 2, 5))

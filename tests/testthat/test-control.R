@@ -330,8 +330,11 @@ test_that("a progress handler that errors or jumps away ends the search cleanly"
   old <- options(progressr.enable = TRUE)
   on.exit(options(old))
   within_search <- function(p) identical(p$type, "update") && p$amount < 1
-  long <- function() pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995, restarts = 1,
-                                 threads = 1)
+  # A Gini search here lasts some twenty seconds, long enough for a report
+  # within it (they come every half second) on any machine; the handlers
+  # below end it at the first one.
+  long <- function() pp_optimize(x, cl, index = "gini", q = 2, search = "cooling",
+                                 decay = 0.995, restarts = 1, threads = 1)
   # An error in a handler is raised once the search has returned.
   expect_error(withCallingHandlers(long(), progression = function(p)
     if (within_search(p)) stop("handler failed")), "handler failed")
