@@ -98,6 +98,7 @@ namespace {
 
 constexpr int kMeansBlock = 128;
 constexpr int kMeansColumns = 4;  // columns summed side by side
+constexpr int kFewClasses = 64;
 
 // The quotients x / n_c and x / n of rows lo .. lo + len - 1 of column xj.
 void block_quotients(const double *xj, const double *size_of, double dn, int len,
@@ -205,8 +206,21 @@ __attribute__((target("avx512f"))) void add_block_lanes(int len, const int *code
 // Whether the block's rows come in long runs of one class: fewer than one
 // change of class in eight rows.
 bool in_runs(int len, const int *codes) {
-    int changes = 0;
-    for (int i = 1; i < len; ++i) changes += codes[i] != codes[i - 1];
+    int changes = 0, i = 1;
+#if defined(__SSE2__)
+    // Four neighbours at a time: an equal pair is a lane of -1, which the
+    // count of equal pairs subtracts.
+    __m128i equal = _mm_setzero_si128();
+    for (; i + 4 <= len; i += 4) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + i - 1));
+        equal = _mm_sub_epi32(equal, _mm_cmpeq_epi32(now, before));
+    }
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), equal);
+    changes = (i - 1) - (lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+#endif
+    for (; i < len; ++i) changes += codes[i] != codes[i - 1];
     return changes * 8 < len;
 }
 
@@ -221,18 +235,27 @@ void class_means(int n, int p, int g, const double *__restrict x, const int *__r
     // same order as one pass observation by observation would.
     const double dn = static_cast<double>(n);
     double size_of[kMeansBlock];
+    // The sizes as doubles once a call, where there are few classes.
+    double class_size[kFewClasses];
+    const bool few = g <= kFewClasses;
+    if (few)
+        for (int c = 0; c < g; ++c) class_size[c] = static_cast<double>(sizes[c]);
     double by_size[kMeansColumns][kMeansBlock], by_n[kMeansColumns][kMeansBlock];
     static_assert(kRowsPerCheck % kMeansBlock == 0, "checks between blocks");
 #if defined(QUORVIK_X86_KERNELS)
     const bool avx2 = cpu_has_avx2(), avx512 = cpu_has_avx512();
     const bool in_lanes = avx512 && g <= kLaneClasses;
 #else
-    const bool avx2 = false, avx512 = false;
+    const bool avx2 = false, avx512 = false, in_lanes = false;
 #endif
     for (int lo = 0; lo < n; lo += kMeansBlock) {
         if (lo > 0 && lo % kRowsPerCheck == 0 && stopping()) return;
         const int len = n - lo < kMeansBlock ? n - lo : kMeansBlock;
-        for (int i = 0; i < len; ++i) size_of[i] = static_cast<double>(sizes[codes[lo + i] - 1]);
+        if (few)
+            for (int i = 0; i < len; ++i) size_of[i] = class_size[codes[lo + i] - 1];
+        else
+            for (int i = 0; i < len; ++i)
+                size_of[i] = static_cast<double>(sizes[codes[lo + i] - 1]);
         const bool runs = in_runs(len, codes + lo);
         for (int j0 = 0; j0 < p; j0 += kMeansColumns) {
             const int width = p - j0 < kMeansColumns ? p - j0 : kMeansColumns;
