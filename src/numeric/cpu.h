@@ -1,10 +1,9 @@
 // Which vector kernels the processor runs. The library is compiled for the
 // baseline of its target (SSE2 on x86-64); the AVX2 and AVX-512 kernels are
 // compiled for their instruction sets on their own functions only and chosen
-// at run time, so the package
-// builds and runs on every processor of its target. No kernel fuses a
-// multiply and an add: each one adds the same rounded products in the same
-// order as the plain loop it replaces.
+// at run time, so the package builds and runs on every processor of its
+// target. No kernel fuses a multiply and an add: each one adds the same
+// rounded products in the same order as the plain loop it replaces.
 #ifndef QUORVIK_NUMERIC_CPU_H
 #define QUORVIK_NUMERIC_CPU_H
 

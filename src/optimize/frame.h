@@ -110,8 +110,9 @@ void project(const Search &s, const double *a);
 long index_scratch(int method, int n, int q, int g);
 
 // The kernels of the projection: the plain loop, SSE2, AVX2 (where the
-// processor runs it, else SSE2), or the best the processor runs. All give the
-// same bits; the choice is for the tests and the benchmarks.
+// processor runs it, else SSE2), AVX-512 (else AVX2), or the best the
+// processor runs. All give the same bits; the choice is for the tests and the
+// benchmarks.
 enum class Kernel { Plain, Sse2, Avx2, Avx512, Best };
 
 // Rows lo .. hi - 1 of out := x * a (x is n x p, a is p x q, out n x q).

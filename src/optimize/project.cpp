@@ -1,9 +1,9 @@
 // The projection step: projected data := data (n x p) x projection (p x q),
 // every element the sum of its p products from 0 in increasing k. Blocked
-// kernels keep the sums of eight rows of a few columns in vector registers:
-// SSE2, the baseline of x86-64, for up to three columns at a time; AVX2,
-// chosen at run time, 8 or 16 rows of up to four; AVX-512, also chosen at run
-// time, 32 rows of up to four. Each lane adds the same rounded
+// kernels keep the sums of several rows of a few columns in vector registers:
+// SSE2, the baseline of x86-64, 8 rows of up to three columns at a time;
+// AVX2, chosen at run time, 8 or 16 rows of up to four; AVX-512, also chosen
+// at run time, 32 rows of up to four. Each lane adds the same rounded
 // products in the same order as the plain loop (a product rounded, then
 // added; never a fused multiply-add), so the bits agree whatever kernel ran
 // and however the rows were shared out.
