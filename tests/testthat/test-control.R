@@ -222,7 +222,9 @@ test_that("a long single search reports its progress in parts of a step", {
   x[, 1] <- x[, 1] + cl
   set.seed(2)
   started <- as.numeric(Sys.time())
-  updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995,
+  # The annealing search at this decay makes some 7000 passes, a few seconds
+  # (the cooling search stops at 1000 passes, which can take under a second).
+  updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.999,
                                             restarts = 1, threads = 1))
   elapsed <- as.numeric(Sys.time()) - started
   # About one report every half second of searching, and the parts make one
@@ -232,7 +234,7 @@ test_that("a long single search reports its progress in parts of a step", {
   expect_equal(sum(updates[, "amount"]), 1)
   # The same search without progress, bit for bit.
   set.seed(2)
-  plain <- pp_optimize(x, cl, q = 2, search = "cooling", decay = 0.995, restarts = 1,
+  plain <- pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.999, restarts = 1,
                        threads = 1)
   expect_identical(plain$projection, fit$projection)
   # On threads the loop reports too, and the search is the same.
