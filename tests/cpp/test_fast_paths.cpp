@@ -35,9 +35,9 @@ TEST_F(FastPathTest, ProjectionMatchesOneSumPerElement) {
     using quorvik::Kernel;
     // Row counts around the blocks of 8, 32, 512 and 2048, variable counts
     // around the panels of 8 and 16, column counts around the kernels' groups
-    // of 3 and 4; values
-    // of mixed scale and sign so that a different order of summation shows.
-    // Every kernel, on all rows and on row ranges cut as threads share them.
+    // of 3 and 4; values of mixed scale and sign so that a different order of
+    // summation shows. Every kernel, on all rows and on row ranges cut as
+    // threads share them.
     for (int n : {1, 7, 8, 9, 33, 100, 511, 512, 513, 1030, 2085})
         for (int p : {1, 3, 8, 9, 16, 17, 33})
             for (int q : {1, 2, 3, 4, 5, 7, 9}) {
