@@ -66,6 +66,8 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   fits <- run_searches(args, restarts, finish, informed)
   if (refine && smooth_index(index) && is.null(metric))
     fits <- polish_winner(fits, args, index, restarts)
+  if (refine && index %in% c("gini", "entropy"))
+    fits <- flip_fits(fits, args, index)
   if (rerate) {
     args <- NULL
     release_memory(data)
@@ -110,6 +112,27 @@ polish_winner <- function(fits, args, index, restarts) {
   fits[[kept]]$polish <- fits[[kept]]$polish + polished$ratings
   fits
 }
+
+# The split polish (flip_polish()) of the .flip_fits searches with the
+# highest values, one search for each value: searches that end on one value
+# mostly end on one peak.
+flip_fits <- function(fits, args, index) {
+  values <- vapply(fits, function(f) if (f$status == 0L) f$index else NA_real_, numeric(1))
+  seen <- numeric(0)
+  for (i in order(values, decreasing = TRUE, na.last = NA)) {
+    if (length(seen) >= .flip_fits) break
+    if (any(values[i] == seen)) next
+    seen <- c(seen, values[i])
+    b <- matrix(fits[[i]]$projection, ncol(args$x), args$q)
+    moved <- flip_polish(args$x, args$codes, args$sizes, index, b, values[i])
+    fits[[i]]$projection <- moved$projection
+    fits[[i]]$index <- moved$index
+    fits[[i]]$polish <- fits[[i]]$polish + moved$ratings
+  }
+  fits
+}
+
+.flip_fits <- 3L
 
 # Whether multiplying the data and the divisors (already multiplied) by
 # 2^-exponent and back is exact: a power of two of 2^0 to 2^1000 that
@@ -182,7 +205,7 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
   # With two classes there is one set; the regression then weighs the
   # class it parts by each of .split_weights, from cuts that leave that
   # class nearly alone on its side to cuts that leave the other so.
-  weights <- if (g == 2L) .split_weights else 1
+  weights <- if (g == 2L) .split_weights else .split_weights_many
   fits <- expand.grid(set = seq_along(sets), weight = weights)
   directions <- lapply(seq_len(nrow(fits)), function(i) {
     y <- as.numeric(member %in% sets[[fits$set[i]]])
@@ -221,6 +244,7 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
 .split_pool <- 6L
 .split_rows <- 5000L
 .split_weights <- c(0.1, 0.2, 0.5, 1, 2, 5, 10)
+.split_weights_many <- 1
 
 # The best direction for a split index in the plane of the two leading LDA
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;

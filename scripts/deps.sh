@@ -2,7 +2,8 @@
 # Installs what building and testing quorvik needs on a Debian machine, when
 # it is missing: R with its headers, testthat, MASS (for its data), future and
 # future.apply (the restarts of a search), parallelly (core counts), progressr
-# (progress of long searches), ggplot2 (the autoplot method), bit64 (tests of
+# (progress of long searches), quadprog (the margins of the split polish),
+# ggplot2 (the autoplot method), bit64 (tests of
 # integer64 columns), mlbench (data sets of the search benchmarks in
 # bench/), CMake, a C++ compiler, GoogleTest, Google Benchmark with OpenBLAS
 # (the benchmarks' reference product), checkbashisms (devscripts, for R CMD
@@ -13,7 +14,7 @@
 set -euo pipefail
 
 packages=(r-base-dev r-cran-testthat r-cran-mass r-cran-future r-cran-future.apply
-          r-cran-parallelly r-cran-progressr r-cran-ggplot2 r-cran-bit64 r-cran-mlbench
+          r-cran-parallelly r-cran-progressr r-cran-quadprog r-cran-ggplot2 r-cran-bit64 r-cran-mlbench
           cmake g++ make libgtest-dev libbenchmark-dev libopenblas-dev devscripts clang libclang-rt-14-dev
           valgrind r-cran-knitr r-cran-rmarkdown pandoc qpdf)
 missing=()

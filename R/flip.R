@@ -1,0 +1,142 @@
+# The polish of a split-index projection by whole rows. A split index rates a
+# column by its best cut, and the cut parts the rows into the two sides of a
+# hyperplane. The polish asks, for each of the rows nearest the cut of the
+# worst column, whether the parting with that row on the other side lowers
+# the impurity and is still made by some hyperplane orthogonal to the other
+# columns; the widest-margin such hyperplane (a small quadratic programme) is
+# then the column's new direction, kept when the library rates the
+# projection higher. Moving one row at a time, it reaches the peaks next to
+# the searches' results, one or two rows away in the best parting, which
+# small random turns of the projection rarely hit: the index is constant
+# between the turns where two rows change places (bench/README.md).
+
+# The impurities of every cut of the codes in the order `o`: cut k has the
+# first k rows of the order below it.
+cut_impurities <- function(codes, g, o, index) {
+  n <- length(o)
+  if (n < 2L) return(numeric(0))
+  below <- apply(outer(codes[o], seq_len(g), `==`), 2L, cumsum)[-n, , drop = FALSE]
+  above <- matrix(tabulate(codes, g), n - 1L, g, byrow = TRUE) - below
+  k <- seq_len(n - 1L)
+  side <- function(counts, m) {
+    share <- counts / m
+    if (index == "gini") 1 - rowSums(share^2) else
+      -rowSums(ifelse(share > 0, share * log(share), 0))
+  }
+  (k / n) * side(below, k) + ((n - k) / n) * side(above, n - k)
+}
+
+# The impurity of the parting `below` with each row moved to the other side
+# alone: a row's move changes its class's counts on the two sides, so the
+# rows of one class on one side share one value.
+flip_impurities <- function(codes, g, below, index) {
+  n <- length(codes); k <- sum(below)
+  l <- tabulate(codes[below], g); r <- tabulate(codes[!below], g)
+  moved <- function(c, down) {
+    step <- if (down) 1L else -1L
+    l[c] <- l[c] + step; r[c] <- r[c] - step
+    side <- function(counts, m) {
+      if (m <= 0) return(0)
+      share <- counts[counts > 0] / m
+      if (index == "gini") 1 - sum(share^2) else -sum(share * log(share))
+    }
+    m <- k + step
+    (m / n) * side(l, m) + ((n - m) / n) * side(r, n - m)
+  }
+  up <- vapply(seq_len(g), moved, numeric(1), down = FALSE)
+  down <- vapply(seq_len(g), moved, numeric(1), down = TRUE)
+  ifelse(below, up[codes], down[codes])
+}
+
+# A unit vector w with x %*% w below some threshold on the rows `below` and
+# above it on the others, at the widest margin; NULL when no hyperplane parts
+# the rows so. On more than .flip_rows rows the programme takes the rows
+# nearest the present cut, and then every row the hyperplane found puts on
+# the wrong side, until it parts them all.
+parting_direction <- function(x, below, nearest) {
+  p <- ncol(x)
+  rows <- nearest[seq_len(min(length(nearest), .flip_rows))]
+  sign <- ifelse(below, -1, 1)
+  # The threshold gets a tiny weight so that the programme is strictly
+  # convex; the margin is set by the direction alone.
+  d <- diag(c(rep(1, p), 1e-8), p + 1L)
+  for (pass in 1:4) {
+    a <- t(cbind(x[rows, , drop = FALSE], -1) * sign[rows])
+    fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, rep(1, length(rows))),
+                    error = function(e) NULL)
+    if (is.null(fit)) return(NULL)
+    w <- fit$solution[seq_len(p)]
+    wrong <- which(sign * (drop(x %*% w) - fit$solution[p + 1L]) <= 0)
+    if (length(wrong) == 0L) break
+    if (pass == 4L) return(NULL)
+    rows <- union(rows, wrong)
+  }
+  size <- sqrt(sum(w^2))
+  if (!is.finite(size) || size == 0) NULL else w / size
+}
+
+# One move of column `column` of the projection a (orthonormal columns) on
+# the data x: the best of the partings one row away from its best cut that
+# some direction orthogonal to the other columns makes, when the library
+# rates the projection with that direction higher than `value`. Returns the
+# new projection with its value, or NULL.
+flip_column <- function(x, codes, sizes, index, a, column, value, rate) {
+  g <- length(sizes)
+  others <- a[, -column, drop = FALSE]
+  # The data seen from the complement of the other columns, where every
+  # direction the programme gives is orthogonal to them.
+  seen <- if (ncol(others)) x - (x %*% others) %*% t(others) else x
+  y <- drop(x %*% a[, column])
+  o <- order(y)
+  impurities <- cut_impurities(codes, g, o, index)
+  if (!length(impurities)) return(NULL)
+  k <- which.min(impurities)
+  below <- logical(length(y)); below[o[seq_len(k)]] <- TRUE
+  cut <- (y[o[k]] + y[o[k + 1L]]) / 2
+  distance <- abs(y - cut)
+  nearest <- order(distance)
+  gains <- flip_impurities(codes, g, below, index)
+  # The rows whose move lowers the impurity most first, and among rows of
+  # one class on one side (which move the impurity alike) the nearest the
+  # cut, at most .flip_tries of them.
+  better <- which(gains < impurities[k] - 1e-12 * max(1, impurities[k]))
+  better <- better[order(gains[better], distance[better])]
+  candidates <- better[seq_len(min(length(better), .flip_tries))]
+  for (j in candidates) {
+    b <- below; b[j] <- !b[j]
+    w <- parting_direction(seen, b, nearest)
+    if (is.null(w)) next
+    if (ncol(others)) {
+      w <- w - drop(others %*% crossprod(others, w))
+      w <- w / sqrt(sum(w^2))
+    }
+    moved <- a; moved[, column] <- w
+    v <- rate(moved)
+    if (v > value) return(list(projection = moved, index = v))
+  }
+  NULL
+}
+
+# Polishes the projection a (value: its rating) on the data x: moves of
+# the worst column's cut by one row, while they raise the library's rating
+# and at most .flip_moves of them. Returns the projection, its value and the
+# ratings spent.
+flip_polish <- function(x, codes, sizes, index, a, value) {
+  rated <- 0L
+  rate <- function(b) {
+    rated <<- rated + 1L
+    v <- rate_quiet(x %*% b, codes, sizes, index, 1L, 0)$value
+    if (is.finite(v)) v else -Inf
+  }
+  for (move in seq_len(.flip_moves)) {
+    columns <- vapply(seq_len(ncol(a)), function(c) rate(a[, c, drop = FALSE]), numeric(1))
+    moved <- flip_column(x, codes, sizes, index, a, which.min(columns), value, rate)
+    if (is.null(moved)) break
+    a <- moved$projection; value <- moved$index
+  }
+  list(projection = a, index = value, ratings = rated)
+}
+
+.flip_tries <- 100L
+.flip_rows <- 2000L
+.flip_moves <- 100L
