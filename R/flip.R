@@ -1,14 +1,16 @@
 # The polish of a split-index projection by whole rows. A split index rates a
 # column by its best cut, and the cut parts the rows into the two sides of a
-# hyperplane. The polish asks, for each of the rows nearest the cut of the
-# worst column, whether the parting with that row on the other side lowers
-# the impurity and is still made by some hyperplane orthogonal to the other
-# columns; the widest-margin such hyperplane (a small quadratic programme) is
-# then the column's new direction, kept when the library rates the
-# projection higher. Moving one row at a time, it reaches the peaks next to
-# the searches' results, one or two rows away in the best parting, which
-# small random turns of the projection rarely hit: the index is constant
-# between the turns where two rows change places (bench/README.md).
+# hyperplane. The polish asks, for the rows whose move to the other side
+# would lower the impurity of the worst column's parting most (among rows
+# of one class on one side, the nearest the cut first), whether the parting
+# with that row moved is still made by some hyperplane orthogonal to the
+# other columns; the widest-margin such hyperplane (a small quadratic
+# programme) is then the column's new direction, kept when the library rates
+# the projection higher. Moving one row at a time, it climbs to the peak
+# next to a search's result, often several rows away in the best parting,
+# which the searches' random turns of the projection rarely hit: the index
+# is constant between the turns where two rows change places, and a turn
+# that moves one row across the cut moves others too (bench/README.md).
 
 # The impurities of every cut of the codes in the order `o`: cut k has the
 # first k rows of the order below it.
@@ -48,21 +50,24 @@ flip_impurities <- function(codes, g, below, index) {
   ifelse(below, up[codes], down[codes])
 }
 
-# A unit vector w with x %*% w below some threshold on the rows `below` and
-# above it on the others, at the widest margin; NULL when no hyperplane parts
-# the rows so. On more than .flip_rows rows the programme takes the rows
-# nearest the present cut, and then every row the hyperplane found puts on
-# the wrong side, until it parts them all.
-parting_direction <- function(x, below, nearest) {
-  p <- ncol(x)
+# A unit vector w orthogonal to the columns of `others` with x %*% w below
+# some threshold on the rows `below` and above it on the others, at the
+# widest margin; NULL when no such hyperplane parts the rows so. The
+# programme takes the .flip_rows rows nearest the present cut (`nearest`
+# lists the rows by their distance to it), and then every row the
+# hyperplane found puts on the wrong side, until it parts them all.
+parting_direction <- function(x, below, nearest, others) {
+  p <- ncol(x); m <- ncol(others)
   rows <- nearest[seq_len(min(length(nearest), .flip_rows))]
   sign <- ifelse(below, -1, 1)
   # The threshold gets a tiny weight so that the programme is strictly
   # convex; the margin is set by the direction alone.
   d <- diag(c(rep(1, p), 1e-8), p + 1L)
+  fixed <- rbind(others, matrix(0, 1L, m))
   for (pass in 1:4) {
-    a <- t(cbind(x[rows, , drop = FALSE], -1) * sign[rows])
-    fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, rep(1, length(rows))),
+    a <- cbind(fixed, t(cbind(x[rows, , drop = FALSE], -1) * sign[rows]))
+    fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, c(numeric(m), rep(1, length(rows))),
+                                       meq = m),
                     error = function(e) NULL)
     if (is.null(fit)) return(NULL)
     w <- fit$solution[seq_len(p)]
@@ -71,6 +76,8 @@ parting_direction <- function(x, below, nearest) {
     if (pass == 4L) return(NULL)
     rows <- union(rows, wrong)
   }
+  # Rounding leaves w a hair off the others' span; take that out.
+  if (m) w <- w - drop(others %*% crossprod(others, w))
   size <- sqrt(sum(w^2))
   if (!is.finite(size) || size == 0) NULL else w / size
 }
@@ -80,12 +87,9 @@ parting_direction <- function(x, below, nearest) {
 # some direction orthogonal to the other columns makes, when the library
 # rates the projection with that direction higher than `value`. Returns the
 # new projection with its value, or NULL.
-flip_column <- function(x, codes, sizes, index, a, column, value, rate) {
+flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries) {
   g <- length(sizes)
   others <- a[, -column, drop = FALSE]
-  # The data seen from the complement of the other columns, where every
-  # direction the programme gives is orthogonal to them.
-  seen <- if (ncol(others)) x - (x %*% others) %*% t(others) else x
   y <- drop(x %*% a[, column])
   o <- order(y)
   impurities <- cut_impurities(codes, g, o, index)
@@ -103,13 +107,10 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate) {
   better <- better[order(gains[better], distance[better])]
   candidates <- better[seq_len(min(length(better), .flip_tries))]
   for (j in candidates) {
+    if (tries() <= 0L) break
     b <- below; b[j] <- !b[j]
-    w <- parting_direction(seen, b, nearest)
+    w <- parting_direction(x, b, nearest, others)
     if (is.null(w)) next
-    if (ncol(others)) {
-      w <- w - drop(others %*% crossprod(others, w))
-      w <- w / sqrt(sum(w^2))
-    }
     moved <- a; moved[, column] <- w
     v <- rate(moved)
     if (v > value) return(list(projection = moved, index = v))
@@ -118,11 +119,13 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate) {
 }
 
 # Polishes the projection a (value: its rating) on the data x: moves of
-# the worst column's cut by one row, while they raise the library's rating
-# and at most .flip_moves of them. Returns the projection, its value and the
-# ratings spent.
+# the worst column's cut by one row, while they raise the library's rating,
+# at most .flip_moves of them and .flip_programmes programmes in all.
+# Returns the projection, its value and the ratings spent.
 flip_polish <- function(x, codes, sizes, index, a, value) {
   rated <- 0L
+  left <- .flip_programmes
+  tries <- function() { left <<- left - 1L; left + 1L }
   rate <- function(b) {
     rated <<- rated + 1L
     v <- rate_quiet(x %*% b, codes, sizes, index, 1L, 0)$value
@@ -130,7 +133,7 @@ flip_polish <- function(x, codes, sizes, index, a, value) {
   }
   for (move in seq_len(.flip_moves)) {
     columns <- vapply(seq_len(ncol(a)), function(c) rate(a[, c, drop = FALSE]), numeric(1))
-    moved <- flip_column(x, codes, sizes, index, a, which.min(columns), value, rate)
+    moved <- flip_column(x, codes, sizes, index, a, which.min(columns), value, rate, tries)
     if (is.null(moved)) break
     a <- moved$projection; value <- moved$index
   }
@@ -138,5 +141,8 @@ flip_polish <- function(x, codes, sizes, index, a, value) {
 }
 
 .flip_tries <- 100L
+.flip_programmes <- 1000L
 .flip_rows <- 2000L
 .flip_moves <- 100L
+
+split_index <- function(index) index %in% c("gini", "entropy")

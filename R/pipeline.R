@@ -66,8 +66,6 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   fits <- run_searches(args, restarts, finish, informed)
   if (refine && smooth_index(index) && is.null(metric))
     fits <- polish_winner(fits, args, index, restarts)
-  if (refine && index %in% c("gini", "entropy"))
-    fits <- flip_fits(fits, args, index)
   if (rerate) {
     args <- NULL
     release_memory(data)
@@ -112,27 +110,6 @@ polish_winner <- function(fits, args, index, restarts) {
   fits[[kept]]$polish <- fits[[kept]]$polish + polished$ratings
   fits
 }
-
-# The split polish (flip_polish()) of the .flip_fits searches with the
-# highest values, one search for each value: searches that end on one value
-# mostly end on one peak.
-flip_fits <- function(fits, args, index) {
-  values <- vapply(fits, function(f) if (f$status == 0L) f$index else NA_real_, numeric(1))
-  seen <- numeric(0)
-  for (i in order(values, decreasing = TRUE, na.last = NA)) {
-    if (length(seen) >= .flip_fits) break
-    if (any(values[i] == seen)) next
-    seen <- c(seen, values[i])
-    b <- matrix(fits[[i]]$projection, ncol(args$x), args$q)
-    moved <- flip_polish(args$x, args$codes, args$sizes, index, b, values[i])
-    fits[[i]]$projection <- moved$projection
-    fits[[i]]$index <- moved$index
-    fits[[i]]$polish <- fits[[i]]$polish + moved$ratings
-  }
-  fits
-}
-
-.flip_fits <- 3L
 
 # Whether multiplying the data and the divisors (already multiplied) by
 # 2^-exponent and back is exact: a power of two of 2^0 to 2^1000 that
@@ -264,6 +241,10 @@ plane_direction <- function(x, codes, sizes, index, divisors) {
 .plane_directions <- 48L
 
 .informed_temperature <- 0.1
+.flip_hops <- 1L
+.hop_temperature <- 0.1
+.hop_decay <- 0.995
+.informed_split_decay <- 0.995
 
 # The projection a turned within its span, plane by plane of its columns,
 # to the best of .turn_angles angles from 0 to 90 degrees in each (a quarter
@@ -326,10 +307,34 @@ finish_search <- function(args, finish) {
                                   args$r, args$lambda, b, value, budget)
     b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
+  vanished <- fit$vanished; ratings <- fit$ratings
+  if (finish$refine && split_index(finish$index)) {
+    # The split polish (flip_polish()), then .flip_hops times a short
+    # annealing search from the best projection so far, from temperature
+    # .hop_temperature at decay .hop_decay, polished in turn: the polish
+    # ends on the peak nearest the search's result, the hop looks for a
+    # higher one nearby. The informed starts' own annealing runs at decay
+    # .informed_split_decay, the polish doing the climbing it did.
+    moved <- flip_polish(args$x, args$codes, args$sizes, finish$index, b, value)
+    b <- moved$projection; value <- moved$index; polish <- moved$ratings
+    for (hop in seq_len(.flip_hops)) {
+      hop_args <- args
+      hop_args$start <- b
+      hop_args$temperature <- min(args$temperature, .hop_temperature)
+      hop_args$decay <- min(args$decay, .hop_decay)
+      h <- do.call(search_native, hop_args)
+      if (h$status != 0L) return(h)
+      vanished <- vanished + h$vanished; ratings <- ratings + h$ratings
+      moved <- flip_polish(args$x, args$codes, args$sizes, finish$index,
+                           matrix(h$projection, p, args$q), h$index)
+      polish <- polish + moved$ratings
+      if (moved$index > value) { b <- moved$projection; value <- moved$index }
+    }
+  }
   # On scaled data the caller rates b on the data as given to the stage.
   if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
   list(projection = b, index = value, searched = fit$index, polish = polish,
-       status = 0L, vanished = fit$vanished, ratings = fit$ratings)
+       status = 0L, vanished = vanished, ratings = ratings)
 }
 
 # How much the restarts disagree: how many end within a relative 1e-3 of the

@@ -110,7 +110,8 @@ pp_optimize(x, ...)
     variables; \code{FALSE}: the variables as given; or a vector of
     \code{ncol(x)} positive divisors. See Details.}
   \item{refine}{whether the refinement stage runs (see Details): the polish
-    of every restart's result for the smooth indices, and for the indices
+    of every restart's result (for the split indices by moving rows across
+    the cut), and for the indices
     without a closed form two more searches from the exact projections of
     the LDA and Lr (\code{r = 2}) indices; ignored by the exact search.}
   \item{start}{\code{NULL} (random starts), or a start for the stochastic
@@ -230,9 +231,20 @@ pp_optimize(x, ...)
     scatter is ill-conditioned, whose improving moves lie along a thin ridge
     that isotropic noise rarely hits; the quasi-Newton steps follow it.
 
-    The split indices are piecewise constant in these angles; a
-    derivative-free local search along random directions gained nothing on
-    the data measured, so they get no polish. For the indices without a
+    The split indices are piecewise constant in these angles and get a
+    polish by whole rows instead. The worst column's best cut parts the
+    rows in two; for the rows whose move to the other side would lower that
+    column's impurity most, the polish solves a small quadratic programme
+    (\code{quadprog::solve.QP}) for the widest-margin hyperplane that makes
+    the parting with that row moved and is orthogonal to the other columns,
+    and takes its normal as the column's new direction when the library
+    rates the projection higher; moves repeat while they gain (at most 100,
+    and at most 1000 programmes). Each restart's result is polished, then a
+    short annealing search continues from it (temperature at most 0.1,
+    decay at most 0.995) and its result is polished too; the better of the
+    two is the restart's. The value is never below the search's own. On the
+    data measured this reached values above those that searches 100 times
+    as long had found. For the indices without a
     closed form (Lr with \code{r} other than 2, Gini, entropy) and without
     \code{start}, the stage adds two searches after the random restarts
     from the exact projections of the LDA and the Lr (\code{r = 2})
@@ -255,7 +267,8 @@ pp_optimize(x, ...)
     of two of its columns. For the Lr index that start is then polished
     (with three times the polish budget of a random restart), for the
     split indices the annealing search continues from it with the
-    temperature at most 0.1. On the data measured they reached the best Lr
+    temperature at most 0.1 and the decay at most 0.995, before the polish
+    by whole rows. On the data measured they reached the best Lr
     values known where random restarts settled on lower peaks, and lifted
     the split indices. They count among \code{restart_values} (the last
     ones), each with its own random stream after those of the restarts.

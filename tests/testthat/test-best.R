@@ -338,3 +338,55 @@ test_that("the class-parting logistic starts of a split index are its best direc
   expect_identical(fit$informed, 3L)
   expect_identical(fit$informed_from, c("lda", "split", "split"))
 })
+
+test_that("the margin programme gives a hyperplane for a parting that has one, NULL otherwise", {
+  x <- rbind(c(0, 0), c(1, 1), c(0, 1), c(1, 0), c(0.5, 2))
+  # The first two rows against the other three: no line parts them (XOR).
+  expect_null(quorvik:::parting_direction(x, c(TRUE, TRUE, FALSE, FALSE, FALSE), 1:5,
+                                          matrix(0, 2, 0)))
+  # Rows 1 and 3 (x1 = 0) against the others: the line x1 = 0.5 or near it.
+  below <- c(TRUE, FALSE, TRUE, FALSE, FALSE)
+  w <- quorvik:::parting_direction(x, below, 1:5, matrix(0, 2, 0))
+  expect_equal(sum(w^2), 1)
+  y <- drop(x %*% w)
+  expect_lt(max(y[below]), min(y[!below]))
+  # Orthogonal to a given column: in three variables with the third held out.
+  x3 <- cbind(x, c(5, -3, 2, 0, 1))
+  w3 <- quorvik:::parting_direction(x3, below, 1:5, matrix(c(0, 0, 1), 3, 1))
+  expect_equal(w3[3], 0)
+  y3 <- drop(x3 %*% w3)
+  expect_lt(max(y3[below]), min(y3[!below]))
+})
+
+test_that("the polish by whole rows climbs to the next peak and never falls", {
+  skip_if_not_installed("MASS")
+  pima <- MASS::Pima.tr
+  x <- scale(as.matrix(pima[, 1:7]), center = FALSE)
+  codes <- as.integer(pima$type); sizes <- tabulate(codes)
+  rate <- function(a, index) pp_index(x %*% a, pima$type, index)
+  # From the LDA direction: every move lowers the impurity by whole rows,
+  # and the value returned is the library's rating of the projection.
+  lda <- unname(pp_optimize(x, pima$type, q = 1, scale = FALSE)$projection)
+  for (index in c("gini", "entropy")) {
+    start <- rate(lda, index)
+    set.seed(3)
+    before <- .Random.seed
+    out <- quorvik:::flip_polish(x, codes, sizes, index, lda, start)
+    # The polish draws no random number.
+    expect_identical(.Random.seed, before)
+    expect_gt(out$index, start)
+    expect_identical(out$index, rate(out$projection, index))
+    expect_equal(sum(out$projection^2), 1)
+  }
+  # Two columns: the moved column stays orthogonal to the other.
+  a <- qr.Q(qr(cbind(lda, rnorm(7))))
+  out <- quorvik:::flip_polish(x, codes, sizes, "gini", a, rate(a, "gini"))
+  expect_gte(out$index, rate(a, "gini"))
+  expect_equal(crossprod(out$projection), diag(2), tolerance = 1e-10)
+  # A default call on these data: its searches' peaks, with one observation
+  # more on the pure side of the cut, the value that restarts 30 times as
+  # long found.
+  set.seed(8)
+  fit <- pp_optimize(pima[, 1:7], pima$type, index = "entropy", q = 1)
+  expect_gte(fit$index_value, 0.3844155841 - 1e-9)
+})
