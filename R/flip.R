@@ -87,7 +87,7 @@ parting_direction <- function(x, below, nearest, others) {
 # some direction orthogonal to the other columns makes, when the library
 # rates the projection with that direction higher than `value`. Returns the
 # new projection with its value, or NULL.
-flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries) {
+flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries, budget) {
   g <- length(sizes)
   others <- a[, -column, drop = FALSE]
   y <- drop(x %*% a[, column])
@@ -105,9 +105,9 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries) {
   # cut, at most .flip_tries of them.
   better <- which(gains < impurities[k] - 1e-12 * max(1, impurities[k]))
   better <- better[order(gains[better], distance[better])]
-  candidates <- better[seq_len(min(length(better), .flip_tries))]
+  candidates <- better[seq_len(min(length(better), tries))]
   for (j in candidates) {
-    if (tries() <= 0L) break
+    if (budget() <= 0L) break
     b <- below; b[j] <- !b[j]
     w <- parting_direction(x, b, nearest, others)
     if (is.null(w)) next
@@ -122,18 +122,20 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries) {
 # the worst column's cut by one row, while they raise the library's rating,
 # at most .flip_moves of them and .flip_programmes programmes in all.
 # Returns the projection, its value and the ratings spent.
-flip_polish <- function(x, codes, sizes, index, a, value) {
+flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
+                        tries = .flip_tries, programmes = .flip_programmes) {
   rated <- 0L
-  left <- .flip_programmes
-  tries <- function() { left <<- left - 1L; left + 1L }
+  left <- programmes
+  budget <- function() { left <<- left - 1L; left + 1L }
   rate <- function(b) {
     rated <<- rated + 1L
     v <- rate_quiet(x %*% b, codes, sizes, index, 1L, 0)$value
     if (is.finite(v)) v else -Inf
   }
-  for (move in seq_len(.flip_moves)) {
+  for (move in seq_len(moves)) {
     columns <- vapply(seq_len(ncol(a)), function(c) rate(a[, c, drop = FALSE]), numeric(1))
-    moved <- flip_column(x, codes, sizes, index, a, which.min(columns), value, rate, tries)
+    moved <- flip_column(x, codes, sizes, index, a, which.min(columns), value, rate, tries,
+                         budget)
     if (is.null(moved)) break
     a <- moved$projection; value <- moved$index
   }

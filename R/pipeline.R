@@ -165,10 +165,11 @@ informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
 # With q = 1 the .split_starts directions the index rates best; with q = 2
 # the best .split_starts pairs of the .split_pool best directions, the
 # second turned orthogonal to the first (the regressions on at most
-# .split_rows evenly spaced rows). On the vehicle data these lifted
-# the worst of ten default calls from 0.960 to 0.995 of the best entropy
-# value known (q = 1) and the vowel Gini pairs from 0.988 to 0.996
-# (bench/README.md).
+# .split_rows evenly spaced rows), with three or more classes after a
+# short polish by whole rows of the best .split_screen. On the vehicle data
+# these lifted the worst of ten default calls from 0.960 to 0.995 of the
+# best entropy value known (q = 1) and the vowel Gini pairs from 0.988 to
+# 0.996 (bench/README.md).
 class_split_starts <- function(x, codes, sizes, q, divisors, index) {
   g <- length(sizes)
   sets <- if (g <= 7L) {
@@ -182,7 +183,7 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
   # With two classes there is one set; the regression then weighs the
   # class it parts by each of .split_weights, from cuts that leave that
   # class nearly alone on its side to cuts that leave the other so.
-  weights <- if (g == 2L) .split_weights else .split_weights_many
+  weights <- if (g == 2L) .split_weights else 1
   fits <- expand.grid(set = seq_along(sets), weight = weights)
   directions <- lapply(seq_len(nrow(fits)), function(i) {
     y <- as.numeric(member %in% sets[[fits$set[i]]])
@@ -202,6 +203,24 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
   rate <- projected_rating(x, codes, sizes, index, 1L, 0)
   coefficients <- function(a) if (is.null(divisors)) a else a / divisors
   values <- vapply(directions, function(a) rate(coefficients(matrix(a))), numeric(1))
+  if (g > 2L && .split_screen > 0L) {
+    # With three or more classes the best .split_screen directions get a
+    # short polish by whole rows (on the regressions' rows) before they are
+    # ranked: a direction that parts a set of classes often lies a few rows
+    # from a better parting of them. (With two classes the directions all
+    # part the one set, and polished they settled on one lower peak.)
+    seen <- if (is.null(rows)) x else x[rows, , drop = FALSE]
+    if (!is.null(divisors)) seen <- sweep(seen, 2L, divisors, "/")
+    seen_codes <- member
+    seen_sizes <- tabulate(member, g)
+    for (i in order(values, decreasing = TRUE)[seq_len(min(.split_screen, length(values)))]) {
+      m <- flip_polish(seen, seen_codes, seen_sizes, index, matrix(directions[[i]]),
+                       rate_quiet(seen %*% directions[[i]], seen_codes, seen_sizes, index, 1L, 0)$value,
+                       moves = .screen_moves, tries = .screen_tries)
+      directions[[i]] <- drop(m$projection)
+      values[i] <- rate(coefficients(m$projection))
+    }
+  }
   ranked <- directions[order(values, decreasing = TRUE)]
   if (q == 1L) return(lapply(ranked[seq_len(min(.split_starts, length(ranked)))], matrix))
   pool <- ranked[seq_len(min(.split_pool, length(ranked)))]
@@ -221,7 +240,9 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
 .split_pool <- 6L
 .split_rows <- 5000L
 .split_weights <- c(0.1, 0.2, 0.5, 1, 2, 5, 10)
-.split_weights_many <- 1
+.split_screen <- 6L
+.screen_moves <- 20L
+.screen_tries <- 10L
 
 # The best direction for a split index in the plane of the two leading LDA
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;

@@ -257,7 +257,8 @@ pp_optimize(x, ...)
     weighed 0.1 to 10 times the other), the coefficients of a logistic
     regression of membership on the variables (on at most 5000 evenly
     spaced rows) give a direction that parts those classes from the
-    others; the two the
+    others (with three or more classes the six the index rates best are
+    first polished by whole rows, 20 short moves at most); the two the
     index rates best start searches (\code{q = 1}), or the two best pairs
     of the six best, the second turned orthogonal to the first
     (\code{q = 2}). These indices depend on the basis within the
