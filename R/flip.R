@@ -142,9 +142,17 @@ flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
   list(projection = a, index = value, ratings = rated)
 }
 
-.flip_tries <- 100L
+.flip_tries <- 30L
 .flip_programmes <- 1000L
 .flip_rows <- 2000L
 .flip_moves <- 100L
+.flip_max_rows <- 1000L
 
 split_index <- function(index) index %in% c("gini", "entropy")
+
+# Whether the split index's searches on n rows get the polish by whole rows:
+# on up to .flip_max_rows rows. A move changes the impurity by about 1 / n
+# while each programme grows with n: on 2000 rows (20 variables, five
+# classes) the polish with its hop raised the value by 0.2 % at twice the
+# call's time, on 5000 rows by 0.05 % at about six times.
+flip_applies <- function(index, n) split_index(index) && n <= .flip_max_rows

@@ -203,7 +203,7 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
   rate <- projected_rating(x, codes, sizes, index, 1L, 0)
   coefficients <- function(a) if (is.null(divisors)) a else a / divisors
   values <- vapply(directions, function(a) rate(coefficients(matrix(a))), numeric(1))
-  if (g > 2L && .split_screen > 0L) {
+  if (g > 2L && .split_screen > 0L && flip_applies(index, nrow(x))) {
     # With three or more classes the best .split_screen directions get a
     # short polish by whole rows (on the regressions' rows) before they are
     # ranked: a direction that parts a set of classes often lies a few rows
@@ -329,7 +329,7 @@ finish_search <- function(args, finish) {
     b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
   vanished <- fit$vanished; ratings <- fit$ratings
-  if (finish$refine && split_index(finish$index)) {
+  if (finish$refine && flip_applies(finish$index, nrow(args$x))) {
     # The split polish (flip_polish()), then .flip_hops times a short
     # annealing search from the best projection so far, from temperature
     # .hop_temperature at decay .hop_decay, polished in turn: the polish

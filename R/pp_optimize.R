@@ -240,7 +240,8 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
   if (i > restarts) {
     args$start <- informed[[i - restarts]]
     args$temperature <- min(args$temperature, .informed_temperature)
-    if (split_index(finish$index)) args$decay <- min(args$decay, .informed_split_decay)
+    if (flip_applies(finish$index, nrow(args$x)))
+      args$decay <- min(args$decay, .informed_split_decay)
     finish$informed <- TRUE
   }
   fit <- with_control(finish_search(args, finish), progress, stop_file)

@@ -232,9 +232,11 @@ pp_optimize(x, ...)
     that isotropic noise rarely hits; the quasi-Newton steps follow it.
 
     The split indices are piecewise constant in these angles and get a
-    polish by whole rows instead. The worst column's best cut parts the
-    rows in two; for the rows whose move to the other side would lower that
-    column's impurity most, the polish solves a small quadratic programme
+    polish by whole rows instead, on data of up to 1000 rows (a row moved
+    changes the impurity by about \eqn{1/n}, and the polish's cost grows
+    with \eqn{n}). The worst column's best cut parts the
+    rows in two; for the 30 rows whose move to the other side would lower
+    that column's impurity most, the polish solves a small quadratic programme
     (\code{quadprog::solve.QP}) for the widest-margin hyperplane that makes
     the parting with that row moved and is orthogonal to the other columns,
     and takes its normal as the column's new direction when the library
@@ -257,8 +259,9 @@ pp_optimize(x, ...)
     weighed 0.1 to 10 times the other), the coefficients of a logistic
     regression of membership on the variables (on at most 5000 evenly
     spaced rows) give a direction that parts those classes from the
-    others (with three or more classes the six the index rates best are
-    first polished by whole rows, 20 short moves at most); the two the
+    others (with three or more classes and up to 1000 rows the six the
+    index rates best are first polished by whole rows, 20 short moves at
+    most); the two the
     index rates best start searches (\code{q = 1}), or the two best pairs
     of the six best, the second turned orthogonal to the first
     (\code{q = 2}). These indices depend on the basis within the
@@ -268,8 +271,8 @@ pp_optimize(x, ...)
     of two of its columns. For the Lr index that start is then polished
     (with three times the polish budget of a random restart), for the
     split indices the annealing search continues from it with the
-    temperature at most 0.1 and the decay at most 0.995, before the polish
-    by whole rows. On the data measured they reached the best Lr
+    temperature at most 0.1 (and on up to 1000 rows the decay at most
+    0.995, before the polish by whole rows). On the data measured they reached the best Lr
     values known where random restarts settled on lower peaks, and lifted
     the split indices. They count among \code{restart_values} (the last
     ones), each with its own random stream after those of the restarts.
