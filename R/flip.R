@@ -142,7 +142,7 @@ flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
   list(projection = a, index = value, ratings = rated)
 }
 
-.flip_tries <- 30L
+.flip_tries <- 20L
 .flip_programmes <- 1000L
 .flip_rows <- 2000L
 .flip_moves <- 100L

@@ -264,7 +264,7 @@ plane_direction <- function(x, codes, sizes, index, divisors) {
 .informed_temperature <- 0.1
 .flip_hops <- 1L
 .hop_temperature <- 0.1
-.hop_decay <- 0.995
+.hop_decay <- 0.99
 .informed_split_decay <- 0.995
 
 # The projection a turned within its span, plane by plane of its columns,
@@ -330,15 +330,16 @@ finish_search <- function(args, finish) {
   }
   vanished <- fit$vanished; ratings <- fit$ratings
   if (finish$refine && flip_applies(finish$index, nrow(args$x))) {
-    # The split polish (flip_polish()), then .flip_hops times a short
-    # annealing search from the best projection so far, from temperature
-    # .hop_temperature at decay .hop_decay, polished in turn: the polish
-    # ends on the peak nearest the search's result, the hop looks for a
-    # higher one nearby. The informed starts' own annealing runs at decay
-    # .informed_split_decay, the polish doing the climbing it did.
+    # The split polish (flip_polish()), then for a random restart .flip_hops
+    # times a short annealing search from the best projection so far, from
+    # temperature .hop_temperature at decay .hop_decay, polished in turn:
+    # the polish ends on the peak nearest the search's result, the hop looks
+    # for a higher one nearby. The informed starts' own annealing runs at
+    # decay .informed_split_decay, the polish doing the climbing it did; a
+    # hop after it gained nothing on the data measured.
     moved <- flip_polish(args$x, args$codes, args$sizes, finish$index, b, value)
     b <- moved$projection; value <- moved$index; polish <- moved$ratings
-    for (hop in seq_len(.flip_hops)) {
+    for (hop in seq_len(if (informed) 0L else .flip_hops)) {
       hop_args <- args
       hop_args$start <- b
       hop_args$temperature <- min(args$temperature, .hop_temperature)

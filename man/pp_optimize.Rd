@@ -235,16 +235,16 @@ pp_optimize(x, ...)
     polish by whole rows instead, on data of up to 1000 rows (a row moved
     changes the impurity by about \eqn{1/n}, and the polish's cost grows
     with \eqn{n}). The worst column's best cut parts the
-    rows in two; for the 30 rows whose move to the other side would lower
+    rows in two; for the 20 rows whose move to the other side would lower
     that column's impurity most, the polish solves a small quadratic programme
     (\code{quadprog::solve.QP}) for the widest-margin hyperplane that makes
     the parting with that row moved and is orthogonal to the other columns,
     and takes its normal as the column's new direction when the library
     rates the projection higher; moves repeat while they gain (at most 100,
-    and at most 1000 programmes). Each restart's result is polished, then a
-    short annealing search continues from it (temperature at most 0.1,
-    decay at most 0.995) and its result is polished too; the better of the
-    two is the restart's. The value is never below the search's own. On the
+    and at most 1000 programmes). Each restart's result is polished; from
+    a random restart's, a short annealing search continues (temperature at
+    most 0.1, decay at most 0.99) and its result is polished too, the
+    better of the two being the restart's. The value is never below the search's own. On the
     data measured this reached values above those that searches 100 times
     as long had found. For the indices without a
     closed form (Lr with \code{r} other than 2, Gini, entropy) and without
