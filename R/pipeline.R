@@ -435,6 +435,8 @@ print_search_notes <- function(x) {
       c(head, paste0("  ", lines))
     cat(lines, sep = "\n")
   }
+  if (isTRUE(x$refine) && flip_applies(x$index, nrow(x$projected)))
+    cat("Every search was polished by moving rows across the cut of its worst column.\n")
   d <- x$doubt
   if (!is.null(d)) {
     cat(sprintf("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, worst %.3g%% below it.\n",
