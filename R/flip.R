@@ -66,8 +66,8 @@ parting_direction <- function(x, below, nearest, others) {
   fixed <- rbind(others, matrix(0, 1L, m))
   for (pass in 1:4) {
     a <- cbind(fixed, t(cbind(x[rows, , drop = FALSE], -1) * sign[rows]))
-    fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, c(numeric(m), rep(1, length(rows))),
-                                       meq = m),
+    bounds <- c(numeric(m), rep(1, length(rows)))
+    fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, bounds, meq = m),
                     error = function(e) NULL)
     if (is.null(fit)) return(NULL)
     w <- fit$solution[seq_len(p)]
@@ -76,7 +76,7 @@ parting_direction <- function(x, below, nearest, others) {
     if (pass == 4L) return(NULL)
     rows <- union(rows, wrong)
   }
-  # Rounding leaves w a hair off the others' span; take that out.
+  # Rounding leaves w a hair from orthogonal to the others; take that out.
   if (m) w <- w - drop(others %*% crossprod(others, w))
   size <- sqrt(sum(w^2))
   if (!is.finite(size) || size == 0) NULL else w / size
