@@ -12,6 +12,19 @@
 # is constant between the turns where two rows change places, and a turn
 # that moves one row across the cut moves others too (bench/README.md).
 
+# The impurities of partings by the index's formula: row i of `below` and
+# of `above` holds the class counts of the two sides of parting i, k[i] the
+# rows below, n the rows in all.
+parting_impurities <- function(below, above, k, n, index) {
+  side <- function(counts, m) {
+    share <- counts / m
+    share[!is.finite(share)] <- 0  # an empty side
+    if (index == "gini") 1 - rowSums(share^2) else
+      -rowSums(ifelse(share > 0, share * log(share), 0))
+  }
+  (k / n) * side(below, k) + ((n - k) / n) * side(above, n - k)
+}
+
 # The impurities of every cut of the codes in the order `o`: cut k has the
 # first k rows of the order below it.
 cut_impurities <- function(codes, g, o, index) {
@@ -19,13 +32,7 @@ cut_impurities <- function(codes, g, o, index) {
   if (n < 2L) return(numeric(0))
   below <- apply(outer(codes[o], seq_len(g), `==`), 2L, cumsum)[-n, , drop = FALSE]
   above <- matrix(tabulate(codes, g), n - 1L, g, byrow = TRUE) - below
-  k <- seq_len(n - 1L)
-  side <- function(counts, m) {
-    share <- counts / m
-    if (index == "gini") 1 - rowSums(share^2) else
-      -rowSums(ifelse(share > 0, share * log(share), 0))
-  }
-  (k / n) * side(below, k) + ((n - k) / n) * side(above, n - k)
+  parting_impurities(below, above, seq_len(n - 1L), n, index)
 }
 
 # The impurity of the parting `below` with each row moved to the other side
@@ -34,20 +41,14 @@ cut_impurities <- function(codes, g, o, index) {
 flip_impurities <- function(codes, g, below, index) {
   n <- length(codes); k <- sum(below)
   l <- tabulate(codes[below], g); r <- tabulate(codes[!below], g)
-  moved <- function(c, down) {
-    step <- if (down) 1L else -1L
-    l[c] <- l[c] + step; r[c] <- r[c] - step
-    side <- function(counts, m) {
-      if (m <= 0) return(0)
-      share <- counts[counts > 0] / m
-      if (index == "gini") 1 - sum(share^2) else -sum(share * log(share))
-    }
-    m <- k + step
-    (m / n) * side(l, m) + ((n - m) / n) * side(r, n - m)
-  }
-  up <- vapply(seq_len(g), moved, numeric(1), down = FALSE)
-  down <- vapply(seq_len(g), moved, numeric(1), down = TRUE)
-  ifelse(below, up[codes], down[codes])
+  # Row c: a row of class c moved up (from below), row g + c: moved down.
+  # A side without a row of class c cannot lose one; its count stays at 0
+  # in a row no row reads.
+  step <- rbind(-diag(g), diag(g))
+  moved_below <- pmax(matrix(l, 2L * g, g, byrow = TRUE) + step, 0)
+  moved_above <- pmax(matrix(r, 2L * g, g, byrow = TRUE) - step, 0)
+  values <- parting_impurities(moved_below, moved_above, rowSums(moved_below), n, index)
+  ifelse(below, values[codes], values[g + codes])
 }
 
 # A unit vector w orthogonal to the columns of `others` with x %*% w below
