@@ -214,8 +214,9 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
     seen_codes <- member
     seen_sizes <- tabulate(member, g)
     for (i in order(values, decreasing = TRUE)[seq_len(min(.split_screen, length(values)))]) {
-      m <- flip_polish(seen, seen_codes, seen_sizes, index, matrix(directions[[i]]),
-                       rate_quiet(seen %*% directions[[i]], seen_codes, seen_sizes, index, 1L, 0)$value,
+      a <- matrix(directions[[i]])
+      own <- rate_quiet(seen %*% a, seen_codes, seen_sizes, index, 1L, 0)$value
+      m <- flip_polish(seen, seen_codes, seen_sizes, index, a, own,
                        moves = .screen_moves, tries = .screen_tries)
       directions[[i]] <- drop(m$projection)
       values[i] <- rate(coefficients(m$projection))
@@ -338,7 +339,7 @@ finish_search <- function(args, finish) {
     # decay .informed_split_decay, the polish doing the climbing it did; a
     # hop after it gained nothing on the data measured.
     moved <- flip_polish(args$x, args$codes, args$sizes, finish$index, b, value)
-    b <- moved$projection; value <- moved$index; polish <- moved$ratings
+    b <- moved$projection; value <- moved$index; polish <- polish + moved$ratings
     for (hop in seq_len(if (informed) 0L else .flip_hops)) {
       hop_args <- args
       hop_args$start <- b
