@@ -53,30 +53,21 @@ flip_impurities <- function(codes, g, below, index) {
 
 # A unit vector w orthogonal to the columns of `others` with x %*% w below
 # some threshold on the rows `below` and above it on the others, at the
-# widest margin; NULL when no such hyperplane parts the rows so. The
-# programme takes the .flip_rows rows nearest the present cut (`nearest`
-# lists the rows by their distance to it), and then every row the
-# hyperplane found puts on the wrong side, until it parts them all.
-parting_direction <- function(x, below, nearest, others) {
+# widest margin; NULL when no such hyperplane parts the rows so (or when
+# rounding leaves one of them on the wrong side).
+parting_direction <- function(x, below, others) {
   p <- ncol(x); m <- ncol(others)
-  rows <- nearest[seq_len(min(length(nearest), .flip_rows))]
   sign <- ifelse(below, -1, 1)
   # The threshold gets a tiny weight so that the programme is strictly
   # convex; the margin is set by the direction alone.
   d <- diag(c(rep(1, p), 1e-8), p + 1L)
-  fixed <- rbind(others, matrix(0, 1L, m))
-  for (pass in 1:4) {
-    a <- cbind(fixed, t(cbind(x[rows, , drop = FALSE], -1) * sign[rows]))
-    bounds <- c(numeric(m), rep(1, length(rows)))
-    fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, bounds, meq = m),
-                    error = function(e) NULL)
-    if (is.null(fit)) return(NULL)
-    w <- fit$solution[seq_len(p)]
-    wrong <- which(sign * (drop(x %*% w) - fit$solution[p + 1L]) <= 0)
-    if (length(wrong) == 0L) break
-    if (pass == 4L) return(NULL)
-    rows <- union(rows, wrong)
-  }
+  a <- cbind(rbind(others, matrix(0, 1L, m)), t(cbind(x, -1) * sign))
+  bounds <- c(numeric(m), rep(1, nrow(x)))
+  fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, bounds, meq = m),
+                  error = function(e) NULL)
+  if (is.null(fit)) return(NULL)
+  w <- fit$solution[seq_len(p)]
+  if (any(sign * (drop(x %*% w) - fit$solution[p + 1L]) <= 0)) return(NULL)
   # Rounding leaves w a hair from orthogonal to the others; take that out.
   if (m) w <- w - drop(others %*% crossprod(others, w))
   size <- sqrt(sum(w^2))
@@ -97,9 +88,7 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries, b
   if (!length(impurities)) return(NULL)
   k <- which.min(impurities)
   below <- logical(length(y)); below[o[seq_len(k)]] <- TRUE
-  cut <- (y[o[k]] + y[o[k + 1L]]) / 2
-  distance <- abs(y - cut)
-  nearest <- order(distance)
+  distance <- abs(y - (y[o[k]] + y[o[k + 1L]]) / 2)
   gains <- flip_impurities(codes, g, below, index)
   # The rows whose move lowers the impurity most first, and among rows of
   # one class on one side (which move the impurity alike) the nearest the
@@ -110,7 +99,7 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries, b
   for (j in candidates) {
     if (budget() <= 0L) break
     b <- below; b[j] <- !b[j]
-    w <- parting_direction(x, b, nearest, others)
+    w <- parting_direction(x, b, others)
     if (is.null(w)) next
     moved <- a; moved[, column] <- w
     v <- rate(moved)
@@ -128,15 +117,13 @@ flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
   rated <- 0L
   left <- programmes
   budget <- function() { left <<- left - 1L; left + 1L }
-  rate <- function(b) {
-    rated <<- rated + 1L
-    v <- rate_quiet(x %*% b, codes, sizes, index, 1L, 0)$value
-    if (is.finite(v)) v else -Inf
-  }
+  rating <- projected_rating(x, codes, sizes, index, 1L, 0)
+  rate <- function(b) { rated <<- rated + 1L; rating(b) }
   for (move in seq_len(moves)) {
-    columns <- vapply(seq_len(ncol(a)), function(c) rate(a[, c, drop = FALSE]), numeric(1))
-    moved <- flip_column(x, codes, sizes, index, a, which.min(columns), value, rate, tries,
-                         budget)
+    # With one column the worst is that column; with more, each is rated.
+    worst <- if (ncol(a) == 1L) 1L else
+      which.min(vapply(seq_len(ncol(a)), function(c) rate(a[, c, drop = FALSE]), numeric(1)))
+    moved <- flip_column(x, codes, sizes, index, a, worst, value, rate, tries, budget)
     if (is.null(moved)) break
     a <- moved$projection; value <- moved$index
   }
@@ -145,7 +132,6 @@ flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
 
 .flip_tries <- 20L
 .flip_programmes <- 1000L
-.flip_rows <- 2000L
 .flip_moves <- 100L
 .flip_max_rows <- 1000L
 

@@ -342,17 +342,17 @@ test_that("the class-parting logistic starts of a split index are its best direc
 test_that("the margin programme gives a hyperplane for a parting that has one, NULL otherwise", {
   x <- rbind(c(0, 0), c(1, 1), c(0, 1), c(1, 0), c(0.5, 2))
   # The first two rows against the other three: no line parts them (XOR).
-  expect_null(quorvik:::parting_direction(x, c(TRUE, TRUE, FALSE, FALSE, FALSE), 1:5,
+  expect_null(quorvik:::parting_direction(x, c(TRUE, TRUE, FALSE, FALSE, FALSE),
                                           matrix(0, 2, 0)))
   # Rows 1 and 3 (x1 = 0) against the others: the line x1 = 0.5 or near it.
   below <- c(TRUE, FALSE, TRUE, FALSE, FALSE)
-  w <- quorvik:::parting_direction(x, below, 1:5, matrix(0, 2, 0))
+  w <- quorvik:::parting_direction(x, below, matrix(0, 2, 0))
   expect_equal(sum(w^2), 1)
   y <- drop(x %*% w)
   expect_lt(max(y[below]), min(y[!below]))
   # Orthogonal to a given column: in three variables with the third held out.
   x3 <- cbind(x, c(5, -3, 2, 0, 1))
-  w3 <- quorvik:::parting_direction(x3, below, 1:5, matrix(c(0, 0, 1), 3, 1))
+  w3 <- quorvik:::parting_direction(x3, below, matrix(c(0, 0, 1), 3, 1))
   expect_equal(w3[3], 0)
   y3 <- drop(x3 %*% w3)
   expect_lt(max(y3[below]), min(y3[!below]))
