@@ -106,9 +106,10 @@ pp_index(x, ...)
   the data (below 1e-8: a singular total scatter for the first three, a
   within-class part of nearly 0 for the Lr index) in a case the checks
   above let through, the value is \code{NA} as well, with a warning that
-  names the index and the reason; nothing is written to standard output.
+  names the index and the reason; nothing is written to the console.
   The native functions called directly through \code{.C} give 0 and write
-  \samp{ZERO VARIANCE} instead.
+  the line \samp{ZERO VARIANCE} to R's console instead, where
+  \code{\link{capture.output}} and \code{\link{sink}} see it.
 
   A rating of large data can be interrupted (Ctrl-C): it stops within a
   fraction of a second with R's own interrupt condition, which

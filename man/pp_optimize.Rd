@@ -378,9 +378,9 @@ fit <- pp_optimize(x, class, q = 2)
     within-class part of nearly 0 for the Lr index) is rated 0. A call
     gives one warning for all such ratings of all its searches, with the
     index, how many of how many ratings hit it and what it means for the
-    result; nothing is written to standard output. (The native optimizers
+    result; nothing is written to the console. (The native optimizers
     called directly through \code{.C} write the line \samp{ZERO VARIANCE}
-    for each such rating instead.)
+    to R's console for each such rating instead.)
   }
 
   The searches rate the data in the units \code{\link{pp_index}} describes:

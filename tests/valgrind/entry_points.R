@@ -36,8 +36,9 @@ for (name in names(extras)) {
   expect(is.finite(v) && v > 0, paste(name, "on separated groups"))
   expect(identical(table_index(name, n, p, g, x, looked_up, c(7L, -3L), sizes, e), v),
          paste(name, "with a looked-up table"))
-  expect(identical(table_index(name, n, 1L, g, flat, codes, 1:2, sizes, e), 0),
-         paste(name, "on data without spread"))
+  said <- capture.output(v <- table_index(name, n, 1L, g, flat, codes, 1:2, sizes, e))
+  expect(identical(v, 0) && identical(said, "ZERO VARIANCE"),
+         paste(name, "on data without spread: 0 and the line on R's console"))
   # Outside the contract: a label missing from the table, a copied label
   # above g, g of 0, n of 0 (the Lr index gives 0 there), p of -1.
   expect(is.nan(table_index(name, n, p, g, x, replace(looked_up, 3, 99L), c(7L, -3L), sizes, e)),
