@@ -144,7 +144,9 @@ pp_optimize(x, ...)
 }
 \details{
   \code{index} and \code{search} may be abbreviated, as
-  \code{\link{match.arg}} takes them (\code{"lda_s"}, \code{"anneal"}).
+  \code{\link{match.arg}} takes them (\code{"lda_s"}, \code{"anneal"}); an
+  abbreviation of several names, such as \code{index = "l"}, is an error
+  that lists the names it begins.
 
   The formula method builds the model frame as \code{\link{lm}} does
   (\code{subset}, \code{na.action}, unused factor levels dropped) and calls
