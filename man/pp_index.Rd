@@ -31,7 +31,11 @@ pp_index(x, ...)
   \item{class}{the class of every row: a factor, character, integer or
     logical vector of length \code{nrow(x)}; rows with \code{NA} follow
     \code{na.action}; unused factor levels are dropped, and at least two
-    classes must remain.}
+    classes must remain. Numbers are classes too, one for each different
+    value; numbers with more than 10 different values and more than one for
+    every 10 rows look like a measurement (\code{Sepal.Length ~ .} on
+    \code{iris}: 35 classes of 150 rows) and give a warning; give them as a
+    factor to say that they are classes.}
   \item{index}{the index, by name or by an unambiguous abbreviation of
     one, as \code{\link{match.arg}} takes it (\code{"ent"} for
     \code{"entropy"}): \code{"lda"} (one minus Wilks' lambda,
