@@ -112,8 +112,11 @@ pp_optimize(x, ...)
   \item{refine}{whether the refinement stage runs (see Details): the polish
     of every restart's result (for the split indices by moving rows across
     the cut), and for the indices
-    without a closed form two more searches from the exact projections of
-    the LDA and Lr (\code{r = 2}) indices; ignored by the exact search.}
+    without a closed form more searches from informed starts: the exact
+    projections of the LDA and Lr (\code{r = 2}) indices, and for the split
+    indices up to three more (see Details: 4 random and 4 informed
+    searches for Gini or entropy with \code{q} of 1 or 2 by default);
+    ignored by the exact search.}
   \item{start}{\code{NULL} (random starts), or a start for the stochastic
     search: a \code{p x q} numeric matrix with linearly independent
     columns, taken as a projection of the variables searched (divided by
@@ -489,8 +492,10 @@ fit <- pp_optimize(x, class, q = 2)
   \item{scale}{the divisors of the variables (named), or \code{NULL} for
     \code{scale = FALSE}.}
   \item{refine}{whether the refinement stage ran.}
-  \item{informed}{the number of searches from the exact LDA and Lr
-    projections (0 or more).}
+  \item{informed}{the number of searches from informed starts (the exact
+    LDA and Lr projections, and for the split indices the plane and
+    class-parting directions; 0 or more), the last ones of
+    \code{restart_values}.}
   \item{exact}{for the exact search, a list with \code{eigenvalues} and
     \code{informative}, the number of directions that carry class
     information; \code{NULL} otherwise.}
