@@ -96,11 +96,11 @@ formula_data <- function(call, env) {
       stop_arg("`data` must be a data frame, a list or an environment.")
   }
   m <- call[c(1L, match(c("formula", "data", "subset", "na.action"), names(call), 0L))]
-  na.action <- check_na_action(if (is.null(m$na.action)) getOption("na.action")
-                               else eval(m$na.action, env))
+  given <- "na.action" %in% names(m)
+  na.action <- check_na_action(if (given) eval(m$na.action, env) else getOption("na.action"))
   fail <- is.null(na.action)
   if (fail) m$na.action <- quote(stats::na.pass)
-  else if (!is.null(m$na.action)) m$na.action <- na.action
+  else if (given) m$na.action <- na.action
   m[[1L]] <- quote(stats::model.frame)
   m$drop.unused.levels <- TRUE
   frame <- tryCatch(eval(m, env), error = function(e)

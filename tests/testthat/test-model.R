@@ -167,7 +167,8 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
   where <- "`x` must hold finite values only; row 2, column 3 is NA."
   for (call in list(quote(pp_optimize(Species ~ ., with_na, na.action = na.fail)),
                     quote(pp_optimum(Species ~ ., with_na, na.action = "na.fail")),
-                    quote(pp_index(Species ~ ., with_na, na.action = na.fail))))
+                    quote(pp_index(Species ~ ., with_na, na.action = na.fail)),
+                    quote(pp_index(Species ~ ., with_na, na.action = NULL))))
     expect_error(eval(call), where, fixed = TRUE, info = deparse(call))
   for (option in list("na.fail", NULL)) {
     options(na.action = option)
