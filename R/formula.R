@@ -82,10 +82,10 @@ prepare_rows <- function(x, class, na.action) {
 # The data, classes and model terms of a formula call: the model frame as
 # lm and lda build it (subset, na.action, unused levels dropped), the
 # response as the classes and the model matrix without its intercept as the
-# data. Under na.fail, given or by the option (or no option: model.frame's
-# own default), rows with a missing value stay in the frame, and `fail` asks
-# the default method to stop at the first one with its row and column, as it
-# does for data given as they are.
+# data. Under na.fail or NULL, given or by the option (an option unset
+# means model.frame's own default, na.fail), rows with a missing value stay
+# in the frame, and `rows` asks the default method to stop at the first one
+# with its row and column, as it does for data given as they are.
 formula_data <- function(call, env) {
   args <- as.list(call)[-1L]
   if (!inherits(eval(args$formula, env), "formula"))
