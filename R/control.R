@@ -2,7 +2,7 @@
 # (quorvik_search, quorvik_rate) poll for a user interrupt every few
 # milliseconds of work and, about every half second, call native_report()
 # below with the share of the work done. They count the ratings whose
-# denominator vanished instead of writing "ZERO VARIANCE" to standard output,
+# denominator vanished instead of writing "ZERO VARIANCE" to the console,
 # and end with a status:
 #   0 done; 1 interrupted by the user; 2 stopped by native_report.
 # An interrupted call has returned its scratch and saved R's generator state

@@ -82,7 +82,10 @@ prepare_rows <- function(x, class, na.action) {
 # The data, classes and model terms of a formula call: the model frame as
 # lm and lda build it (subset, na.action, unused levels dropped), the
 # response as the classes and the model matrix without its intercept as the
-# data.
+# data. Under na.fail or NULL, given or by the option (an option unset
+# means model.frame's own default, na.fail), rows with a missing value stay
+# in the frame, and `rows` asks the default method to stop at the first one
+# with its row and column, as it does for data given as they are.
 formula_data <- function(call, env) {
   args <- as.list(call)[-1L]
   if (!inherits(eval(args$formula, env), "formula"))
@@ -93,10 +96,11 @@ formula_data <- function(call, env) {
       stop_arg("`data` must be a data frame, a list or an environment.")
   }
   m <- call[c(1L, match(c("formula", "data", "subset", "na.action"), names(call), 0L))]
-  if (!is.null(m$na.action)) {
-    m$na.action <- check_na_action(eval(m$na.action, env))
-    if (is.null(m$na.action)) m$na.action <- quote(stats::na.fail)
-  }
+  given <- "na.action" %in% names(m)
+  na.action <- check_na_action(if (given) eval(m$na.action, env) else getOption("na.action"))
+  fail <- is.null(na.action)
+  if (fail) m$na.action <- quote(stats::na.pass)
+  else if (given) m$na.action <- na.action
   m[[1L]] <- quote(stats::model.frame)
   m$drop.unused.levels <- TRUE
   frame <- tryCatch(eval(m, env), error = function(e)
@@ -119,7 +123,8 @@ formula_data <- function(call, env) {
     stop_arg("`formula` must have at least one variable on its right-hand side.")
   list(x = x, class = class, terms = terms,
        xlevels = stats::.getXlevels(terms, frame), contrasts = contrasts,
-       na.action = attr(frame, "na.action"))
+       na.action = attr(frame, "na.action"),
+       rows = if (fail) stats::na.fail else stats::na.pass)
 }
 
 # Arguments a formula method passes on must not take the place of the data.
@@ -135,7 +140,7 @@ pp_optimize.formula <- function(formula, data, subset, na.action, ...) {
   call[[1L]] <- quote(pp_optimize)
   check_formula_dots(...)
   d <- formula_data(call, parent.frame())
-  fit <- pp_optimize.default(d$x, d$class, ..., na.action = stats::na.pass)
+  fit <- pp_optimize.default(d$x, d$class, ..., na.action = d$rows)
   fit$call <- call
   fit$terms <- d$terms
   fit$xlevels <- d$xlevels
@@ -147,11 +152,11 @@ pp_optimize.formula <- function(formula, data, subset, na.action, ...) {
 pp_index.formula <- function(formula, data, subset, na.action, ...) {
   check_formula_dots(...)
   d <- formula_data(match.call(), parent.frame())
-  pp_index.default(d$x, d$class, ..., na.action = stats::na.pass)
+  pp_index.default(d$x, d$class, ..., na.action = d$rows)
 }
 
 pp_optimum.formula <- function(formula, data, subset, na.action, ...) {
   check_formula_dots(...)
   d <- formula_data(match.call(), parent.frame())
-  pp_optimum.default(d$x, d$class, ..., na.action = stats::na.pass)
+  pp_optimum.default(d$x, d$class, ..., na.action = d$rows)
 }

@@ -27,7 +27,7 @@ pp_index.default <- function(x, class,
 
 # One index on checked data, under the library's control (see R/control.R):
 # interruptible, and a vanished denominator gives NA with one warning instead
-# of 0 and a line on standard output.
+# of 0 and a line on the console.
 rate_native <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
   out <- rate_quiet(x, codes, sizes, index, r, lambda, threads)
   if (out$vanished > 0)

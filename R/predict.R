@@ -58,6 +58,26 @@ check_prior <- function(prior, levels) {
   stats::setNames(as.double(prior), levels)
 }
 
+# The types of the variables of new rows against those they had in the fit,
+# by the names of `fitted` (a type for each variable, as a model frame's
+# "dataClasses" give them): a variable of another type stops the call with
+# its name and both types, as predict() of MASS::lda does. An ordered factor
+# may stand for a factor, a factor for characters.
+check_new_types <- function(fitted, newdata) {
+  vars <- intersect(names(fitted), names(newdata))
+  if (!length(vars)) return(invisible())
+  given <- vapply(as.list(newdata)[vars], stats::.MFclass, "")
+  fitted <- fitted[vars]
+  fitted[fitted == "ordered"] <- "factor"
+  given[given == "ordered"] <- "factor"
+  given[given == "factor" & fitted == "character"] <- "character"
+  wrong <- given != fitted
+  if (any(wrong))
+    stop_arg(sprintf("`newdata` does not fit the model: %s.", paste(
+      sprintf("variable '%s' was fitted with type \"%s\" but type \"%s\" was supplied",
+              vars[wrong], fitted[wrong], given[wrong]), collapse = "; ")))
+}
+
 # The variables of the search for new rows: by the model terms for a formula
 # fit given a data frame (the response may be there or not), else by column
 # names when there are names, else in order. Returns the variables as a matrix
@@ -68,8 +88,10 @@ new_rows <- function(object, newdata, na.action) {
   if (!is.data.frame(newdata) && !is.matrix(newdata) && !is.list(newdata))
     stop_arg("`newdata` must be a data frame or a numeric matrix.")
   na.action <- check_na_action(na.action)
+  # Under na.fail every row is kept here, and the first missing value stops
+  # the call below with its row.
   fail <- is.null(na.action)
-  if (fail) na.action <- stats::na.fail
+  if (fail) na.action <- stats::na.pass
   response <- NULL
   if (!is.null(object$terms) && is.list(newdata)) {
     terms <- stats::delete.response(object$terms)
@@ -77,6 +99,7 @@ new_rows <- function(object, newdata, na.action) {
       stats::model.frame(terms, newdata, na.action = na.action, xlev = object$xlevels),
       error = function(e) stop_arg(sprintf("`newdata` does not fit the model: %s",
                                            conditionMessage(e))))
+    check_new_types(attr(terms, "dataClasses"), frame)
     x <- stats::model.matrix(terms, frame, contrasts.arg = object$contrasts)
     x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
     omitted <- attr(frame, "na.action")
@@ -95,17 +118,19 @@ new_rows <- function(object, newdata, na.action) {
         stop_arg(sprintf("`newdata` lacks the variables: %s.",
                          paste(setdiff(vars, colnames(newdata)), collapse = ", ")))
       newdata <- newdata[, vars, drop = FALSE]
+      if (is.data.frame(newdata))
+        check_new_types(stats::setNames(rep("numeric", length(vars)), vars), newdata)
     }
     x <- if (is.data.frame(newdata)) as.matrix(newdata) else newdata
     if (!is.matrix(x) || !(is.numeric(x) || all(is.na(x))) || ncol(x) != length(vars))
       stop_arg(sprintf("`newdata` must be numeric with %d columns.", length(vars)))
-    if (fail && anyNA(x))
-      stop_arg(sprintf("`newdata` has a missing value in row %d, and `na.action` is na.fail.",
-                       which(!stats::complete.cases(x))[1L]))
     kept <- kept_rows(as.data.frame(x, optional = TRUE), na.action)
     x <- x[kept$rows, , drop = FALSE]
     omitted <- kept$omitted
   }
+  if (fail && anyNA(x))
+    stop_arg(sprintf("`newdata` has a missing value in row %d, and `na.action` is na.fail.",
+                     which(!stats::complete.cases(x))[1L]))
   bad <- which(!is.finite(x) & !is.na(x))
   if (length(bad))
     stop_arg(sprintf("`newdata` must hold finite values or NA; row %d, column %d is %s.",

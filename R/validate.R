@@ -10,15 +10,20 @@
 stop_arg <- function(...) stop(..., call. = FALSE)
 
 # A choice by name or by an unambiguous abbreviation ("ent", "anneal"), as
-# match.arg takes it; an exact name wins over longer names it begins.
+# match.arg takes it; an exact name wins over longer names it begins. An
+# abbreviation of several names is refused with the names it begins.
 check_choice <- function(value, choices, name) {
-  hit <- if (is.character(value) && length(value) == 1L && !is.na(value) &&
-             nzchar(value)) pmatch(value, choices) else NA_integer_
+  given <- is.character(value) && length(value) == 1L && !is.na(value) && nzchar(value)
+  hit <- if (given) pmatch(value, choices) else NA_integer_
   if (is.na(hit)) {
+    quoted <- function(v) paste0("\"", v, "\"", collapse = ", ")
+    begun <- if (given) choices[startsWith(choices, value)] else character(0)
+    if (length(begun) > 1L)
+      stop_arg(sprintf("`%s = \"%s\"` is ambiguous: it begins %s.", name, value,
+                       quoted(begun)))
     shown <- if (is.character(value) && length(value) == 1L)
       sprintf("\"%s\"", value) else "a value of another kind"
-    stop_arg(sprintf("`%s` must be one of %s, not %s.", name,
-                     paste0("\"", choices, "\"", collapse = ", "), shown))
+    stop_arg(sprintf("`%s` must be one of %s, not %s.", name, quoted(choices), shown))
   }
   choices[[hit]]
 }
@@ -66,6 +71,13 @@ check_x <- function(x) {
   list(x = x, vars = vars)
 }
 
+# Numbers as classes with more different values than this, and more than one
+# for every .rows_per_class rows, look like a measurement rather than class
+# codes (`Sepal.Length ~ .` of iris: 35 values among 150 rows): they are taken
+# all the same, as classes of their own, with a warning.
+.numeric_classes <- 10L
+.rows_per_class <- 10
+
 # class as group codes 1..g with the true group sizes, unused levels dropped.
 check_class <- function(class, n) {
   if (!(is.factor(class) || is.character(class) || is.numeric(class) ||
@@ -75,9 +87,14 @@ check_class <- function(class, n) {
     stop_arg(sprintf("`class` must have one entry per row of `x` (%d), not %d.",
                      n, length(class)))
   if (anyNA(class)) stop_arg("`class` must not contain NA.")
+  numeric <- is.numeric(class)
   class <- droplevels(as.factor(class))
   if (nlevels(class) < 2L)
     stop_arg("`class` must have at least two different classes.")
+  if (numeric && nlevels(class) > .numeric_classes && nlevels(class) > n / .rows_per_class)
+    warning(sprintf(paste("The classes are numbers with %d different values among %d rows,",
+                          "each taken as a class of its own; if they are meant as classes,",
+                          "give them as a factor."), nlevels(class), n), call. = FALSE)
   list(codes = as.integer(class), sizes = tabulate(as.integer(class), nlevels(class)),
        levels = levels(class), factor = class)
 }

@@ -1,9 +1,12 @@
-// A light host for the benchmarks: plain calloc and free, and a fast
-// pseudo-random normal stream, so that timings measure the library alone.
+// A light host for the benchmarks: plain calloc and free, a fast
+// pseudo-random normal stream and standard output as the console, so that
+// timings measure the library alone.
 // Its state can be saved and set back, as R's can.
 #include <cmath>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,5 +41,11 @@ void GetRNGstate(void) {}
 void PutRNGstate(void) {}
 double norm_rand(void) {
     return std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+}
+void Rprintf(const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
 }
 }

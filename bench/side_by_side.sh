@@ -23,7 +23,7 @@ build() {
         files="$files $tree/src/${o%.o}.cpp"
     done
     # shellcheck disable=SC2086
-    g++ -std=c++17 -O2 -ffp-contract=off -pthread -I"$tree/include" -I"$tree/src" \
+    g++ -std=c++17 -O2 -ffp-contract=off -pthread -I"$tree/inst/include" -I"$tree/include" -I"$tree/src" \
         bench/search_driver.cpp "$tree/bench/bench_host.cpp" $files -o "$out" -lm
 }
 build "$work/old" "$work/old.bin"

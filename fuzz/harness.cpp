@@ -223,7 +223,8 @@ bool written(double v) {
 
 extern "C" {
 
-// The indices may print "ZERO VARIANCE"; keep libFuzzer's output readable.
+// The indices may write "ZERO VARIANCE" to R's console, which the stand-in
+// host writes to standard output; keep libFuzzer's output readable.
 int LLVMFuzzerInitialize(int *, char ***) {
     if (!std::freopen("/dev/null", "w", stdout)) fuzz::fail("init", "cannot redirect stdout");
     return 0;

@@ -31,7 +31,11 @@ pp_index(x, ...)
   \item{class}{the class of every row: a factor, character, integer or
     logical vector of length \code{nrow(x)}; rows with \code{NA} follow
     \code{na.action}; unused factor levels are dropped, and at least two
-    classes must remain.}
+    classes must remain. Numbers are classes too, one for each different
+    value; numbers with more than 10 different values and more than one for
+    every 10 rows look like a measurement (\code{Sepal.Length ~ .} on
+    \code{iris}: 35 classes of 150 rows) and give a warning; give them as a
+    factor to say that they are classes.}
   \item{index}{the index, by name or by an unambiguous abbreviation of
     one, as \code{\link{match.arg}} takes it (\code{"ent"} for
     \code{"entropy"}): \code{"lda"} (one minus Wilks' lambda,
@@ -106,9 +110,10 @@ pp_index(x, ...)
   the data (below 1e-8: a singular total scatter for the first three, a
   within-class part of nearly 0 for the Lr index) in a case the checks
   above let through, the value is \code{NA} as well, with a warning that
-  names the index and the reason; nothing is written to standard output.
+  names the index and the reason; nothing is written to the console.
   The native functions called directly through \code{.C} give 0 and write
-  \samp{ZERO VARIANCE} instead.
+  the line \samp{ZERO VARIANCE} to R's console instead, where
+  \code{\link{capture.output}} and \code{\link{sink}} see it.
 
   A rating of large data can be interrupted (Ctrl-C): it stops within a
   fraction of a second with R's own interrupt condition, which

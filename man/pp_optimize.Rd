@@ -112,8 +112,11 @@ pp_optimize(x, ...)
   \item{refine}{whether the refinement stage runs (see Details): the polish
     of every restart's result (for the split indices by moving rows across
     the cut), and for the indices
-    without a closed form two more searches from the exact projections of
-    the LDA and Lr (\code{r = 2}) indices; ignored by the exact search.}
+    without a closed form more searches from informed starts: the exact
+    projections of the LDA and Lr (\code{r = 2}) indices, and for the split
+    indices up to three more (see Details: 4 random and 4 informed
+    searches for Gini or entropy with \code{q} of 1 or 2 by default);
+    ignored by the exact search.}
   \item{start}{\code{NULL} (random starts), or a start for the stochastic
     search: a \code{p x q} numeric matrix with linearly independent
     columns, taken as a projection of the variables searched (divided by
@@ -144,7 +147,9 @@ pp_optimize(x, ...)
 }
 \details{
   \code{index} and \code{search} may be abbreviated, as
-  \code{\link{match.arg}} takes them (\code{"lda_s"}, \code{"anneal"}).
+  \code{\link{match.arg}} takes them (\code{"lda_s"}, \code{"anneal"}); an
+  abbreviation of several names, such as \code{index = "l"}, is an error
+  that lists the names it begins.
 
   The formula method builds the model frame as \code{\link{lm}} does
   (\code{subset}, \code{na.action}, unused factor levels dropped) and calls
@@ -378,9 +383,9 @@ fit <- pp_optimize(x, class, q = 2)
     within-class part of nearly 0 for the Lr index) is rated 0. A call
     gives one warning for all such ratings of all its searches, with the
     index, how many of how many ratings hit it and what it means for the
-    result; nothing is written to standard output. (The native optimizers
+    result; nothing is written to the console. (The native optimizers
     called directly through \code{.C} write the line \samp{ZERO VARIANCE}
-    for each such rating instead.)
+    to R's console for each such rating instead.)
   }
 
   The searches rate the data in the units \code{\link{pp_index}} describes:
@@ -487,8 +492,10 @@ fit <- pp_optimize(x, class, q = 2)
   \item{scale}{the divisors of the variables (named), or \code{NULL} for
     \code{scale = FALSE}.}
   \item{refine}{whether the refinement stage ran.}
-  \item{informed}{the number of searches from the exact LDA and Lr
-    projections (0 or more).}
+  \item{informed}{the number of searches from informed starts (the exact
+    LDA and Lr projections, and for the split indices the plane and
+    class-parting directions; 0 or more), the last ones of
+    \code{restart_values}.}
   \item{exact}{for the exact search, a list with \code{eigenvalues} and
     \code{informative}, the number of directions that carry class
     information; \code{NULL} otherwise.}

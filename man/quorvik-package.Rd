@@ -30,12 +30,12 @@
   reproducible bit for bit: \code{set.seed()} before a search reproduces it.
   When the denominator of the LDA, scaled LDA, Lr or PDA index vanishes (below
   1e-8), the library's functions called directly through \code{.C} write the
-  line \samp{ZERO VARIANCE} to standard output and the index is 0. The R
+  line \samp{ZERO VARIANCE} to R's console and the index is 0. The R
   functions hand the library every index but PDA in units where that does
   not happen on data that have a value, give \code{NA} with a warning where
   the value cannot be computed (see \code{\link{pp_index}}), and for a
   search one warning with the number of such ratings (see
-  \code{\link{pp_optimize}}); they write nothing to standard output. Long
+  \code{\link{pp_optimize}}); they write nothing to the console. Long
   searches and ratings can be interrupted with Ctrl-C and report their
   progress through \pkg{progressr}.
 }

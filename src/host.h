@@ -1,6 +1,8 @@
-// Services the library takes from its host: zero-filled scratch memory and
-// R's normal generator with its state bracket. Inside R they come from R
-// itself; the C++ tests link a stand-in host with the same C signatures.
+// Services the library takes from its host: zero-filled scratch memory,
+// R's normal generator with its state bracket, and R's console. Inside R they
+// come from R itself; the C++ tests link a stand-in host with the same C
+// signatures. The console is R's only on its main thread, so every line is
+// written there.
 #ifndef QUORVIK_HOST_H
 #define QUORVIK_HOST_H
 
@@ -8,6 +10,7 @@
 
 #ifdef QUORVIK_R_HOST
 #include <R_ext/RS.h>
+#include <R_ext/Print.h>
 #include <R_ext/Random.h>
 #else
 extern "C" {
@@ -16,6 +19,7 @@ void R_chk_free(void *ptr);
 void GetRNGstate(void);
 void PutRNGstate(void);
 double norm_rand(void);
+void Rprintf(const char *format, ...);
 }
 #endif
 

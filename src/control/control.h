@@ -1,7 +1,7 @@
 // Control of a call the R layer makes through its internal entries
 // (quorvik_search, quorvik_rate): a user interrupt polled at a time interval,
 // progress reported to the host, and vanished denominators counted instead
-// of written to standard output. The exported .C functions never open a
+// of written to R's console. The exported .C functions never open a
 // control, so for their callers nothing here changes anything: no clock is
 // read, no host is asked, and the line "ZERO VARIANCE" is written as always.
 //

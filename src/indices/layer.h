@@ -3,7 +3,7 @@
 // function takes its counts by value, the group codes 1..g already made, the
 // group sizes, the data and a scratch block owned by the caller, and returns
 // the index value with a flag for a vanished denominator. Nothing here
-// allocates or writes to standard output, and nothing is checked: the
+// allocates or writes to the console, and nothing is checked: the
 // callers meet the contract (n, p, g at least 1 where a formula needs them,
 // every code within 1..g, scratch of the size the matching *_scratch
 // function gives). The one global read is the control of a call the R layer

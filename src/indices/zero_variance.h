@@ -2,9 +2,8 @@
 #ifndef QUORVIK_ZERO_VARIANCE_H
 #define QUORVIK_ZERO_VARIANCE_H
 
-#include <cstdio>
-
 #include "layer.h"
+#include "../host.h"
 #include "../control/control.h"
 
 namespace quorvik {
@@ -15,10 +14,12 @@ constexpr double kZeroVariance = 1e-8;
 // Whether a denominator has vanished; a NaN denominator has not.
 inline bool vanished(double denominator) { return denominator < kZeroVariance; }
 
-// The line "ZERO VARIANCE" on standard output, written once for every rating
-// whose denominator vanished, by the .C shells of the indices and by the
-// optimizer frame, all through write_rating.
-inline void report_zero_variance() { std::puts("ZERO VARIANCE"); }
+// The line "ZERO VARIANCE" on R's console, where sink() and capture.output()
+// see it, written once for every rating whose denominator vanished, by the
+// .C shells of the indices and by the optimizer frame, all through
+// write_rating, on the thread that called (the threaded searches rate on
+// their lanes but write on the calling thread).
+inline void report_zero_variance() { Rprintf("ZERO VARIANCE\n"); }
 
 // *result := the rating's value, after the line when its denominator
 // vanished. Inside a call the R layer controls, the rating is counted

@@ -45,7 +45,7 @@ void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, i
 // One rating under the R layer's control: the index of the method code on
 // x (n x p) with group codes 1..g, as the searches rate, into value [out];
 // status and counts [out, 2] as for quorvik_search. A vanished denominator
-// gives the value 0 and a count of 1, never a line on standard output. An
+// gives the value 0 and a count of 1, never a line on the console. An
 // interrupt ends the rating early (status 1, value NaN). Counts below 1, a
 // code outside 1..g or a method outside 1..6 give NaN and status 0.
 void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,

@@ -25,7 +25,7 @@
 // the rows of its projection shared out among the threads instead.
 //
 // The lanes only touch memory taken here before the threads start; every
-// host call (the generators, the allocator, standard output) is made on this
+// host call (the generators, the allocator, the console) is made on this
 // thread.
 #include <cmath>
 

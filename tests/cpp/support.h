@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calls.h"
-#include "counting_host.h"
+#include "test_host.h"
 
 namespace support {
 
@@ -69,18 +69,18 @@ inline bool same_bits(const std::vector<double> &a, const std::vector<double> &b
 // (labels with an id table, and codes for the split indices).
 using IndexData = reference::Data;
 
-// What one index call gave and wrote to standard output.
+// What one index call gave and wrote to R's console.
 struct IndexOutcome {
     double value;
     std::string out;
 };
 
 // One call of the index the method code names on a copy of d, with
-// standard output captured; the result starts at -1, a value no index
+// its console output captured; the result starts at -1, a value no index
 // gives, so that a missing write shows.
 inline IndexOutcome run_index(int method, IndexData d, int r = 2, double lambda = 0.0) {
     IndexOutcome o{-1.0, ""};
-    o.out = host::capture_stdout([&] { reference::call_index(method, d, r, lambda, &o.value); });
+    o.out = host::console_output([&] { reference::call_index(method, d, r, lambda, &o.value); });
     return o;
 }
 

@@ -47,7 +47,7 @@ void each_table_index(const std::function<void(const std::string &, double)> &ch
 
 TEST_F(ContractTest, IndicesAnswerNaNForLabelsTheCodingCannotPlace) {
     for (const Labels *l : {&kMissing, &kCopiedOutside, &kCopiedZero, &kCopiedNegative}) {
-        const std::string out = host::capture_stdout([&] {
+        const std::string out = host::console_output([&] {
             each_table_index(
                 [&](const std::string &name, double v) {
                     EXPECT_TRUE(std::isnan(v)) << name << " labels " << l->labels[1];
@@ -78,7 +78,7 @@ TEST_F(ContractTest, IndicesAnswerNaNForCountsWithoutAResult) {
         discriminant1(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v);
         EXPECT_TRUE(std::isnan(v));
         int r = 1;
-        const std::string out = host::capture_stdout([&] {
+        const std::string out = host::console_output([&] {
             discriminant3(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &v, &r);
         });
         EXPECT_EQ(v, 0.0);

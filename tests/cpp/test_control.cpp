@@ -95,7 +95,7 @@ Result search(Data &d, Call c, int controlled) {
     res.projection.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
     std::vector<double> start(res.projection.size(), 0.0);
     const host::Counters before = host::counters();
-    res.out = host::capture_stdout([&] {
+    res.out = host::console_output([&] {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
                        start.data(), &c.has_start, &res.index, res.projection.data(),
@@ -111,7 +111,7 @@ Result exported(Data &d, Call c) {
     Result res;
     res.projection.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
     const long normals = host::counters().normals;
-    res.out = host::capture_stdout([&] {
+    res.out = host::console_output([&] {
         int *ids = d.ids.data();
         switch (c.search) {
             case 1:
@@ -205,7 +205,7 @@ TEST_F(ControlTest, VanishedDenominatorsAreCountedUnderControlAndPrintedOtherwis
     double value = -1.0, counts[2] = {-1.0, -1.0};
     int status = -1, method = QUORVIK_LR, r = 1;
     double lambda = 0.0;
-    const std::string out = host::capture_stdout([&] {
+    const std::string out = host::console_output([&] {
         quorvik_rate(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &method, &r,
                      &lambda, &value, &status, counts);
     });
@@ -214,7 +214,7 @@ TEST_F(ControlTest, VanishedDenominatorsAreCountedUnderControlAndPrintedOtherwis
     EXPECT_EQ(status, 0);
     EXPECT_EQ(counts[0], 1.0);
     EXPECT_EQ(counts[1], 1.0);
-    const std::string shell = host::capture_stdout([&] {
+    const std::string shell = host::console_output([&] {
         discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.ids.data(),
                       d.sizes.data(), &value, &r);
     });

@@ -2,6 +2,7 @@
 // in host::problems(), and a clean sequence shows none.
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,24 @@ TEST_F(CountingHostTest, CapturesStdioAndNestedCaptures) {
     });
     EXPECT_EQ(outer, "ZERO VARIANCE\nafter");
     EXPECT_EQ(inner, "42");
+}
+
+// R's console: the text goes to standard output and is kept until the next
+// reset; a write from another thread is a fault.
+TEST_F(CountingHostTest, ConsoleKeepsItsTextAndItsThread) {
+    const std::string out = host::capture_stdout([] {
+        Rprintf("ZERO VARIANCE\n");
+        Rprintf("%d rows", 3);
+    });
+    EXPECT_EQ(out, "ZERO VARIANCE\n3 rows");
+    EXPECT_EQ(host::console(), out);
+    EXPECT_EQ(host::counters().console_writes, 2);
+    EXPECT_EQ(host::problems(), "");
+    host::capture_stdout([] { std::thread([] { Rprintf("x"); }).join(); });
+    EXPECT_EQ(host::counters().console_off_main, 1);
+    EXPECT_EQ(host::problems(), "Rprintf off the main thread");
+    host::reset();
+    EXPECT_EQ(host::console(), "");
 }
 
 }  // namespace

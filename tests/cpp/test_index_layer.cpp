@@ -209,7 +209,7 @@ TEST_F(IndexLayerTest, LayerGivesTheShellsBitsAndReports) {
             SCOPED_TRACE(std::string(l.name) + ": " + c.what);
             host::reset();
             Shell sh{-1.0, ""};
-            sh.out = host::capture_stdout([&] { l.shell(c.d, &sh.value); });
+            sh.out = host::console_output([&] { l.shell(c.d, &sh.value); });
             const long shell_blocks = host::counters().allocations;
             EXPECT_EQ(shell_blocks, 1);  // codes and scratch in one block
 
@@ -222,7 +222,7 @@ TEST_F(IndexLayerTest, LayerGivesTheShellsBitsAndReports) {
             for (int call = 0; call < 2; ++call) {
                 quorvik::Rating r{-1.0, false};
                 const std::string out =
-                    host::capture_stdout([&] { r = l.layer(c.d, codes.data(), scratch.data()); });
+                    host::console_output([&] { r = l.layer(c.d, codes.data(), scratch.data()); });
                 EXPECT_EQ(out, "");
                 EXPECT_TRUE(same_bits(r.value, sh.value)) << r.value << " vs " << sh.value;
                 EXPECT_EQ(r.vanished, sh.out == kZeroVariance);

@@ -123,7 +123,7 @@ TEST_F(HalvingTest, NanRatingsStillEndTheSearch) {
         k.r = &r;
         search::Outcome out{};
         const std::string text =
-            host::capture_stdout([&] { out = search::run(Searcher::Halving, d, k); });
+            host::console_output([&] { out = search::run(Searcher::Halving, d, k); });
         const std::vector<double> start = search::fallback_start(3, c.q);
         EXPECT_TRUE(std::isnan(reference::rate(c.method, d, start, c.q, r)));
         EXPECT_TRUE(std::isnan(out.index));

@@ -92,7 +92,7 @@ TEST_F(FrameTest, MethodOutsideOneToSixRatesNothing) {
             Data d = search::labelled_twenty_ten();
             std::string out_text;
             search::Outcome out{};
-            out_text = host::capture_stdout([&] { out = search::run(w, d, k); });
+            out_text = host::console_output([&] { out = search::run(w, d, k); });
             EXPECT_EQ(out.index, 0.0);
             EXPECT_EQ(out_text, "");
             if (w == Searcher::Annealing) {
@@ -150,7 +150,7 @@ TEST_F(FrameTest, ZeroVarianceIsReportedAtEveryRating) {
         Data d{4, 3, 2, std::vector<double>(12, 0.0), {1, 1, 2, 2}, {1, 2}, {2, 2}, {1, 1, 2, 2}};
         Knobs k;  // method 1, q 1, temperature 1, decay 0.9, energy 1
         search::Outcome out{};
-        const std::string text = host::capture_stdout([&] { out = search::run(w, d, k); });
+        const std::string text = host::console_output([&] { out = search::run(w, d, k); });
         std::string expected;
         const int ratings = w == Searcher::Halving ? 1 + 4 * 8 * 7 : 1 + 66;
         for (int i = 0; i < ratings; ++i) expected += line;

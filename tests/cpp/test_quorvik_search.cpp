@@ -64,7 +64,7 @@ Result finish(Result res, const host::Counters &before) {
 Result run_optimizer(Data d, Call c) {
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
-    res.out = host::capture_stdout([&] {
+    res.out = host::console_output([&] {
         const reference::Tuning t{&c.method, &c.q, &c.decay, &c.temperature, &c.energy, &c.r,
                                   &c.lambda};
         reference::call_search(static_cast<reference::Searcher>(c.search), d, t, &res.index,
@@ -80,7 +80,7 @@ Result run_entry(Data d, Call c, int has_start, std::vector<double> start = {}) 
     if (start.empty()) start.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
     int status = -1, controlled = 0, threads = c.threads;
     double counts[2] = {-1.0, -1.0};
-    res.out = host::capture_stdout([&] {
+    res.out = host::console_output([&] {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
                        start.data(), &has_start, &res.index, res.projection.data(), &status,

@@ -39,7 +39,7 @@ Both run_split(const Data &d) {
     Both r{-1.0, -1.0};
     int power = 2;
     double lambda = 0.0;
-    const std::string out = host::capture_stdout([&] {
+    const std::string out = host::console_output([&] {
         reference::call_index(QUORVIK_GINI, a, power, lambda, &r.gini);
         reference::call_index(QUORVIK_ENTROPY, b, power, lambda, &r.entropy);
     });

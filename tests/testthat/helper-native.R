@@ -2,8 +2,7 @@
 native <- function(name, ...) .C(name, ..., PACKAGE = "quorvik")
 
 # Runs R code in a fresh R process and returns what it wrote to standard
-# output: the library's "ZERO VARIANCE" line goes to the process's stdout,
-# which sink() and capture.output() do not see.
+# output, for what must hold from the start of a session.
 stdout_of <- function(code) {
   rscript <- file.path(R.home("bin"), "Rscript")
   out <- system2(rscript, c("-e", shQuote(code)), stdout = TRUE, stderr = FALSE,

@@ -71,19 +71,19 @@ test_that("scaled LDA, Lr and PDA agree with their formulas", {
   }
 })
 
-test_that("a vanished denominator writes ZERO VARIANCE and the value 0", {
-  constant <- 'rep(3, 4), c(1L, 1L, 2L, 2L), 1:2, c(2L, 2L), value = 0'
-  calls <- c(
-    scaled = sprintf('.C("discriminant2", 4L, 1L, 2L, %s, PACKAGE = "quorvik")', constant),
-    lr = sprintf('.C("discriminant3", 4L, 1L, 2L, %s, 2L, PACKAGE = "quorvik")', constant),
-    pda = sprintf('.C("pda", 4L, 1L, 2L, %s, 0, PACKAGE = "quorvik")', constant),
-    lr_empty = paste('.C("discriminant3", 0L, 1L, 1L, double(0), integer(0), 1L, 0L,',
-                     'value = 0, 1L, PACKAGE = "quorvik")'))
+test_that("a vanished denominator writes ZERO VARIANCE to R's console and the value 0", {
+  # A constant column: no total scatter, and for the Lr index no within part.
+  constant <- list(4L, 1L, 2L, rep(3, 4), c(1L, 1L, 2L, 2L), 1:2, c(2L, 2L), value = 0)
+  calls <- list(
+    scaled = c("discriminant2", constant),
+    lr = c("discriminant3", constant, 2L),
+    pda = c("pda", constant, 0),
+    lr_empty = list("discriminant3", 0L, 1L, 1L, double(0), integer(0), 1L, 0L,
+                    value = 0, 1L))
   for (name in names(calls)) {
-    out <- stdout_of(sprintf('library(quorvik); cat(sprintf("value %%.17g\\n", %s$value))',
-                             calls[[name]]))
-    expect_true("ZERO VARIANCE" %in% out, label = name)
-    expect_true("value 0" %in% out, label = name)
+    said <- capture.output(out <- do.call(native, calls[[name]]))
+    expect_identical(said, "ZERO VARIANCE", label = name)
+    expect_identical(out$value, 0, label = name)
   }
 })
 
@@ -105,10 +105,9 @@ test_that("Gini and entropy indices have their worked values", {
 
 test_that("the split indices write nothing on a constant column", {
   for (name in c("cartgini", "cartentropy")) {
-    out <- stdout_of(sprintf(paste(
-      'library(quorvik); v <- .C("%s", 4L, 1L, 2L, rep(3, 4), c(1L, 1L, 2L, 2L),',
-      'c(2L, 2L), value = 0, PACKAGE = "quorvik")$value; cat("done\\n")'), name))
-    expect_identical(out, "done", label = name)
+    said <- capture.output(v <- native(name, 4L, 1L, 2L, rep(3, 4), c(1L, 1L, 2L, 2L), c(2L, 2L),
+                                  value = 0))
+    expect_identical(said, character(0), label = name)
   }
 })
 

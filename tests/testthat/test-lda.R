@@ -24,18 +24,15 @@ test_that("labels are looked up in the group-id table", {
 })
 
 test_that("a vanished total scatter gives 0 and one ZERO VARIANCE line", {
-  expect_identical(lda(c(3, 3, 3, 3), c(1, 1, 2, 2)), 0)
-  call <- function(x, p) {
-    sprintf(paste0('library(quorvik); invisible(.C("discriminant1", 4L, %dL, 2L, %s, ',
-                   'c(1L, 1L, 2L, 2L), 1:2, c(2L, 2L), 0, PACKAGE = "quorvik"))'),
-            p, x)
-  }
-  expect_identical(stdout_of(call("c(3, 3, 3, 3)", 1L)), "ZERO VARIANCE")
+  # The line goes to R's console, where capture.output() sees it.
+  said <- function(x, p) capture.output(v <- lda(matrix(x, 4L, p), c(1, 1, 2, 2)))
+  expect_identical(capture.output(v <- lda(c(3, 3, 3, 3), c(1, 1, 2, 2))), "ZERO VARIANCE")
+  expect_identical(v, 0)
   # The constant column second: the zero pivot comes last, det(W + B) = 0.
-  expect_identical(stdout_of(call("c(1, 2, 4, 5, 3, 3, 3, 3)", 2L)), "ZERO VARIANCE")
+  expect_identical(said(c(1, 2, 4, 5, 3, 3, 3, 3), 2L), "ZERO VARIANCE")
   # The constant column first: NaN determinants, no report.
-  expect_identical(stdout_of(call("c(3, 3, 3, 3, 1, 2, 4, 5)", 2L)), character(0))
-  expect_identical(stdout_of(call("c(1, 2, 4, 5)", 1L)), character(0))
+  expect_identical(said(c(3, 3, 3, 3, 1, 2, 4, 5), 2L), character(0))
+  expect_identical(said(c(1, 2, 4, 5), 1L), character(0))
 })
 
 test_that("NaN determinants give a NaN index", {

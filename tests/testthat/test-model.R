@@ -93,6 +93,11 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
   fit_x <- pp_optimize(x4, sp, q = 2, restarts = 1)
   na_rows <- x4
   na_rows[2, 3] <- NA
+  # Characters or a factor where numbers were fitted.
+  typed <- function(name, as) replace(iris, name, list(as(iris[[name]])))
+  fitted_as <- function(name, type)
+    sprintf("variable '%s' was fitted with type \"numeric\" but type \"%s\" was supplied",
+            name, type)
   cases <- list(
     list(quote(predict(fit, iris, type = "class")), "unknown argument: `type`."),
     list(quote(predict(fit, iris, na.action = 2)), "`na.action` must be a function"),
@@ -108,6 +113,13 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
     list(quote(predict(fit_x, "a")), "`newdata` must be a data frame or a numeric matrix."),
     list(quote(predict(fit_x, na_rows, na.action = na.fail)),
          "`newdata` has a missing value in row 2, and `na.action` is na.fail."),
+    list(quote(predict(fit, cbind(na_rows, Species = sp), na.action = na.fail)),
+         "`newdata` has a missing value in row 2, and `na.action` is na.fail."),
+    list(quote(predict(fit, typed("Sepal.Length", as.character))),
+         paste0("`newdata` does not fit the model: ", fitted_as("Sepal.Length", "character"), ".")),
+    list(quote(predict(fit_x, typed("Petal.Width", factor))),
+         paste0("`newdata` does not fit the model: ", fitted_as("Petal.Width", "factor"), ".")),
+    list(quote(predict(fit, typed("Sepal.Width", factor))), fitted_as("Sepal.Width", "factor")),
     list(quote(predict(fit_x, replace(as.matrix(x4), 5, Inf))),
          "`newdata` must hold finite values or NA; row 5, column 1 is Inf."),
     list(quote(summary(fit, digits = 3)), "unknown argument: `digits`."),
@@ -127,7 +139,8 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
          "the model frame of `formula` and `data` failed: object 'no_such_column' not found"),
     list(quote(pp_optimize(Species ~ ., iris, subset = "a")),
          "`data`, `subset` and `na.action` leave 0 complete rows; at least two are needed."),
-    list(quote(pp_index(x4, sp, index = "l")), "`index` must be one of \"lda\""),
+    list(quote(pp_index(x4, sp, index = "l")),
+         "`index = \"l\"` is ambiguous: it begins \"lda\", \"lda_scaled\", \"lr\"."),
     list(quote(pp_optimize(x4, sp, search = "")), "`search` must be one of"),
     list(quote(plot(fit, legend = "yes")), "`legend` must be TRUE or FALSE."),
     list(quote(plot(fit, newclass = sp)), "`newclass` needs `newdata`."),
@@ -147,8 +160,22 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
   on.exit(options(op), add = TRUE)
   expect_error(pp_index(na_rows, sp), "`x` must hold finite values only; row 2, column 3 is NA",
                fixed = TRUE)
-  expect_error(pp_index(Species ~ ., cbind(na_rows, Species = sp)),
-               "the model frame of `formula` and `data` failed: missing values", fixed = TRUE)
+  # The formula methods say where, as the default methods do, under the
+  # option and when na.fail is given (an option of another function then).
+  with_na <- cbind(na_rows, Species = sp)
+  options(na.action = "na.omit")
+  where <- "`x` must hold finite values only; row 2, column 3 is NA."
+  for (call in list(quote(pp_optimize(Species ~ ., with_na, na.action = na.fail)),
+                    quote(pp_optimum(Species ~ ., with_na, na.action = "na.fail")),
+                    quote(pp_index(Species ~ ., with_na, na.action = na.fail)),
+                    quote(pp_index(Species ~ ., with_na, na.action = NULL))))
+    expect_error(eval(call), where, fixed = TRUE, info = deparse(call))
+  for (option in list("na.fail", NULL)) {
+    options(na.action = option)
+    expect_error(pp_index(Species ~ ., with_na), where, fixed = TRUE)
+    expect_error(pp_index(Species ~ ., replace(iris, "Species", list(replace(sp, 7, NA)))),
+                 "`class` must not contain NA", fixed = TRUE)
+  }
 })
 
 test_that("predict classifies as MASS::lda does on the same projected columns", {

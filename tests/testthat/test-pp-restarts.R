@@ -28,7 +28,7 @@ test_that("bad restarts and bad pp_optimum arguments stop with a message naming 
     list(quote(pp_optimum(letters, sp)), "`x` must be a numeric matrix"),
     list(quote(pp_optimum(x4, sp[-1])), "`class` must have one entry per row of `x` (150), not 149"),
     list(quote(pp_optimum(x4, rep("a", 150))), "`class` must have at least two different classes"),
-    list(quote(pp_optimum(x4, sp, index = "ld")), "`index` must be one of \"lda\""),
+    list(quote(pp_optimum(x4, sp, index = "ld")), "`index = \"ld\"` is ambiguous"),
     list(quote(pp_optimum(x4, sp, q = 0)), "`q` must be a whole number from 1 to ncol(x) = 4"),
     list(quote(pp_optimum(x4, sp, q = 5)), "`q` must be a whole number from 1 to ncol(x) = 4"),
     list(quote(pp_optimum(x4, sp, r = 0)), "`r` must be a whole number from 1 to 100"),

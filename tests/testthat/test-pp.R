@@ -24,7 +24,9 @@ test_that("bad arguments stop in R with a message naming the argument", {
          "`class` must not contain NA"),
     list(quote(pp_index(x4, rep("a", 150))), "`class` must have at least two different classes"),
     list(quote(pp_index(x4, as.list(sp))), "`class` must be a factor, character, integer or logical"),
-    list(quote(pp_index(x4, sp, index = "ld")), "`index` must be one of \"lda\""),
+    list(quote(pp_index(x4, sp, index = "ldx")), "`index` must be one of \"lda\""),
+    list(quote(pp_optimize(x4, sp, index = "ld")),
+         "`index = \"ld\"` is ambiguous: it begins \"lda\", \"lda_scaled\"."),
     list(quote(pp_index(x4, sp, r = 0)), "`r` must be a whole number from 1 to 100"),
     list(quote(pp_index(x4, sp, r = 1.5)), "`r` must be a whole number from 1 to 100"),
     list(quote(pp_index(x4, sp, lambda = 1)), "`lambda` must be a number in [0, 1)"),
@@ -119,6 +121,42 @@ test_that("classes of every accepted kind code the same groups", {
   expect_identical(pp_index(as.matrix(x4), factor(lab, levels = c(unique(lab), "unused"))), ref)
   two <- iris$Sepal.Length > 5.8
   expect_identical(pp_index(x4, two), pp_index(x4, as.integer(two)))
+})
+
+test_that("numbers with many different values as classes give one warning", {
+  warned <- function(expr) {
+    said <- character(0)
+    withCallingHandlers(expr, warning = function(w) {
+      said <<- c(said, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    said
+  }
+  length35 <- paste("The classes are numbers with 35 different values among 150 rows,",
+                    "each taken as a class of its own; if they are meant as classes,",
+                    "give them as a factor.")
+  x110 <- as.matrix(x4[1:110, ])
+  cases <- list(
+    list(quote(pp_optimize(Sepal.Length ~ ., iris)), length35),
+    list(quote(pp_index(iris[, 2:4], iris$Sepal.Length)), length35),
+    list(quote(pp_optimum(iris[, 2:4], iris$Sepal.Length, index = "pda")), length35),
+    # As a factor, as characters, or few numbers for the rows: no warning.
+    list(quote(pp_index(iris[, 2:4], factor(iris$Sepal.Length))), character(0)),
+    list(quote(pp_index(iris[, 2:4], as.character(iris$Sepal.Length))), character(0)),
+    list(quote(pp_index(x4, rep(1:12, length.out = 150))), character(0)),
+    # More than 10 values, and more than one for every 10 rows.
+    list(quote(pp_index(x110, rep(1:11, 10))), character(0)),
+    list(quote(pp_index(x110[-1, ], rep(1:11, 10)[-1])),
+         "The classes are numbers with 11 different values among 109 rows"))
+  for (case in cases) {
+    said <- warned(eval(case[[1]]))
+    if (length(case[[2]])) {
+      expect_length(said, 1L)
+      expect_match(said, case[[2]], fixed = TRUE, all = TRUE, info = deparse(case[[1]]))
+    } else {
+      expect_identical(said, character(0), info = deparse(case[[1]]))
+    }
+  }
 })
 
 test_that("pp_index equals the native value for every index", {

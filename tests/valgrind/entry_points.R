@@ -17,9 +17,9 @@ x <- matrix(c(1.0, 1.3, 0.7, 1.1, 3.2, 2.9, 3.4, 3.1,
 codes <- c(1L, 1L, 1L, 1L, 2L, 2L, 2L, 2L)
 sizes <- c(4L, 4L)
 looked_up <- c(7L, 7L, 7L, 7L, -3L, -3L, -3L, -3L)  # labels found in the table c(7, -3)
-# No spread in one column: the 1 x 1 scatter is 0 and the indices report
-# "ZERO VARIANCE". (With several flat columns the determinant is 0 / 0, NaN,
-# which is not below the threshold.)
+# No spread in one column: the 1 x 1 scatter is 0, the indices give 0, and
+# all but PDA report "ZERO VARIANCE". (With several flat columns the
+# determinant is 0 / 0, NaN, which is not below the threshold.)
 flat <- rep(2.5, n)
 
 table_index <- function(name, n, p, g, x, labels, ids, sizes, extra = list()) {
@@ -36,8 +36,11 @@ for (name in names(extras)) {
   expect(is.finite(v) && v > 0, paste(name, "on separated groups"))
   expect(identical(table_index(name, n, p, g, x, looked_up, c(7L, -3L), sizes, e), v),
          paste(name, "with a looked-up table"))
-  expect(identical(table_index(name, n, 1L, g, flat, codes, 1:2, sizes, e), 0),
-         paste(name, "on data without spread"))
+  said <- capture.output(v <- table_index(name, n, 1L, g, flat, codes, 1:2, sizes, e))
+  # (PDA's penalised total scatter, n lambda, is no vanished denominator.)
+  expect(identical(v, 0) &&
+           identical(said, if (name == "pda") character(0) else "ZERO VARIANCE"),
+         paste(name, "on data without spread: 0, and the line on R's console"))
   # Outside the contract: a label missing from the table, a copied label
   # above g, g of 0, n of 0 (the Lr index gives 0 there), p of -1.
   expect(is.nan(table_index(name, n, p, g, x, replace(looked_up, 3, 99L), c(7L, -3L), sizes, e)),

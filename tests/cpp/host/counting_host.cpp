@@ -2,10 +2,12 @@
 #include "counting_host.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -34,6 +36,9 @@ std::size_t next_scripted = 0;
 std::uint64_t fallback_state = 1;
 bool rng_loaded = false;
 bool rewinds = true;
+std::string console_text;
+// The thread that runs the static initialisers, which is the main one.
+const std::thread::id main_thread = std::this_thread::get_id();
 
 // The generator's state for a search that draws ahead: where the script and
 // the fallback stream stand, and the count of draws, which a rewind takes
@@ -93,6 +98,7 @@ void reset(unsigned long long seed) {
     state = Counters{};
     state.outstanding = static_cast<long>(live.size());
     scripted.clear();
+    console_text.clear();
     next_scripted = 0;
     fallback_state = seed;
     rewinds = true;
@@ -109,6 +115,8 @@ void release_live_blocks() {
 }
 
 const Counters &counters() { return state; }
+
+const std::string &console() { return console_text; }
 
 void script_normals(const std::vector<double> &values) {
     scripted.insert(scripted.end(), values.begin(), values.end());
@@ -135,6 +143,7 @@ std::string problems() {
     add(state.nested_get != 0 || state.stray_put != 0, "generator bracket misnested");
     add(state.normals_outside != 0, "norm_rand outside GetRNGstate/PutRNGstate");
     add(state.bad_rewinds != 0, "generator saved or set back outside GetRNGstate/PutRNGstate");
+    add(state.console_off_main != 0, "Rprintf off the main thread");
     return out;
 }
 
@@ -223,6 +232,21 @@ double norm_rand(void) {
     if (!host::rng_loaded) ++host::state.normals_outside;
     if (host::next_scripted < host::scripted.size()) return host::scripted[host::next_scripted++];
     return host::normal_deviate(host::fallback_state);
+}
+
+void Rprintf(const char *format, ...) {
+    ++host::state.console_writes;
+    if (std::this_thread::get_id() != host::main_thread) ++host::state.console_off_main;
+    char line[4096];
+    std::va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (length < 0) return;
+    const std::size_t kept = static_cast<std::size_t>(length) < sizeof line
+                                 ? static_cast<std::size_t>(length) : sizeof line - 1;
+    host::console_text.append(line, kept);
+    std::fwrite(line, 1, kept, stdout);
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // The counting stand-in for R that the unit tests and the fuzz harnesses
-// link: R's allocator, its generator bracket and its normal deviates, with
+// link: R's allocator, its generator bracket, its normal deviates and its
+// console, with
 // counters for every call and a check of what they say.
 //
 // - R_chk_calloc / R_chk_free: every block is tracked; a free of a block the
@@ -14,6 +15,10 @@
 //   through the library's generator hooks (installed by reset), which takes
 //   the draws since the save off the count, as setting back R's
 //   .Random.seed undoes them.
+// - Rprintf: R's console, written to standard output as in a terminal
+//   session of R; every write is counted, its text kept since the last
+//   reset, and a write from a thread other than the main one counted apart
+//   (R's console is not safe off its main thread).
 // - Standard output can be captured around a call.
 //
 // No test framework is needed here; tests/cpp/host/test_host.h adds the
@@ -43,6 +48,8 @@ struct Counters {
     long generator_saves = 0;     // states saved for a rewind
     long generator_restores = 0;  // ... and set back
     long bad_rewinds = 0;         // a save or rewind outside the bracket, or of no save
+    long console_writes = 0;      // Rprintf calls
+    long console_off_main = 0;    // ... of them not on the main thread
 };
 
 // Clears the counts, the script and the generator bracket; the fallback
@@ -72,13 +79,16 @@ std::vector<double> fallback_normals(unsigned long long seed, std::size_t count)
 // What the counters say went wrong since the last reset, one sentence per
 // fault, or "" when nothing did: a block not returned, a free of a block not
 // taken, calloc and free calls that differ, an unbalanced or misnested
-// generator bracket, a draw outside it.
+// generator bracket, a draw outside it, a console write off the main thread.
 std::string problems();
 
 // What a call is handed for an empty array, as R hands over a vector of
 // length 0: a pointer that is not null but leads to nothing any call may
 // read, poisoned under AddressSanitizer so that a read of it stops the run.
 void *nothing_at();
+
+// What Rprintf wrote since the last reset.
+const std::string &console();
 
 // Runs fn with standard output (the stream and file descriptor 1) captured
 // and returns what it wrote.

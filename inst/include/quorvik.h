@@ -9,8 +9,8 @@
  * Arguments are marked [in], [out] or [in,out]. Counts, tables and labels
  * are trusted as each comment states: group sizes are never counted and array
  * lengths never checked. The only report the library ever makes is the line
- * "ZERO VARIANCE" on standard output, written by the four indices with a
- * determinant or Lr denominator when that denominator falls strictly below
+ * "ZERO VARIANCE" on R's console (Rprintf), written by the four indices with
+ * a determinant or Lr denominator when that denominator falls strictly below
  * 1e-8 (the index value is then 0).
  *
  * Input outside the contract. Where a call's counts or labels leave no
