@@ -1,12 +1,13 @@
 # The best value an index can reach over all orthonormal p x q projections,
-# where it has a closed form; with `scale` as in pp_optimize(), over the
-# projections orthonormal for the variables so divided. A generic: default
-# and formula methods.
+# where it has a closed form; with `scale` as in pp_optimize(), and with its
+# default, over the projections orthonormal for the variables so divided, so
+# that a default fit is measured against the optimum of its own space. A
+# generic: default and formula methods.
 pp_optimum <- function(x, ...) UseMethod("pp_optimum")
 
 pp_optimum.default <- function(x, class,
                                index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-                               q = 1, r = 1, lambda = 0.1, scale = FALSE,
+                               q = 1, r = 1, lambda = 0.1, scale = TRUE,
                                na.action = getOption("na.action"), ...) {
   check_dots(...)
   index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")

@@ -26,8 +26,9 @@ pp_index(x, ...)
     \code{getOption("na.action")}. See \code{\link{pp_optimize}}.}
   \item{x}{a numeric matrix or a data frame of numeric columns, one row per
     observation, with finite values (or \code{NA} for \code{na.action}).
-    \code{integer64} columns (package bit64) are refused, since their doubles
-    hold integer bits: convert them with \code{as.numeric()} first.}
+    \code{integer64} columns (package bit64) are refused, here and among the
+    variables of a formula, since their doubles hold integer bits: convert
+    them with \code{as.numeric()} first.}
   \item{class}{the class of every row: a factor, character, integer or
     logical vector of length \code{nrow(x)}; rows with \code{NA} follow
     \code{na.action}; unused factor levels are dropped, and at least two

@@ -78,9 +78,29 @@ test_that("the exact Lr projection (r = 2) reaches the largest trace ratio", {
     rho <- trace_ratio_root(d$x, d$class, q)
     expect_equal(fit$index_value, sqrt(rho), tolerance = 1e-9)
     expect_equal(fit$optimum, sqrt(rho), tolerance = 1e-9)
-    expect_equal(pp_optimum(d$x, d$class, "lr", q = q, r = 2), sqrt(rho), tolerance = 1e-9)
+    expect_equal(pp_optimum(d$x, d$class, "lr", q = q, r = 2, scale = FALSE), sqrt(rho),
+                 tolerance = 1e-9)
     expect_identical(fit$index_value, pp_index(predict(fit, d$x)$x, d$class, "lr", r = 2))
     expect_equal(crossprod(coef(fit)), diag(q), tolerance = 1e-12, ignore_attr = TRUE)
+  }
+})
+
+test_that("pp_optimum measures a default fit against the optimum of its own space", {
+  # Both default to scale = TRUE: the ratio of a default exact fit to the
+  # default optimum is 1 (it was 0.66 for PDA on crabs with the optimum of
+  # the variables as given), and the fit's own optimum is that one.
+  crabs <- crabs_set()
+  cases <- list(list("pda", 1L), list("lr", 2L), list("lda_scaled", 1L))
+  for (d in list(list(x = x4, class = sp), crabs)) for (case in cases) {
+    index <- case[[1]]; r <- case[[2]]
+    info <- paste(ncol(d$x), index)
+    fit <- pp_optimize(d$x, d$class, index = index, q = 2, r = r)
+    best <- pp_optimum(d$x, d$class, index = index, q = 2, r = r)
+    expect_identical(fit$optimum, best, info = info)
+    expect_equal(fit$index_value / best, 1, tolerance = 1e-6, info = info)
+    expect_identical(pp_optimum(d$x, d$class, index = index, q = 2, r = r, scale = FALSE),
+                     pp_optimize(d$x, d$class, index = index, q = 2, r = r,
+                                 scale = FALSE)$optimum, info = info)
   }
 })
 

@@ -109,7 +109,7 @@ test_that("the optimum agrees with the eigenvalues of W^-1 B and is reached by t
   for (i in seq_len(nrow(cases))) {
     d <- sets[[cases$data[i]]]; index <- cases$index[i]; q <- cases$q[i]
     info <- paste(cases[i, ], collapse = " ")
-    best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.3)
+    best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.3, scale = FALSE)
     tol <- tol_det(d$x, d$class, index, lambda = 0.3)
     expect_equal(best, best_by_eigen(d$x, d$class, index, q, lambda = 0.3),
                  tolerance = tol, info = info)

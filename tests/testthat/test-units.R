@@ -159,6 +159,15 @@ test_that("integer64 columns are refused with a message naming x", {
   wide <- data.frame(big = bit64::as.integer64(1:150), iris[, 2:4])
   for (f in list(pp_index, pp_optimize, pp_optimum))
     expect_error(f(wide, sp), "`x` must not hold integer64 columns (big)", fixed = TRUE)
+  # Through the formula interface too: the model frame's integer64 column
+  # was read as tiny doubles (Lr 2.62 where the same column as double gives
+  # 4.25) and made pp_optimize warn of a dependent column, then fail in .C.
+  d <- iris
+  d$i <- bit64::as.integer64(round(iris$Petal.Length * 10))
+  for (f in list(pp_index, pp_optimize, pp_optimum))
+    expect_error(f(Species ~ ., d), "`data` must not hold integer64 columns (i)", fixed = TRUE)
+  expect_error(pp_index(Species ~ Sepal.Width + i, d, subset = 1:100),
+               "integer64 columns (i)", fixed = TRUE)
   m <- bit64::as.integer64(1:300)
   dim(m) <- c(150L, 2L)
   expect_error(pp_index(m, sp), "`x` must not hold integer64 columns", fixed = TRUE)
