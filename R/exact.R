@@ -15,6 +15,36 @@ has_exact <- function(index, r) {
   index %in% c("lda", "lda_scaled", "pda") || (index == "lr" && r == 2L)
 }
 
+# Columns the closed form gives weight 0: constant columns, which carry no
+# class information, and exact copies of an earlier column (the first is
+# kept). Either leaves W singular, so the eigenproblem of all the columns has
+# no solution, while the other columns' exact projection, with zeros for
+# these, is the best projection that puts no weight on them. Returns the
+# columns kept and a sentence that names the others, or NULL when every
+# column counts. One pass for the ranges and one for the sums; only columns
+# of equal sums are compared.
+zero_weight_columns <- function(x, vars = colnames(x)) {
+  constant <- column_spread(x)$constant
+  sums <- colSums(x)
+  copy_of <- rep(NA_integer_, ncol(x))
+  for (j in which(!constant & duplicated(sums))) {
+    for (k in which(sums[seq_len(j - 1L)] == sums[[j]] & !constant[seq_len(j - 1L)] &
+                    is.na(copy_of[seq_len(j - 1L)]))) {
+      if (all(x[, j] == x[, k])) { copy_of[j] <- k; break }
+    }
+  }
+  zero <- constant | !is.na(copy_of)
+  if (!any(zero)) return(NULL)
+  named <- function(j) if (length(j) == 1L) sprintf("`%s` is", vars[j]) else
+    sprintf("%s are", quote_names(vars[j]))
+  parts <- c(if (any(constant)) paste(named(which(constant)), "constant"),
+             vapply(which(!is.na(copy_of)), function(j)
+               sprintf("`%s` repeats `%s`", vars[j], vars[copy_of[j]]), ""))
+  list(keep = which(!zero),
+       note = sprintf("%s: weight 0 on those columns, and the exact projection of the others",
+                      paste(parts, collapse = "; ")))
+}
+
 # The exact projection of checked data x for the variables divided by
 # `divisors` (as given for NULL): a p x q matrix with orthonormal columns in
 # canonical form, its eigenvalues, the number of directions that carry class

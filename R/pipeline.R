@@ -414,6 +414,9 @@ print_search_notes <- function(x) {
                   if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
                   if (x$q > k + 1L) "" else "s"))
   }
+  if (!is.null(x$zero_weight))
+    cat(strwrap(paste0("Columns left out: ", x$zero_weight, "."), width = 78L, exdent = 2L),
+        sep = "\n")
   if (isTRUE(x$informed > 0L)) {
     from <- x$informed_from
     # fits made before the starts said where they came from

@@ -49,6 +49,32 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   if (is.null(restarts)) restarts <- if (many) .lr_restarts else 4L
   restarts <- check_restarts(restarts)
   if (!is.null(threads)) threads <- check_threads(threads)
+  if (search == "exact") {
+    zero <- zero_weight_columns(d$x, d$vars)
+    if (!is.null(zero) && length(zero$keep) >= q) {
+      warning(sprintf("%s.", zero$note), call. = FALSE)
+      divisors <- check_scale(scale, d$x, d$vars)
+      kept <- d$x[, zero$keep, drop = FALSE]
+      colnames(kept) <- d$vars[zero$keep]
+      args <- list(kept, d$factor, index = index, q = q, temperature = temperature,
+                   decay = decay, energy = energy, r = r, lambda = lambda,
+                   restarts = restarts, scale = if (is.null(divisors)) FALSE else
+                     divisors[zero$keep], refine = refine, threads = threads,
+                   na.action = stats::na.pass)
+      if (search_given) args$search <- search
+      fit <- do.call(pp_optimize.default, args)
+      # The fit of the other columns, for all of them: zero rows for the
+      # columns left out, which add nothing to the projected data.
+      projection <- matrix(0, ncol(d$x), q, dimnames = list(d$vars, colnames(fit$projection)))
+      projection[zero$keep, ] <- fit$projection
+      fit$projection <- projection
+      fit$scale <- divisors
+      fit$zero_weight <- zero$note
+      fit$na.action <- d$na.action
+      fit$call <- call
+      return(fit)
+    }
+  }
   plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))

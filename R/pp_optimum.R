@@ -15,6 +15,17 @@ pp_optimum.default <- function(x, class,
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)
+  # The optimum of the projections that pp_optimize() returns for data with
+  # constant or repeated columns: weight 0 on those.
+  zero <- if (has_exact(index, r)) zero_weight_columns(d$x, d$vars)
+  if (!is.null(zero) && length(zero$keep) >= q) {
+    divisors <- check_scale(scale, d$x)
+    kept <- d$x[, zero$keep, drop = FALSE]
+    colnames(kept) <- d$vars[zero$keep]
+    return(pp_optimum.default(kept, d$factor, index = index, q = q, r = r, lambda = lambda,
+                              scale = if (is.null(divisors)) FALSE else divisors[zero$keep],
+                              na.action = stats::na.pass))
+  }
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
   plan <- if (index %in% c("gini", "entropy")) list(exponent = 0L) else

@@ -27,6 +27,7 @@ summary.pp_projection <- function(object, ...) {
                  projection = object$projection, na.action = object$na.action,
                  restarts = object$restarts,
                  levels = object$levels, scale = object$scale, exact = object$exact,
+                 zero_weight = object$zero_weight,
                  informed = object$informed, informed_from = object$informed_from,
                  doubt = object$doubt),
             class = "summary.pp_projection")

@@ -104,30 +104,72 @@ test_that("pp_optimum measures a default fit against the optimum of its own spac
   }
 })
 
+test_that("constant and repeated columns get weight 0 and the exact projection of the others", {
+  # The default used to warn of no closed form and anneal, weighting the
+  # constant column at random; the Lr (r = 2) closed form put a whole
+  # column on it, where nothing varies and the trace ratio is that of q = 1.
+  crabs <- crabs_set()
+  x <- crabs$x
+  layouts <- list(
+    end = list(x = cbind(x, const = 7), keep = 1:5, note = "`const` is constant: weight 0"),
+    mixed = list(x = cbind(x[, 1:2], zero = 0, x[, 3:5], FL2 = x[, "FL"], one = 1),
+                 keep = c(1:2, 4:6),
+                 note = "`zero`, `one` are constant; `FL2` repeats `FL`: weight 0"))
+  cases <- expand.grid(layout = names(layouts), index = c("lda", "lda_scaled", "pda", "lr"),
+                       scale = c(TRUE, FALSE), stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    l <- layouts[[cases$layout[i]]]; index <- cases$index[i]; scale <- cases$scale[i]
+    info <- paste(cases[i, ], collapse = " ")
+    said <- character()
+    fit <- withCallingHandlers(
+      pp_optimize(l$x, crabs$class, index = index, q = 2, r = 2, scale = scale),
+      warning = function(w) {
+        said <<- c(said, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      })
+    expect_length(said, 1L)
+    expect_match(said, l$note, fixed = TRUE, info = info)
+    ref <- pp_optimize(l$x[, l$keep], crabs$class, index = index, q = 2, r = 2, scale = scale)
+    expect_identical(fit$search, "exact", info = info)
+    expect_identical(fit$projection[l$keep, ], ref$projection, info = info)
+    expect_true(all(fit$projection[-l$keep, ] == 0), info = info)
+    expect_identical(fit$index_value, ref$index_value, info = info)
+    expect_identical(fit$optimum, ref$optimum, info = info)
+    expect_identical(pp_optimum(l$x, crabs$class, index = index, q = 2, r = 2, scale = scale),
+                     fit$optimum, info = info)
+    # The coefficients keep every column; predict takes the data as given.
+    expect_identical(rownames(coef(fit, original = TRUE)), colnames(l$x), info = info)
+    expect_identical(predict(fit, l$x)$class, predict(ref, l$x[, l$keep])$class, info = info)
+    expect_output(print(fit), "Columns left out: ", fixed = TRUE)
+  }
+})
+
 test_that("the exact search reports a singular W and a q beyond the informative rank", {
   out <- capture.output(print(pp_optimize(x4, sp, q = 3)))
   expect_true(any(grepl("Only 2 directions carry class information (at most g - 1 = 2)",
                         out, fixed = TRUE)))
   expect_false(any(grepl("Only", capture.output(print(pp_optimize(x4, sp, q = 2))))))
-  twin <- cbind(x4, copy = x4[, 1])
+  # A multiple of a column, not a copy of it (copies get weight 0, above).
+  twin <- cbind(x4, copy = 2 * x4[, 1])
   expect_error(pp_optimize(twin, sp, search = "exact"), "within-class scatter of `x` is singular")
   set.seed(1)
   expect_warning(fit <- pp_optimize(twin, sp, restarts = 1),
                  "depends linearly on the others; no closed form, so the annealing search ran instead")
   expect_identical(fit$search, "annealing")
-  # A column dependent on others only up to rounding, or a constant one: the
-  # eigenproblem still solves, but its span holds a direction without
-  # variance and its bound is not attained. The search runs instead, and no
-  # optimum is claimed.
+  # A column dependent on others only up to rounding, or a constant one with
+  # q beyond the other columns: the eigenproblem still solves, but its span
+  # holds a direction without variance and its bound is not attained. The
+  # search runs instead, and no optimum is claimed.
   for (extra in list(x4[, 1] + x4[, 2], rep(1, 150))) {
     odd <- cbind(x4, extra = extra)
-    expect_error(pp_optimize(odd, sp, q = 4, search = "exact"), "`extra`", fixed = TRUE)
+    q <- if (extra[1L] == extra[2L]) 5L else 4L
+    expect_error(pp_optimize(odd, sp, q = q, search = "exact"), "`extra`", fixed = TRUE)
     set.seed(1)
     expect_warning(fit <- pp_optimize(odd, sp, q = 4, restarts = 1), "`extra`", fixed = TRUE)
-    expect_identical(fit$search, "annealing")
+    expect_identical(fit$search, if (q == 4L) "annealing" else "exact")
     expect_gt(fit$index_value, 0.97)
-    expect_identical(fit$optimum, NA_real_)
-    expect_identical(pp_optimum(odd, sp, q = 4), NA_real_)
+    if (q == 4L) expect_identical(fit$optimum, NA_real_)
+    expect_identical(pp_optimum(odd, sp, q = q), NA_real_)
   }
   expect_error(pp_optimize(x4, sp, index = "gini", search = "exact"),
                "needs an index with a closed form")
