@@ -414,6 +414,12 @@ print_search_notes <- function(x) {
                   if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
                   if (x$q > k + 1L) "" else "s"))
   }
+  if (!is.null(x$separated))
+    cat("Separating projection: every class is constant along it and the class means ",
+        "differ,\n  so the index has no maximum and no search ran; the library rates it ",
+        format(x$index_value), ",\n  ",
+        if (x$separated) "as its within-class part vanished (below 1e-8).\n"
+        else "from a within-class part that rounding alone leaves.\n", sep = "")
   if (!is.null(x$zero_weight))
     cat(strwrap(paste0("Columns left out: ", x$zero_weight, "."), width = 78L, exdent = 2L),
         sep = "\n")

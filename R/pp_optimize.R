@@ -99,7 +99,27 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # variance, rated 0, and its optimum would not be attained.
   degenerate <- if (index != "lr") plan$problem
   found <- NULL
-  if (search == "exact") {
+  # Classes that separate perfectly leave the Lr index without a maximum: no
+  # search, the projection along which they separate, and the library's
+  # rating of it.
+  separated <- if (index == "lr")
+    separating_projection(d$x, d$codes, d$sizes, q, divisors)
+  if (!is.null(separated)) {
+    value <- rate_quiet(scaled_data(d$x, plan$exponent) %*%
+                          original_coefficients(separated, rated_divisors),
+                        d$codes, d$sizes, index, r, lambda)
+    warning(sprintf(paste("The classes separate perfectly: along %d orthonormal direction%s",
+                          "every class is constant and the class means differ, so the Lr",
+                          "index has no maximum. No search ran; the projection returned is",
+                          "one such, rated %s%s."), q, if (q == 1L) "" else "s",
+                    format(value$value, digits = 8L),
+                    if (value$vanished > 0) " (its within-class part vanished)" else ""),
+            call. = FALSE)
+    found <- list(projection = separated, index = value$value, values = value$value,
+                  kept = 1L, optimum = Inf, separated = value$vanished > 0)
+    search <- "exact"
+  }
+  if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
       found <- exact_stage(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, q, r,
                            lambda, rated_divisors)
@@ -145,6 +165,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                  informed_from = found$informed_from,
                  exact = found$exact,
                  doubt = if (has_exact(index, r)) NULL else restart_doubt(found$values),
+                 separated = found$separated,
                  tuning = tuning, na.action = d$na.action, call = call),
             class = "pp_projection")
 }

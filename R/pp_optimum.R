@@ -36,6 +36,9 @@ pp_optimum.default <- function(x, class,
   if (index != "lr" && !is.null(plan$problem)) return(NA_real_)
   exponent <- plan$exponent
   divisors <- check_scale(scale, d$x)
+  # Classes that separate perfectly: the Lr index grows without bound.
+  if (index == "lr" && !is.null(separating_projection(d$x, d$codes, d$sizes, q, divisors)))
+    return(Inf)
   optimum_value(scaled_data(d$x, exponent), d$codes, d$sizes, index, q, lambda, r,
                 if (is.null(divisors)) NULL else scaled_data(divisors, exponent))
 }

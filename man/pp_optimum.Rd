@@ -81,8 +81,13 @@ pp_optimum(x, ...)
   The best value, a single number; \code{NA} for the Lr index with
   \code{r} other than 2 and the Gini and entropy indices, which have no
   closed form, and when the within-class matrix is singular (also through
-  constant or linearly dependent columns of \code{x}), where the bound is
-  not attained.
+  linearly dependent columns of \code{x}), where the bound is not
+  attained. Constant columns and exact copies of an earlier column get
+  weight 0, as in the exact search of \code{\link{pp_optimize}}: the
+  value is the optimum of the other columns. \code{Inf} for the Lr index
+  (any \code{r}) when the classes separate perfectly, along \eqn{q}
+  orthonormal directions in which every class is constant and the class
+  means differ: the index is then unbounded.
 }
 \seealso{\code{\link{pp_optimize}}, which stores this value as
   \code{optimum}; \code{\link{pp_index}}}

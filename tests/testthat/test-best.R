@@ -144,6 +144,51 @@ test_that("constant and repeated columns get weight 0 and the exact projection o
   }
 })
 
+test_that("classes that separate perfectly leave the Lr index unbounded: no search, the separating projection", {
+  # With more variables than rows the within-class scatter vanishes along
+  # many directions where the class means differ: the searches used to run
+  # (14.6 s for 1,000,002 ratings, most with a vanished within part) and
+  # return a meaningless 1.39e9.
+  set.seed(7)
+  wide <- matrix(rnorm(500), 10)
+  three <- matrix(rnorm(360), 12)
+  cases <- list(list(wide, gl(2, 5), q = 2L, r = 1L, search = NULL, scale = TRUE),
+                list(wide, gl(2, 5), q = 2L, r = 2L, search = NULL, scale = TRUE),
+                list(wide, gl(2, 5), q = 1L, r = 3L, search = "halving", scale = FALSE),
+                list(three, gl(3, 4), q = 2L, r = 1L, search = "cooling", scale = TRUE))
+  for (case in cases) {
+    info <- sprintf("p = %d, g = %d, q = %d, r = %d", ncol(case[[1]]), nlevels(case[[2]]),
+                    case$q, case$r)
+    args <- list(case[[1]], case[[2]], index = "lr", q = case$q, r = case$r,
+                 scale = case$scale, restarts = 2)
+    if (!is.null(case$search)) args$search <- case$search
+    expect_warning(fit <- do.call(pp_optimize, args), "The classes separate perfectly",
+                   fixed = TRUE)
+    expect_identical(fit$optimum, Inf, info = info)
+    expect_identical(pp_optimum(case[[1]], case[[2]], "lr", q = case$q, r = case$r,
+                                scale = case$scale), Inf, info = info)
+    expect_equal(crossprod(fit$projection), diag(case$q), tolerance = 1e-12,
+                 ignore_attr = TRUE, info = info)
+    # Every class constant along the projection, the class means apart.
+    z <- fit$projected
+    spread <- max(abs(z - apply(z, 2L, ave, case[[2]])))
+    means <- rowsum(z, case[[2]]) / tabulate(case[[2]])
+    expect_lt(spread, 1e-12 * max(abs(z)), label = info)
+    expect_gt(max(dist(means)), 1e3 * spread, label = info)
+    # The library's own rating: 0 where the within part vanishes, else
+    # the ratio over the within part rounding leaves; print() says which.
+    expect_identical(fit$separated, fit$index_value == 0, info = info)
+    if (!fit$separated) expect_gt(fit$index_value, 1e10, label = info)
+    out <- capture.output(print(fit))
+    expect_true(any(grepl("the index is unbounded (the classes separate perfectly)", out,
+                          fixed = TRUE)), info = info)
+    expect_true(any(grepl(paste("the library rates it", format(fit$index_value)), out,
+                          fixed = TRUE)), info = info)
+    expect_true(any(grepl(if (fit$separated) "within-class part vanished" else
+                          "rounding alone", out, fixed = TRUE)), info = info)
+  }
+})
+
 test_that("the exact search reports a singular W and a q beyond the informative rank", {
   out <- capture.output(print(pp_optimize(x4, sp, q = 3)))
   expect_true(any(grepl("Only 2 directions carry class information (at most g - 1 = 2)",
