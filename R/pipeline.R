@@ -11,8 +11,15 @@ default_search <- function(index, r) if (has_exact(index, r)) "exact" else "anne
 exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
   e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors)
   if (is.null(e$projection)) return(NULL)
-  value <- rate_quiet(x %*% original_coefficients(e$projection, divisors),
-                      codes, sizes, index, r, lambda)$value
+  z <- x %*% original_coefficients(e$projection, divisors)
+  rated <- rate_quiet(z, codes, sizes, index, r, lambda)
+  # Columns of sizes far apart (scale = FALSE) can leave the projected data
+  # far from the units of the data: those are then rated in units of their
+  # own, as pp_index() rates them (the PDA index keeps its units).
+  if (rated$vanished > 0 || !is.finite(rated$value))
+    rated <- rate_quiet(scaled_data(z, unit_plan(z, codes, sizes, index, q, r, lambda)$exponent),
+                        codes, sizes, index, r, lambda)
+  value <- rated$value
   # The same numbers optimum_value() gives, from the eigenproblem solved here.
   optimum <- if (index == "lr") sqrt(e$ratio) else 1 - prod(1 / (1 + e$values[seq_len(q)]))
   list(projection = e$projection, index = value, values = value, kept = 1L,

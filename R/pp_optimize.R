@@ -75,16 +75,25 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
       return(fit)
     }
   }
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
-  check_rank(plan, q)
-  if (index == "lr" && !is.null(plan$problem))
-    stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
   divisors <- check_scale(scale, d$x, d$vars)
+  if (is.null(divisors)) check_reach(d$x, d$vars)
   if (!is.null(start)) {
     if (search == "exact")
       stop_arg("`start` continues a stochastic search; `search` = \"exact\" takes none.")
     start <- check_start(start, d$x, q, divisors, d$vars)
   }
+  # Every stage works on the columns of divisors far from 1 in exactly
+  # changed units, with their divisors alike: the same standardised data.
+  given_divisors <- divisors
+  units <- divisor_units(divisors)
+  if (any(units != 0L)) {
+    d$x <- scaled_data(d$x, units)
+    divisors <- scaled_data(divisors, units)
+  }
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
+  check_rank(plan, q)
+  if (index == "lr" && !is.null(plan$problem))
+    stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
   # them, and every rating, are the same to the bit.
@@ -160,7 +169,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                    if (!is.null(degenerate)) NA_real_ else
                      optimum_value(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index,
                                    q, lambda, r, rated_divisors),
-                 scale = divisors, refine = refine && search != "exact",
+                 scale = given_divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  informed_from = found$informed_from,
                  exact = found$exact,

@@ -26,6 +26,14 @@ pp_optimum.default <- function(x, class,
                               scale = if (is.null(divisors)) FALSE else divisors[zero$keep],
                               na.action = stats::na.pass))
   }
+  divisors <- check_scale(scale, d$x)
+  if (is.null(divisors)) check_reach(d$x, d$vars)
+  # As in pp_optimize(): divisors far from 1 in exactly changed units.
+  units <- divisor_units(divisors)
+  if (any(units != 0L)) {
+    d$x <- scaled_data(d$x, units)
+    divisors <- scaled_data(divisors, units)
+  }
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
   plan <- if (index %in% c("gini", "entropy")) list(exponent = 0L) else
@@ -35,7 +43,6 @@ pp_optimum.default <- function(x, class,
   # attained (see pp_optimize()).
   if (index != "lr" && !is.null(plan$problem)) return(NA_real_)
   exponent <- plan$exponent
-  divisors <- check_scale(scale, d$x)
   # Classes that separate perfectly: the Lr index grows without bound.
   if (index == "lr" && !is.null(separating_projection(d$x, d$codes, d$sizes, q, divisors)))
     return(Inf)
