@@ -6,8 +6,14 @@
 # range of doubles. Multiplying by a power of two is exact: every mean, sum,
 # product and determinant the index forms is multiplied by a power of two as
 # well, so no bit of a well-scaled problem changes, and data that already
-# lie in that range are passed on untouched. The PDA index is left alone: its
-# penalty n * lambda is in the units of the data, so its value depends on them.
+# lie in that range are passed on untouched. The PDA index with a penalty is
+# left alone: its penalty n * lambda is in the units of the data, so its value
+# depends on them (without one it is the LDA index).
+#
+# The LDA, scaled LDA and split indices of data as they stand do not change
+# either when one column is multiplied by a number: where the columns' sizes
+# lie too far apart for one power of two, pp_index() hands the library each
+# column times a power of two of its own.
 
 # log2 of the band a denominator may lie in without rescaling (2^0 is 1e8
 # times the library's floor of 1e-8; 2^960 is far from the largest double,
@@ -70,13 +76,12 @@ column_units <- function(spread) {
 columns_extreme <- function(spread)
   any(abs(column_units(spread)) > .column_band)
 
-# The columns whose half range lies outside 2^-400 to 2^400, named for a
-# message ("" when there are none).
+# The columns whose half range lies above 2^400, where sums of squares can
+# overflow, named for a message ("" when there are none).
 extreme_note <- function(x, vars = colnames(x)) {
-  spread <- column_spread(x)
-  far <- abs(column_units(spread)) > .column_band & !spread$constant
+  far <- -column_units(column_spread(x)) > .column_band
   if (!any(far)) return("")
-  sprintf(" (the half range of %s lies outside 2^-400 to 2^400)", quote_names(vars[far]))
+  sprintf(" (the half range of %s lies above 2^%d)", quote_names(vars[far]), .column_band)
 }
 
 # log2 of the widest ratio of two columns' half ranges that a projection
@@ -270,8 +275,6 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
   } else {
     size <- logdet - sum(shift)
   }
-  # The PDA index (here without penalty) keeps the units of the data.
-  if (index == "pda") return(plan)
   plan$exponent <- unit_exponent(size, 2 * q)
   # With columns of sizes far apart, the geometric mean lies far below the
   # largest column, whose projections' determinants must not overflow: at

@@ -411,6 +411,20 @@ fit <- pp_optimize(x, class, q = 2)
   \code{x}. A search whose index value cannot be computed ends with a
   warning; Lr data without any within-class spread are refused.
 
+  Each column may be in units of its own, however far from the others: with
+  \code{scale = TRUE} (or divisors), a column whose divisor lies outside
+  \eqn{2^{-450}}{2^-450} to \eqn{2^{450}}{2^450} (a standard deviation of
+  1e-300 or 1e300, or a subnormal one) is searched in exactly changed units,
+  a power of two times its own, with its divisor alike, so that the
+  standardised data, the search and its value are what they are in ordinary
+  units, and \code{predict()} projects new rows the same way.
+  (\code{coef(fit, original = TRUE)} divides by the divisors as given, which
+  for a subnormal divisor may overflow.) With \code{scale = FALSE} the
+  projection is orthonormal for the variables as given: columns whose half
+  ranges lie more than \eqn{2^{900}}{2^900} apart cannot both be weighed by
+  one such projection in doubles, and the call stops naming the largest and
+  the smallest of them.
+
   The best value of the LDA, scaled LDA and PDA indices and of the Lr index
   with \code{r = 2} over all \eqn{p \times q}{p x q} orthonormal projections
   (in the space searched) has a closed form (see \code{\link{pp_optimum}});
