@@ -125,8 +125,8 @@ class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FA
   # Pre-scaled data have the means of the scaled data, summed block by
   # block, so that no class sum overflows; the deviations are then in those
   # units already.
-  apart <- any(pre != 0L)
-  if (apart) {
+  prescaled <- any(pre != 0L)
+  if (prescaled) {
     sums <- matrix(0, length(sizes), p)
     for (first in blocks) {
       rows <- first:min(n, first + block - 1L)
@@ -144,9 +144,8 @@ class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FA
   for (first in blocks) {
     if (first > 1L && ((first - 1L) %/% block) %% every == 0L) release_memory(x, full = FALSE)
     rows <- first:min(n, first + block - 1L)
-    dev <- if (apart)
-      scaled_data(x[rows, , drop = FALSE], pre) - means[codes[rows], , drop = FALSE]
-    else scaled_data(x[rows, , drop = FALSE] - means[codes[rows], , drop = FALSE], pre)
+    dev <- (if (prescaled) scaled_data(x[rows, , drop = FALSE], pre) else
+      x[rows, , drop = FALSE]) - means[codes[rows], , drop = FALSE]
     if (spread) {
       largest <- pmax(largest, vapply(seq_len(p), function(j) max(abs(dev[, j])), numeric(1)))
       next
@@ -157,7 +156,6 @@ class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FA
   if (spread) return(list(spread = largest))
   overall <- colSums(means * sizes) / n
   between <- sweep(means, 2L, overall)
-
   b <- if (scaled) crossprod(between) else crossprod(between * sqrt(sizes))
   list(within = w, total = w + b)
 }
@@ -262,7 +260,7 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
   # multiplied entry (j, k) by 2^(pre_j + pre_k).
   shift <- rep_len(2 * pre, p)
   logdet <- as.numeric(determinant(s$total, logarithm = TRUE)$modulus) / log(2)
-  if (by_column && index != "lr") {
+  if (by_column) {
     # Columns apart, rated as they stand: each column at its pre-scaled
     # size, and one power of two more for the determinant of those.
     plan$exponent <- pre + unit_exponent(logdet, 2 * q)

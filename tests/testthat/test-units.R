@@ -146,6 +146,12 @@ test_that("a default search of columns in units far apart finds what it finds in
     expect_equal(predict(fit, extreme[[name]])$x, fit$projected, info = info)
     expect_true(all(is.finite(fit$projected)), info = info)
   }
+  # The default optimum of the PDA index is that of the standardised
+  # variables, whatever their units (it was NA for data in units of 1e-200,
+  # whose squares underflowed before the division).
+  for (s in c(1e-200, 1e200))
+    expect_equal(pp_optimum(x4 * s, sp, "pda", q = 2), pp_optimum(x4, sp, "pda", q = 2),
+                 tolerance = 1e-12, info = s)
   # scale = FALSE: the variables as given. Columns 2^800 apart are searched
   # (the exact LDA projection reaches the optimum of ordinary units); columns
   # 1e600 apart are more than doubles can weigh in one orthonormal
