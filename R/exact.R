@@ -41,8 +41,8 @@ zero_weight_columns <- function(x, vars = colnames(x)) {
              vapply(which(!is.na(copy_of)), function(j)
                sprintf("`%s` repeats `%s`", vars[j], vars[copy_of[j]]), ""))
   list(keep = which(!zero),
-       note = sprintf("%s: weight 0 on those columns, and the exact projection of the others",
-                      paste(parts, collapse = "; ")))
+       note = sprintf("%s: weight 0 on %s, and the exact projection of the other columns",
+                      paste(parts, collapse = "; "), if (sum(zero) == 1L) "it" else "them"))
 }
 
 # The exact projection of checked data x for the variables divided by
