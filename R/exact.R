@@ -15,6 +15,36 @@ has_exact <- function(index, r) {
   index %in% c("lda", "lda_scaled", "pda") || (index == "lr" && r == 2L)
 }
 
+# Columns the closed form gives weight 0: constant columns, which carry no
+# class information, and exact copies of an earlier column (the first is
+# kept). Either leaves W singular, so the eigenproblem of all the columns has
+# no solution, while the other columns' exact projection, with zeros for
+# these, is the best projection that puts no weight on them. Returns the
+# columns kept and a sentence that names the others, or NULL when every
+# column counts. One pass for the ranges and one for the sums; only columns
+# of equal sums are compared.
+zero_weight_columns <- function(x, vars = colnames(x)) {
+  constant <- column_spread(x)$constant
+  sums <- colSums(x)
+  copy_of <- rep(NA_integer_, ncol(x))
+  for (j in which(!constant & duplicated(sums))) {
+    for (k in which(sums[seq_len(j - 1L)] == sums[[j]] & !constant[seq_len(j - 1L)] &
+                    is.na(copy_of[seq_len(j - 1L)]))) {
+      if (all(x[, j] == x[, k])) { copy_of[j] <- k; break }
+    }
+  }
+  zero <- constant | !is.na(copy_of)
+  if (!any(zero)) return(NULL)
+  named <- function(j) if (length(j) == 1L) sprintf("`%s` is", vars[j]) else
+    sprintf("%s are", quote_names(vars[j]))
+  parts <- c(if (any(constant)) paste(named(which(constant)), "constant"),
+             vapply(which(!is.na(copy_of)), function(j)
+               sprintf("`%s` repeats `%s`", vars[j], vars[copy_of[j]]), ""))
+  list(keep = which(!zero),
+       note = sprintf("%s: weight 0 on %s, and the exact projection of the other columns",
+                      paste(parts, collapse = "; "), if (sum(zero) == 1L) "it" else "them"))
+}
+
 # The exact projection of checked data x for the variables divided by
 # `divisors` (as given for NULL): a p x q matrix with orthonormal columns in
 # canonical form, its eigenvalues, the number of directions that carry class
@@ -39,8 +69,7 @@ exact_trace_ratio <- function(x, codes, sizes, q, divisors = NULL) {
   unit <- mean(diag(w))
   if (!is.finite(unit) || unit <= 0) return(list(projection = NULL, singular = TRUE))
   b <- b / unit; w <- w / unit
-  wl <- eigen(w, symmetric = TRUE, only.values = TRUE)$values
-  if (sum(wl <= max(wl) * 1e-12) >= q) return(list(projection = NULL, singular = TRUE))
+  if (ncol(within_null_space(w)) >= q) return(list(projection = NULL, singular = TRUE))
   lead <- function(m) {
     e <- eigen((m + t(m)) / 2, symmetric = TRUE)
     list(vectors = e$vectors[, seq_len(q), drop = FALSE], values = e$values)
@@ -62,6 +91,38 @@ exact_trace_ratio <- function(x, codes, sizes, q, divisors = NULL) {
   list(projection = canonical_signs(a), values = e$values, ratio = rho,
        informative = if (is.null(l)) NA_integer_ else informative_rank(l$values),
        singular = FALSE)
+}
+
+# An orthonormal basis (p x k) of the directions along which W, scaled to a
+# sane range, vanishes up to rounding: its eigenvectors of eigenvalue at most
+# 1e-12 times the largest.
+within_null_space <- function(w) {
+  values <- eigen(w, symmetric = TRUE, only.values = TRUE)$values
+  null <- values <= max(values) * 1e-12
+  if (!any(null)) return(matrix(0, nrow(w), 0L))
+  e <- eigen(w, symmetric = TRUE)
+  e$vectors[, e$values <= max(e$values) * 1e-12, drop = FALSE]
+}
+
+# Classes that separate perfectly: q orthonormal directions (for the
+# variables divided by `divisors`) along which every class is constant while
+# the class means differ, so that a within-class part as small as one likes
+# comes with a between part that stays. The Lr index then has no maximum.
+# The basis of W's null space is turned so that its first columns carry the
+# most between-class spread. NULL when W leaves fewer than q such
+# directions or the classes do not differ along them.
+separating_projection <- function(x, codes, sizes, q, divisors = NULL) {
+  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors)
+  unit <- mean(diag(s$within))
+  if (!is.finite(unit) || unit <= 0 || !all(is.finite(s$between))) return(NULL)
+  null <- within_null_space(s$within / unit)
+  if (ncol(null) < q) return(NULL)
+  b <- s$between / unit
+  m <- crossprod(null, b %*% null)
+  e <- eigen((m + t(m)) / 2, symmetric = TRUE)
+  # Between-class spread along the null space at the rounding level of B.
+  if (e$values[1L] <= max(diag(b)) * 1e-12) return(NULL)
+  canonical_signs(null %*% e$vectors[, seq_len(q), drop = FALSE])
 }
 
 # Generalised eigenvalues (largest first) and eigenvectors of (B, W) through

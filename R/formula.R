@@ -113,6 +113,7 @@ formula_data <- function(call, env) {
   if (attr(terms, "response") == 0L)
     stop_arg("`formula` must have the classes on its left-hand side, as in `Species ~ .`.")
   class <- stats::model.response(frame)
+  refuse_integer64(frame[-attr(terms, "response")], "data")
   x <- tryCatch(stats::model.matrix(terms, frame), error = function(e)
     stop_arg(sprintf("the variables of `formula` could not be coded: %s",
                      conditionMessage(e))))

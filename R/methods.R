@@ -8,6 +8,8 @@ print.pp_projection <- function(x, digits = 4L, ...) {
   cat("Index value:", format(x$index_value, digits = 8L), "\n")
   if (is.null(x$optimum) || is.na(x$optimum)) {
     cat("Optimum: no closed form for this index\n")
+  } else if (is.infinite(x$optimum)) {
+    cat("Optimum: none, the index is unbounded (the classes separate perfectly)\n")
   } else {
     cat("Optimum:", format(x$optimum, digits = 8L),
         sprintf("(relative gap %s)\n", format(relative_gap(x), digits = 3L)))

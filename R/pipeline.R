@@ -11,8 +11,15 @@ default_search <- function(index, r) if (has_exact(index, r)) "exact" else "anne
 exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
   e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors)
   if (is.null(e$projection)) return(NULL)
-  value <- rate_quiet(x %*% original_coefficients(e$projection, divisors),
-                      codes, sizes, index, r, lambda)$value
+  z <- x %*% original_coefficients(e$projection, divisors)
+  rated <- rate_quiet(z, codes, sizes, index, r, lambda)
+  # Columns of sizes far apart (scale = FALSE) can leave the projected data
+  # far from the units of the data: those are then rated in units of their
+  # own, as pp_index() rates them (the PDA index keeps its units).
+  if (rated$vanished > 0 || !is.finite(rated$value))
+    rated <- rate_quiet(scaled_data(z, unit_plan(z, codes, sizes, index, q, r, lambda)$exponent),
+                        codes, sizes, index, r, lambda)
+  value <- rated$value
   # The same numbers optimum_value() gives, from the eigenproblem solved here.
   optimum <- if (index == "lr") sqrt(e$ratio) else 1 - prod(1 / (1 + e$values[seq_len(q)]))
   list(projection = e$projection, index = value, values = value, kept = 1L,
@@ -414,6 +421,15 @@ print_search_notes <- function(x) {
                   if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
                   if (x$q > k + 1L) "" else "s"))
   }
+  if (!is.null(x$separated))
+    cat("Separating projection: every class is constant along it and the class means ",
+        "differ,\n  so the index has no maximum and no search ran; the library rates it ",
+        format(x$index_value), ",\n  ",
+        if (x$separated) "as its within-class part vanished (below 1e-8).\n"
+        else "from a within-class part that rounding alone leaves.\n", sep = "")
+  if (!is.null(x$zero_weight))
+    cat(strwrap(paste0("Columns left out: ", x$zero_weight, "."), width = 78L, exdent = 2L),
+        sep = "\n")
   if (isTRUE(x$informed > 0L)) {
     from <- x$informed_from
     # fits made before the starts said where they came from

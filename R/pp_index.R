@@ -14,14 +14,15 @@ pp_index.default <- function(x, class,
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, ncol(d$x), r, lambda, d$vars)
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, ncol(d$x), r, lambda, d$vars, columns = TRUE)
   if (!is.null(plan$problem)) return(index_na(index, plan$problem))
   value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda,
                        threads)
   # NA has been warned about already (a vanished denominator); NaN and
   # infinities come from sums that overflowed.
   if (is.nan(value) || is.infinite(value))
-    return(index_na(index, "its sums or determinants leave the range of doubles"))
+    return(index_na(index, paste0("its sums or determinants leave the range of doubles",
+                                  extreme_note(d$x, d$vars))))
   value
 }
 

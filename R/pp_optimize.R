@@ -49,16 +49,51 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   if (is.null(restarts)) restarts <- if (many) .lr_restarts else 4L
   restarts <- check_restarts(restarts)
   if (!is.null(threads)) threads <- check_threads(threads)
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
-  check_rank(plan, q)
-  if (index == "lr" && !is.null(plan$problem))
-    stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
+  if (search == "exact") {
+    zero <- zero_weight_columns(d$x, d$vars)
+    if (!is.null(zero) && length(zero$keep) >= q) {
+      warning(sprintf("%s.", zero$note), call. = FALSE)
+      divisors <- check_scale(scale, d$x, d$vars)
+      kept <- d$x[, zero$keep, drop = FALSE]
+      colnames(kept) <- d$vars[zero$keep]
+      args <- list(kept, d$factor, index = index, q = q, temperature = temperature,
+                   decay = decay, energy = energy, r = r, lambda = lambda,
+                   restarts = restarts, scale = if (is.null(divisors)) FALSE else
+                     divisors[zero$keep], refine = refine, threads = threads,
+                   na.action = stats::na.pass)
+      if (search_given) args$search <- search
+      fit <- do.call(pp_optimize.default, args)
+      # The fit of the other columns, for all of them: zero rows for the
+      # columns left out, which add nothing to the projected data.
+      projection <- matrix(0, ncol(d$x), q, dimnames = list(d$vars, colnames(fit$projection)))
+      projection[zero$keep, ] <- fit$projection
+      fit$projection <- projection
+      fit$scale <- divisors
+      fit$zero_weight <- zero$note
+      fit$na.action <- d$na.action
+      fit$call <- call
+      return(fit)
+    }
+  }
   divisors <- check_scale(scale, d$x, d$vars)
+  if (is.null(divisors)) check_reach(d$x, d$vars)
   if (!is.null(start)) {
     if (search == "exact")
       stop_arg("`start` continues a stochastic search; `search` = \"exact\" takes none.")
     start <- check_start(start, d$x, q, divisors, d$vars)
   }
+  # Every stage works on the columns of divisors far from 1 in exactly
+  # changed units, with their divisors alike: the same standardised data.
+  given_divisors <- divisors
+  units <- divisor_units(divisors)
+  if (any(units != 0L)) {
+    d$x <- scaled_data(d$x, units)
+    divisors <- scaled_data(divisors, units)
+  }
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
+  check_rank(plan, q)
+  if (index == "lr" && !is.null(plan$problem))
+    stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
   # them, and every rating, are the same to the bit.
@@ -73,7 +108,27 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # variance, rated 0, and its optimum would not be attained.
   degenerate <- if (index != "lr") plan$problem
   found <- NULL
-  if (search == "exact") {
+  # Classes that separate perfectly leave the Lr index without a maximum: no
+  # search, the projection along which they separate, and the library's
+  # rating of it.
+  separated <- if (index == "lr")
+    separating_projection(d$x, d$codes, d$sizes, q, divisors)
+  if (!is.null(separated)) {
+    value <- rate_quiet(scaled_data(d$x, plan$exponent) %*%
+                          original_coefficients(separated, rated_divisors),
+                        d$codes, d$sizes, index, r, lambda)
+    warning(sprintf(paste("The classes separate perfectly: along %d orthonormal direction%s",
+                          "every class is constant and the class means differ, so the Lr",
+                          "index has no maximum. No search ran; the projection returned is",
+                          "one such, rated %s%s."), q, if (q == 1L) "" else "s",
+                    format(value$value, digits = 8L),
+                    if (value$vanished > 0) " (its within-class part vanished)" else ""),
+            call. = FALSE)
+    found <- list(projection = separated, index = value$value, values = value$value,
+                  kept = 1L, optimum = Inf, separated = value$vanished > 0)
+    search <- "exact"
+  }
+  if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
       found <- exact_stage(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, q, r,
                            lambda, rated_divisors)
@@ -114,11 +169,12 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                    if (!is.null(degenerate)) NA_real_ else
                      optimum_value(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index,
                                    q, lambda, r, rated_divisors),
-                 scale = divisors, refine = refine && search != "exact",
+                 scale = given_divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  informed_from = found$informed_from,
                  exact = found$exact,
                  doubt = if (has_exact(index, r)) NULL else restart_doubt(found$values),
+                 separated = found$separated,
                  tuning = tuning, na.action = d$na.action, call = call),
             class = "pp_projection")
 }

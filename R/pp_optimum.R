@@ -1,12 +1,13 @@
 # The best value an index can reach over all orthonormal p x q projections,
-# where it has a closed form; with `scale` as in pp_optimize(), over the
-# projections orthonormal for the variables so divided. A generic: default
-# and formula methods.
+# where it has a closed form; with `scale` as in pp_optimize(), and with its
+# default, over the projections orthonormal for the variables so divided, so
+# that a default fit is measured against the optimum of its own space. A
+# generic: default and formula methods.
 pp_optimum <- function(x, ...) UseMethod("pp_optimum")
 
 pp_optimum.default <- function(x, class,
                                index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-                               q = 1, r = 1, lambda = 0.1, scale = FALSE,
+                               q = 1, r = 1, lambda = 0.1, scale = TRUE,
                                na.action = getOption("na.action"), ...) {
   check_dots(...)
   index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
@@ -14,6 +15,25 @@ pp_optimum.default <- function(x, class,
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
   lambda <- check_lambda(lambda)
+  # The optimum of the projections that pp_optimize() returns for data with
+  # constant or repeated columns: weight 0 on those.
+  zero <- if (has_exact(index, r)) zero_weight_columns(d$x, d$vars)
+  if (!is.null(zero) && length(zero$keep) >= q) {
+    divisors <- check_scale(scale, d$x)
+    kept <- d$x[, zero$keep, drop = FALSE]
+    colnames(kept) <- d$vars[zero$keep]
+    return(pp_optimum.default(kept, d$factor, index = index, q = q, r = r, lambda = lambda,
+                              scale = if (is.null(divisors)) FALSE else divisors[zero$keep],
+                              na.action = stats::na.pass))
+  }
+  divisors <- check_scale(scale, d$x)
+  if (is.null(divisors)) check_reach(d$x, d$vars)
+  # As in pp_optimize(): divisors far from 1 in exactly changed units.
+  units <- divisor_units(divisors)
+  if (any(units != 0L)) {
+    d$x <- scaled_data(d$x, units)
+    divisors <- scaled_data(divisors, units)
+  }
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
   plan <- if (index %in% c("gini", "entropy")) list(exponent = 0L) else
@@ -23,7 +43,9 @@ pp_optimum.default <- function(x, class,
   # attained (see pp_optimize()).
   if (index != "lr" && !is.null(plan$problem)) return(NA_real_)
   exponent <- plan$exponent
-  divisors <- check_scale(scale, d$x)
+  # Classes that separate perfectly: the Lr index grows without bound.
+  if (index == "lr" && !is.null(separating_projection(d$x, d$codes, d$sizes, q, divisors)))
+    return(Inf)
   optimum_value(scaled_data(d$x, exponent), d$codes, d$sizes, index, q, lambda, r,
                 if (is.null(divisors)) NULL else scaled_data(divisors, exponent))
 }

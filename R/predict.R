@@ -154,7 +154,10 @@ formula_response <- function(terms, newdata, omitted) {
 # standardised its data, the projection's rows are divided by the same
 # divisors, as for the training rows.
 project_rows <- function(object, x) {
-  x %*% original_coefficients(object$projection, object$scale)
+  # Columns of divisors far from 1 in exactly changed units (divisor_units()).
+  units <- divisor_units(object$scale)
+  scaled_data(x, units) %*%
+    original_coefficients(object$projection, scaled_data(object$scale, units))
 }
 
 predict.pp_projection <- function(object, newdata, prior = prop.table(table(object$class)),

@@ -66,6 +66,20 @@ column_blocks <- function(n, p) {
   split(seq_len(p), (seq_len(p) - 1L) %/% width)
 }
 
+# Divisors far from 1, outside 2^-450 to 2^450 (a standard deviation of data
+# in units far from 1, or a subnormal one), make coefficients that over- or
+# underflow and standardised data that reach the library only after its
+# squares have left the range of doubles. The columns of such divisors are
+# taken in exactly changed units instead: times the power of two per column
+# returned here (0 for the others; 0L when there are none), with their
+# divisors alike, which leaves the standardised data as they were.
+divisor_units <- function(divisors) {
+  if (is.null(divisors)) return(0L)
+  k <- -as.integer(round(log2(divisors)))
+  k[abs(k) <= 450L] <- 0L
+  if (all(k == 0L)) 0L else k
+}
+
 # Coefficients that give the same projected data from the variables as
 # given: the projection's rows divided by the divisors.
 original_coefficients <- function(projection, divisors) {

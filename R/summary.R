@@ -27,6 +27,7 @@ summary.pp_projection <- function(object, ...) {
                  projection = object$projection, na.action = object$na.action,
                  restarts = object$restarts,
                  levels = object$levels, scale = object$scale, exact = object$exact,
+                 zero_weight = object$zero_weight, separated = object$separated,
                  informed = object$informed, informed_from = object$informed_from,
                  doubt = object$doubt),
             class = "summary.pp_projection")
@@ -43,6 +44,8 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
   cat("\nIndex value:", format(x$index_value, digits = 8L), "\n")
   if (is.na(x$optimum)) {
     cat("Optimum:     no closed form for this index\n")
+  } else if (is.infinite(x$optimum)) {
+    cat("Optimum:     none, the index is unbounded (the classes separate perfectly)\n")
   } else {
     cat("Optimum:    ", format(x$optimum, digits = 8L),
         sprintf("(relative gap %s)\n", format(x$relative_gap, digits = 3L)))

@@ -6,8 +6,14 @@
 # range of doubles. Multiplying by a power of two is exact: every mean, sum,
 # product and determinant the index forms is multiplied by a power of two as
 # well, so no bit of a well-scaled problem changes, and data that already
-# lie in that range are passed on untouched. The PDA index is left alone: its
-# penalty n * lambda is in the units of the data, so its value depends on them.
+# lie in that range are passed on untouched. The PDA index with a penalty is
+# left alone: its penalty n * lambda is in the units of the data, so its value
+# depends on them (without one it is the LDA index).
+#
+# The LDA, scaled LDA and split indices of data as they stand do not change
+# either when one column is multiplied by a number: where the columns' sizes
+# lie too far apart for one power of two, pp_index() hands the library each
+# column times a power of two of its own.
 
 # log2 of the band a denominator may lie in without rescaling (2^0 is 1e8
 # times the library's floor of 1e-8; 2^960 is far from the largest double,
@@ -16,14 +22,16 @@
 .unit_band <- c(0, 960)
 .unit_target <- 498
 
-# The data a native call rates: x itself, or x times 2^exponent.
+# The data a native call rates: x itself, or x times 2^exponent; with one
+# exponent per column of a matrix, each column times its own power.
 scaled_data <- function(x, exponent) {
-  if (exponent == 0L) return(x)
-  if (abs(exponent) <= 1000L) return(x * 2^exponent)
+  if (all(exponent == 0L)) return(x)
+  power <- function(e) if (length(e) > 1L && is.matrix(x)) rep(2^e, each = nrow(x)) else 2^e
+  if (all(abs(exponent) <= 1000L)) return(x * power(exponent))
   # In two steps when 2^exponent itself is not a double; each step moves the
   # numbers towards their final size, so neither overflows on the way.
   half <- exponent %/% 2L
-  x * 2^half * 2^(exponent - half)
+  x * power(half) * power(exponent - half)
 }
 
 # The power of two that moves a magnitude of 2^log2_size into the band, in
@@ -51,6 +59,60 @@ column_spread <- function(x) {
        magnitude = pmax(abs(lim[1L, ]), abs(lim[2L, ])))
 }
 
+# log2 of the largest half range of a column from which its squares, summed
+# over the rows, stay well inside the range of doubles (and of the smallest).
+.column_band <- 400
+
+# The power of two per column that puts its half range between 1 and 2 (0
+# for a constant column): an exact change of each column's units.
+column_units <- function(spread) {
+  size <- log2(spread$range)
+  size[spread$constant] <- 0
+  -as.integer(floor(size))
+}
+
+# Whether some column's half range lies outside 2^-400 to 2^400, where its
+# squares or class sums could under- or overflow.
+columns_extreme <- function(spread)
+  any(abs(column_units(spread)) > .column_band)
+
+# The columns whose half range lies above 2^400, where sums of squares can
+# overflow, named for a message ("" when there are none).
+extreme_note <- function(x, vars = colnames(x)) {
+  far <- -column_units(column_spread(x)) > .column_band
+  if (!any(far)) return("")
+  sprintf(" (the half range of %s lies above 2^%d)", quote_names(vars[far]), .column_band)
+}
+
+# log2 of the widest ratio of two columns' half ranges that a projection
+# orthonormal for the variables as given can weigh in doubles: beyond it the
+# squares of the smallest column vanish beside those of the largest.
+.column_reach <- 900
+
+# For scale = FALSE: a stop naming the largest and the smallest column when
+# their half ranges lie further apart than that.
+check_reach <- function(x, vars = colnames(x)) {
+  spread <- column_spread(x)
+  size <- -column_units(spread)
+  size[spread$constant] <- NA
+  if (all(is.na(size)) || max(size, na.rm = TRUE) - min(size, na.rm = TRUE) <= .column_reach)
+    return(invisible())
+  big <- which.max(size); small <- which.min(size)
+  stop_arg(sprintf(paste("the half ranges of `%s` (2^%d) and `%s` (2^%d) lie more than 2^%d",
+                         "apart, too far for a projection orthonormal for the variables as",
+                         "given (scale = FALSE) to weigh both in doubles; use scale = TRUE,",
+                         "or give those columns units closer to each other."),
+                   vars[big], size[big], vars[small], size[small], .column_reach))
+}
+
+# Whether the columns' sizes lie so far apart (more than 2^400 between the
+# largest and the smallest half range) that no one power of two puts the
+# squares of all of them inside the range of doubles.
+columns_apart <- function(spread) {
+  size <- column_units(spread)[!spread$constant]
+  length(size) > 1L && max(size) - min(size) > .column_band
+}
+
 # The within-class and total scatter matrices of the LDA (or, with scaled =
 # TRUE, the scaled LDA) index or, with spread = TRUE, the largest within-class
 # deviation of each column instead, all of the data times 2^pre. One pass
@@ -58,16 +120,32 @@ column_spread <- function(x) {
 # data is made.
 class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FALSE) {
   n <- nrow(x); p <- ncol(x)
-  means <- rowsum(x, codes, reorder = TRUE) / sizes
-  w <- matrix(0, p, p)
-  largest <- numeric(p)
   block <- max(1L, 2^16 %/% p)
   blocks <- seq(1L, n, by = block)
+  # Pre-scaled data have the means of the scaled data, summed block by
+  # block, so that no class sum overflows; the deviations are then in those
+  # units already.
+  prescaled <- any(pre != 0L)
+  if (prescaled) {
+    sums <- matrix(0, length(sizes), p)
+    for (first in blocks) {
+      rows <- first:min(n, first + block - 1L)
+      part <- rowsum(scaled_data(x[rows, , drop = FALSE], pre), codes[rows], reorder = TRUE)
+      at <- as.integer(rownames(part))
+      sums[at, ] <- sums[at, ] + part
+    }
+    means <- sums / sizes
+  } else {
+    means <- rowsum(x, codes, reorder = TRUE) / sizes
+  }
+  w <- matrix(0, p, p)
+  largest <- numeric(p)
   every <- max(1L, length(blocks) %/% 8L)
   for (first in blocks) {
     if (first > 1L && ((first - 1L) %/% block) %% every == 0L) release_memory(x, full = FALSE)
     rows <- first:min(n, first + block - 1L)
-    dev <- scaled_data(x[rows, , drop = FALSE] - means[codes[rows], , drop = FALSE], pre)
+    dev <- (if (prescaled) scaled_data(x[rows, , drop = FALSE], pre) else
+      x[rows, , drop = FALSE]) - means[codes[rows], , drop = FALSE]
     if (spread) {
       largest <- pmax(largest, vapply(seq_len(p), function(j) max(abs(dev[, j])), numeric(1)))
       next
@@ -77,7 +155,7 @@ class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FA
   }
   if (spread) return(list(spread = largest))
   overall <- colSums(means * sizes) / n
-  between <- scaled_data(sweep(means, 2L, overall), pre)
+  between <- sweep(means, 2L, overall)
   b <- if (scaled) crossprod(between) else crossprod(between * sqrt(sizes))
   list(within = w, total = w + b)
 }
@@ -109,9 +187,13 @@ quote_names <- function(names) paste0("`", names, "`", collapse = ", ")
 # The checks and the exponent of one rating or search on checked data:
 # `problem` is NULL or the reason the index cannot be computed, `rank` the
 # centred rank for the LDA indices, `exponent` the power of two the data are
-# rated in. q is the number of columns the index sees.
+# rated in. q is the number of columns the index sees. With `columns`, for a
+# rating of the data as they stand, the indices that do not change when one
+# column is multiplied by a number (LDA, scaled LDA, PDA without penalty,
+# Gini, entropy) take a power of two per column when the columns' sizes lie
+# too far apart for one (columns_apart()): `exponent` is then one per column.
 unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
-                      vars = colnames(x)) {
+                      vars = colnames(x), columns = FALSE) {
   n <- nrow(x); p <- ncol(x)
   plan <- list(problem = NULL, rank = NA_integer_, exponent = 0L)
   if (index == "pda" && lambda > 0) return(plan)
@@ -123,24 +205,27 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
     plan$rank <- 0L
     return(plan)
   }
+  # Pre-scaling that puts each half range between 1 and 2, for data whose
+  # squares could overflow or underflow, or whose columns are rated each in
+  # units of its own; other data are summed as they are.
+  by_column <- columns && columns_apart(spread)
+  pre <- if (by_column || columns_extreme(spread)) column_units(spread) else 0L
   if (index %in% c("gini", "entropy")) {
-    plan$exponent <- unit_exponent(log2(max(range)), 1, band = c(-500, 500), target = 0)
+    # The split indices see the order of each column's values only.
+    plan$exponent <- if (by_column) pre else
+      unit_exponent(log2(max(range)), 1, band = c(-500, 500), target = 0)
     return(plan)
   }
-  # Pre-scaling that puts the largest half range between 1 and 2, for data
-  # whose squares could overflow or underflow; other data are summed as
-  # they are.
-  top <- log2(max(range))
-  pre <- if (abs(top) > 400) -as.integer(floor(top)) else 0L
   s <- class_scatter(x, codes, sizes, scaled = index == "lda_scaled", pre = pre,
                      spread = index == "lr")
   if (index == "lr") {
-    within <- max(s$spread)
+    # The largest deviation of any column, in the units of the data.
+    within <- max(log2(s$spread) - pre)
     # Deviations at the rounding level of the class means, n eps times the
-    # largest magnitude of the data, may come from classes without any
+    # largest magnitude of each column, may come from classes without any
     # spread; those are looked for exactly.
-    rounding <- 4 * n * .Machine$double.eps * scaled_data(max(spread$magnitude), pre)
-    if (within == 0 || (within <= rounding && constant_within(x, codes))) {
+    rounding <- 4 * n * .Machine$double.eps * scaled_data(spread$magnitude, pre)
+    if (within == -Inf || (all(s$spread <= rounding) && constant_within(x, codes))) {
       plan$problem <- paste("every row of `x` equals its class mean, so the within-class",
                             "part of the Lr index is 0")
       return(plan)
@@ -149,8 +234,7 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
     # and a projection's within part can be far smaller still: its largest
     # deviation is moved to the middle of the range whatever it is, so that
     # the r-th powers have the most room on either side.
-    plan$exponent <- unit_exponent(r * (log2(within) - pre), r,
-                                   band = rep(.unit_target, 2L))
+    plan$exponent <- unit_exponent(r * within, r, band = rep(.unit_target, 2L))
     return(plan)
   }
   # The determinant indices: LDA, scaled LDA, and PDA without penalty.
@@ -172,15 +256,30 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
         "have no spread at all along some direction, which makes the ratio of",
         "determinants 0 / 0 in double precision"), within$rank, p)
   }
+  # The sizes of the scatter in the units of the data: pre-scaling by 2^pre
+  # multiplied entry (j, k) by 2^(pre_j + pre_k).
+  shift <- rep_len(2 * pre, p)
+  logdet <- as.numeric(determinant(s$total, logarithm = TRUE)$modulus) / log(2)
+  if (by_column) {
+    # Columns apart, rated as they stand: each column at its pre-scaled
+    # size, and one power of two more for the determinant of those.
+    plan$exponent <- pre + unit_exponent(logdet, 2 * q)
+    return(plan)
+  }
   if (q < p) {
     # A search sees q columns: the total scatter of a q-column projection is
     # about the geometric mean of the columns' total scatter to the power q.
-    size <- q * mean(log2(diag(s$total)[!constant])) - 2 * q * pre
+    size <- q * mean(log2(diag(s$total)[!constant]) - shift[!constant])
   } else {
-    size <- as.numeric(determinant(s$total, logarithm = TRUE)$modulus) / log(2) - 2 * p * pre
+    size <- logdet - sum(shift)
   }
-  # The PDA index (here without penalty) keeps the units of the data.
-  plan$exponent <- if (index == "pda") 0L else unit_exponent(size, 2 * q)
+  plan$exponent <- unit_exponent(size, 2 * q)
+  # With columns of sizes far apart, the geometric mean lies far below the
+  # largest column, whose projections' determinants must not overflow: at
+  # most 2^960 for a projection on it alone.
+  largest <- q * max(log2(diag(s$total)) - shift)
+  if (largest + 2 * q * plan$exponent > .unit_band[2L])
+    plan$exponent <- as.integer(floor((.unit_band[2L] - largest) / (2 * q)))
   plan
 }
 

@@ -33,15 +33,7 @@ check_choice <- function(value, choices, name) {
 # kept apart from the matrix: setting them on a double matrix the caller
 # holds would make R copy its data at the first use.
 check_x <- function(x) {
-  # bit64's integer64 keeps the integer's bits in a double vector, so its
-  # numbers would be read as tiny doubles.
-  wide <- if (is.data.frame(x)) vapply(x, inherits, logical(1), "integer64") else
-    inherits(x, "integer64")
-  if (any(wide))
-    stop_arg(sprintf(paste("`x` must not hold integer64 columns%s: their doubles carry",
-                           "integer bits; convert with as.numeric() first."),
-                     if (is.data.frame(x)) paste0(" (", paste(names(x)[wide], collapse = ", "), ")")
-                     else ""))
+  refuse_integer64(x, "x")
   if (is.data.frame(x)) {
     numeric_cols <- vapply(x, is.numeric, logical(1))
     if (!all(numeric_cols))
@@ -77,6 +69,20 @@ check_x <- function(x) {
 # all the same, as classes of their own, with a warning.
 .numeric_classes <- 10L
 .rows_per_class <- 10
+
+# bit64's integer64 keeps the integer's bits in a double vector, so its
+# numbers would be read as tiny doubles: a data frame (or model frame) with
+# such columns, or such a vector or matrix, is refused, naming the columns.
+refuse_integer64 <- function(x, name) {
+  wide <- if (is.list(x)) vapply(x, inherits, logical(1), "integer64") else
+    inherits(x, "integer64")
+  if (any(wide))
+    stop_arg(sprintf(paste("`%s` must not hold integer64 columns%s: their doubles carry",
+                           "integer bits; convert with as.numeric() first."), name,
+                     if (is.list(x)) paste0(" (", paste(names(x)[wide], collapse = ", "), ")")
+                     else ""))
+  invisible()
+}
 
 # class as group codes 1..g with the true group sizes, unused levels dropped.
 check_class <- function(class, n) {

@@ -26,8 +26,9 @@ pp_index(x, ...)
     \code{getOption("na.action")}. See \code{\link{pp_optimize}}.}
   \item{x}{a numeric matrix or a data frame of numeric columns, one row per
     observation, with finite values (or \code{NA} for \code{na.action}).
-    \code{integer64} columns (package bit64) are refused, since their doubles
-    hold integer bits: convert them with \code{as.numeric()} first.}
+    \code{integer64} columns (package bit64) are refused, here and among the
+    variables of a formula, since their doubles hold integer bits: convert
+    them with \code{as.numeric()} first.}
   \item{class}{the class of every row: a factor, character, integer or
     logical vector of length \code{nrow(x)}; rows with \code{NA} follow
     \code{na.action}; unused factor levels are dropped, and at least two
@@ -74,7 +75,20 @@ pp_index(x, ...)
     index with \code{r} of 1 or 2, not a bit of the value changes (with a
     larger \code{r} the roots may move the last bit).
 
-    The PDA index depends on the units by design: its penalty
+    The LDA, scaled LDA, Gini and entropy indices (and PDA with
+    \code{lambda = 0}) do not change either when one column alone is
+    multiplied by a number. Where the columns' sizes lie so far apart (more
+    than \eqn{2^{400}}{2^400} between their half ranges) that no one power
+    of two holds the squares of all of them, each column is handed to the
+    library times a power of two of its own: columns in units of 1e-300,
+    1e300 and 1 rate as the same data in ordinary units do. The checks below
+    work on each column in units of its own as well, so no rank is lost to
+    the magnitude of a column. The Lr index and PDA with a penalty depend on
+    each column's units: they give the value of the data as given, or
+    \code{NA} with a warning that names the columns whose squares leave the
+    range of doubles.
+
+    The PDA index with a penalty depends on the units by design: its penalty
     \eqn{n \lambda I}{n lambda I} is in the squared units of the data, so
     the same \code{lambda} penalises data in centimetres less than the same
     data in metres. Its data are passed on as they are, and a denominator

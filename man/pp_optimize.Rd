@@ -209,8 +209,15 @@ pp_optimize(x, ...)
     about 1e-12 relative, short of the library's rule that an index
     whose denominator falls below 1e-8 is 0.
 
-    When \eqn{W} is singular, which includes data with constant or
-    linearly dependent columns (as far as the library's determinants
+    Constant columns, and columns that repeat an earlier column exactly,
+    get weight 0: the exact search solves the other columns and returns
+    their projection with zero rows for these (when \code{q} does not
+    exceed the number of other columns), with one warning that names them;
+    \code{zero_weight} in the result and \code{print()} say so, and the
+    coefficients and \code{predict()} keep every column.
+
+    When \eqn{W} is otherwise singular, which includes data with linearly
+    dependent columns (as far as the library's determinants
     resolve them), the index has no finite best projection in closed form
     and \code{optimum} is \code{NA}: an explicit \code{search = "exact"} stops with an error,
     and a call without \code{search} warns and runs the annealing search.
@@ -220,6 +227,17 @@ pp_optimize(x, ...)
     directions along which the class means do not differ; any other
     completion gives the same value, and \code{print()} says so.
     \code{exact} in the result holds the eigenvalues and that number.
+
+    Where the classes separate perfectly, with \eqn{q} orthonormal
+    directions along which every class is constant and the class means
+    differ (for instance with more variables than rows), the Lr index (any
+    \code{r}) has no maximum: it grows without bound towards them. Then no
+    search runs, whatever \code{search} is: the result is such a
+    projection (the null space of \eqn{W} turned to carry the most
+    between-class spread first), with a warning, \code{search = "exact"},
+    \code{optimum = Inf} and \code{separated} set; its
+    \code{index_value} is the library's rating, which is 0 when the
+    projected within-class part falls below 1e-8, as \code{print()} says.
   }
 
   \subsection{The refinement stage}{
@@ -398,6 +416,20 @@ fit <- pp_optimize(x, class, q = 2)
   \code{x}. A search whose index value cannot be computed ends with a
   warning; Lr data without any within-class spread are refused.
 
+  Each column may be in units of its own, however far from the others: with
+  \code{scale = TRUE} (or divisors), a column whose divisor lies outside
+  \eqn{2^{-450}}{2^-450} to \eqn{2^{450}}{2^450} (a standard deviation of
+  1e-300 or 1e300, or a subnormal one) is searched in exactly changed units,
+  a power of two times its own, with its divisor alike, so that the
+  standardised data, the search and its value are what they are in ordinary
+  units, and \code{predict()} projects new rows the same way.
+  (\code{coef(fit, original = TRUE)} divides by the divisors as given, which
+  for a subnormal divisor may overflow.) With \code{scale = FALSE} the
+  projection is orthonormal for the variables as given: columns whose half
+  ranges lie more than \eqn{2^{900}}{2^900} apart cannot both be weighed by
+  one such projection in doubles, and the call stops naming the largest and
+  the smallest of them.
+
   The best value of the LDA, scaled LDA and PDA indices and of the Lr index
   with \code{r = 2} over all \eqn{p \times q}{p x q} orthonormal projections
   (in the space searched) has a closed form (see \code{\link{pp_optimum}});
@@ -488,7 +520,8 @@ fit <- pp_optimize(x, class, q = 2)
     highest).}
   \item{optimum}{the best value the index can reach over all orthonormal
     projections with \code{q} columns, as \code{\link{pp_optimum}} gives it;
-    \code{NA} where there is no closed form.}
+    \code{NA} where there is no closed form, \code{Inf} where the classes
+    separate perfectly.}
   \item{scale}{the divisors of the variables (named), or \code{NULL} for
     \code{scale = FALSE}.}
   \item{refine}{whether the refinement stage ran.}
@@ -496,6 +529,10 @@ fit <- pp_optimize(x, class, q = 2)
     LDA and Lr projections, and for the split indices the plane and
     class-parting directions; 0 or more), the last ones of
     \code{restart_values}.}
+  \item{zero_weight}{for an exact search with constant or repeated
+    columns, the sentence that names them; \code{NULL} otherwise.}
+  \item{separated}{for classes that separate perfectly (see The exact
+    search), whether the library's rating vanished; \code{NULL} otherwise.}
   \item{exact}{for the exact search, a list with \code{eigenvalues} and
     \code{informative}, the number of directions that carry class
     information; \code{NULL} otherwise.}

@@ -17,7 +17,7 @@ pp_optimum(x, ...)
 
 \method{pp_optimum}{default}(x, class,
            index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-           q = 1, r = 1, lambda = 0.1, scale = FALSE,
+           q = 1, r = 1, lambda = 0.1, scale = TRUE,
            na.action = getOption("na.action"), ...)
 }
 \arguments{
@@ -35,12 +35,14 @@ pp_optimum(x, ...)
   \item{r}{the power of the Lr index, a whole number from 1 to 100; only
     \code{r = 2} has a closed-form optimum.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
-  \item{scale}{as in \code{\link{pp_optimize}}: \code{FALSE} (the default)
-    for projections orthonormal in the variables as given, \code{TRUE} for
-    projections orthonormal in the variables divided by their standard
-    deviations (what a default \code{pp_optimize} call searches), or a
-    vector of positive divisors. The LDA and scaled LDA optima do not depend
-    on it (up to rounding); the PDA and Lr optima do.}
+  \item{scale}{as in \code{\link{pp_optimize}}, with the same default:
+    \code{TRUE} (the default) for projections orthonormal in the variables
+    divided by their standard deviations (what a default \code{pp_optimize}
+    call searches, so that a default fit and a default \code{pp_optimum}
+    call measure the same space), \code{FALSE} for projections orthonormal
+    in the variables as given, or a vector of positive divisors. The LDA and
+    scaled LDA optima do not depend on it (up to rounding); the PDA and Lr
+    optima do. A fit's own \code{optimum} is that of its \code{scale}.}
   \item{...}{for the formula method, the arguments of the default method;
     for the default method nothing (an unknown argument is an error).}
 }
@@ -79,8 +81,13 @@ pp_optimum(x, ...)
   The best value, a single number; \code{NA} for the Lr index with
   \code{r} other than 2 and the Gini and entropy indices, which have no
   closed form, and when the within-class matrix is singular (also through
-  constant or linearly dependent columns of \code{x}), where the bound is
-  not attained.
+  linearly dependent columns of \code{x}), where the bound is not
+  attained. Constant columns and exact copies of an earlier column get
+  weight 0, as in the exact search of \code{\link{pp_optimize}}: the
+  value is the optimum of the other columns. \code{Inf} for the Lr index
+  (any \code{r}) when the classes separate perfectly, along \eqn{q}
+  orthonormal directions in which every class is constant and the class
+  means differ: the index is then unbounded.
 }
 \seealso{\code{\link{pp_optimize}}, which stores this value as
   \code{optimum}; \code{\link{pp_index}}}
@@ -90,6 +97,10 @@ pp_optimum(iris[, 1:4], iris$Species, q = 2)
 set.seed(1)
 fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2)
 fit$index_value / pp_optimum(iris[, 1:4], iris$Species, q = 2)
+# The same default scale: a default PDA fit reaches the default optimum.
+fit <- pp_optimize(iris[, 1:4], iris$Species, index = "pda", q = 2)
+fit$index_value / pp_optimum(iris[, 1:4], iris$Species, index = "pda", q = 2)
+fit$index_value / fit$optimum
 pp_optimum(iris[, 1:4], iris$Species, index = "pda", lambda = 0.3)
 pp_optimum(iris[, 1:4], iris$Species, index = "lr", r = 2, q = 2)
 pp_optimum(iris[, 1:4], iris$Species, index = "gini")  # NA

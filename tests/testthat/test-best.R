@@ -78,9 +78,114 @@ test_that("the exact Lr projection (r = 2) reaches the largest trace ratio", {
     rho <- trace_ratio_root(d$x, d$class, q)
     expect_equal(fit$index_value, sqrt(rho), tolerance = 1e-9)
     expect_equal(fit$optimum, sqrt(rho), tolerance = 1e-9)
-    expect_equal(pp_optimum(d$x, d$class, "lr", q = q, r = 2), sqrt(rho), tolerance = 1e-9)
+    expect_equal(pp_optimum(d$x, d$class, "lr", q = q, r = 2, scale = FALSE), sqrt(rho),
+                 tolerance = 1e-9)
     expect_identical(fit$index_value, pp_index(predict(fit, d$x)$x, d$class, "lr", r = 2))
     expect_equal(crossprod(coef(fit)), diag(q), tolerance = 1e-12, ignore_attr = TRUE)
+  }
+})
+
+test_that("pp_optimum measures a default fit against the optimum of its own space", {
+  # Both default to scale = TRUE: the ratio of a default exact fit to the
+  # default optimum is 1 (it was 0.66 for PDA on crabs with the optimum of
+  # the variables as given), and the fit's own optimum is that one.
+  crabs <- crabs_set()
+  cases <- list(list("pda", 1L), list("lr", 2L), list("lda_scaled", 1L))
+  for (d in list(list(x = x4, class = sp), crabs)) for (case in cases) {
+    index <- case[[1]]; r <- case[[2]]
+    info <- paste(ncol(d$x), index)
+    fit <- pp_optimize(d$x, d$class, index = index, q = 2, r = r)
+    best <- pp_optimum(d$x, d$class, index = index, q = 2, r = r)
+    expect_identical(fit$optimum, best, info = info)
+    expect_equal(fit$index_value / best, 1, tolerance = 1e-6, info = info)
+    expect_identical(pp_optimum(d$x, d$class, index = index, q = 2, r = r, scale = FALSE),
+                     pp_optimize(d$x, d$class, index = index, q = 2, r = r,
+                                 scale = FALSE)$optimum, info = info)
+  }
+})
+
+test_that("constant and repeated columns get weight 0 and the exact projection of the others", {
+  # The default used to warn of no closed form and anneal, weighting the
+  # constant column at random; the Lr (r = 2) closed form put a whole
+  # column on it, where nothing varies and the trace ratio is that of q = 1.
+  crabs <- crabs_set()
+  x <- crabs$x
+  layouts <- list(
+    end = list(x = cbind(x, const = 7), keep = 1:5, note = "`const` is constant: weight 0"),
+    mixed = list(x = cbind(x[, 1:2], zero = 0, x[, 3:5], FL2 = x[, "FL"], one = 1),
+                 keep = c(1:2, 4:6),
+                 note = "`zero`, `one` are constant; `FL2` repeats `FL`: weight 0"))
+  cases <- expand.grid(layout = names(layouts), index = c("lda", "lda_scaled", "pda", "lr"),
+                       scale = c(TRUE, FALSE), stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    l <- layouts[[cases$layout[i]]]; index <- cases$index[i]; scale <- cases$scale[i]
+    info <- paste(cases[i, ], collapse = " ")
+    said <- character()
+    fit <- withCallingHandlers(
+      pp_optimize(l$x, crabs$class, index = index, q = 2, r = 2, scale = scale),
+      warning = function(w) {
+        said <<- c(said, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      })
+    expect_length(said, 1L)
+    expect_match(said, l$note, fixed = TRUE, info = info)
+    ref <- pp_optimize(l$x[, l$keep], crabs$class, index = index, q = 2, r = 2, scale = scale)
+    expect_identical(fit$search, "exact", info = info)
+    expect_identical(fit$projection[l$keep, ], ref$projection, info = info)
+    expect_true(all(fit$projection[-l$keep, ] == 0), info = info)
+    expect_identical(fit$index_value, ref$index_value, info = info)
+    expect_identical(fit$optimum, ref$optimum, info = info)
+    expect_identical(pp_optimum(l$x, crabs$class, index = index, q = 2, r = 2, scale = scale),
+                     fit$optimum, info = info)
+    # The coefficients keep every column; predict takes the data as given.
+    expect_identical(rownames(coef(fit, original = TRUE)), colnames(l$x), info = info)
+    expect_identical(predict(fit, l$x)$class, predict(ref, l$x[, l$keep])$class, info = info)
+    expect_output(print(fit), "Columns left out: ", fixed = TRUE)
+  }
+})
+
+test_that("classes that separate perfectly leave the Lr index unbounded: no search, the separating projection", {
+  # With more variables than rows the within-class scatter vanishes along
+  # many directions where the class means differ: the searches used to run
+  # (14.6 s for 1,000,002 ratings, most with a vanished within part) and
+  # return a meaningless 1.39e9.
+  set.seed(7)
+  wide <- matrix(rnorm(500), 10)
+  three <- matrix(rnorm(360), 12)
+  cases <- list(list(wide, gl(2, 5), q = 2L, r = 1L, search = NULL, scale = TRUE),
+                list(wide, gl(2, 5), q = 2L, r = 2L, search = NULL, scale = TRUE),
+                list(wide, gl(2, 5), q = 1L, r = 3L, search = "halving", scale = FALSE),
+                list(three, gl(3, 4), q = 2L, r = 1L, search = "cooling", scale = TRUE))
+  for (case in cases) {
+    info <- sprintf("p = %d, g = %d, q = %d, r = %d", ncol(case[[1]]), nlevels(case[[2]]),
+                    case$q, case$r)
+    args <- list(case[[1]], case[[2]], index = "lr", q = case$q, r = case$r,
+                 scale = case$scale, restarts = 2)
+    if (!is.null(case$search)) args$search <- case$search
+    expect_warning(fit <- do.call(pp_optimize, args), "The classes separate perfectly",
+                   fixed = TRUE)
+    expect_identical(fit$optimum, Inf, info = info)
+    expect_identical(pp_optimum(case[[1]], case[[2]], "lr", q = case$q, r = case$r,
+                                scale = case$scale), Inf, info = info)
+    expect_equal(crossprod(fit$projection), diag(case$q), tolerance = 1e-12,
+                 ignore_attr = TRUE, info = info)
+    # Every class constant along the projection, the class means apart.
+    z <- fit$projected
+    spread <- max(abs(z - apply(z, 2L, ave, case[[2]])))
+    means <- rowsum(z, case[[2]]) / tabulate(case[[2]])
+    expect_lt(spread, 1e-12 * max(abs(z)), label = info)
+    expect_gt(max(dist(means)), 1e3 * spread, label = info)
+    # The library's own rating: 0 where the within part vanishes, else
+    # the ratio over the within part rounding leaves; print() says which.
+    expect_identical(fit$separated, fit$index_value == 0, info = info)
+    if (!fit$separated) expect_gt(fit$index_value, 1e10, label = info)
+    out <- capture.output(print(fit))
+    expect_true(any(grepl("the index is unbounded (the classes separate perfectly)", out,
+                          fixed = TRUE)), info = info)
+    expect_true(any(grepl(paste("the library rates it", format(fit$index_value)), out,
+                          fixed = TRUE)), info = info)
+    expect_true(any(grepl(if (fit$separated) "within-class part vanished" else
+                          "rounding alone", out, fixed = TRUE)), info = info)
   }
 })
 
@@ -89,25 +194,27 @@ test_that("the exact search reports a singular W and a q beyond the informative 
   expect_true(any(grepl("Only 2 directions carry class information (at most g - 1 = 2)",
                         out, fixed = TRUE)))
   expect_false(any(grepl("Only", capture.output(print(pp_optimize(x4, sp, q = 2))))))
-  twin <- cbind(x4, copy = x4[, 1])
+  # A multiple of a column, not a copy of it (copies get weight 0, above).
+  twin <- cbind(x4, copy = 2 * x4[, 1])
   expect_error(pp_optimize(twin, sp, search = "exact"), "within-class scatter of `x` is singular")
   set.seed(1)
   expect_warning(fit <- pp_optimize(twin, sp, restarts = 1),
                  "depends linearly on the others; no closed form, so the annealing search ran instead")
   expect_identical(fit$search, "annealing")
-  # A column dependent on others only up to rounding, or a constant one: the
-  # eigenproblem still solves, but its span holds a direction without
-  # variance and its bound is not attained. The search runs instead, and no
-  # optimum is claimed.
+  # A column dependent on others only up to rounding, or a constant one with
+  # q beyond the other columns: the eigenproblem still solves, but its span
+  # holds a direction without variance and its bound is not attained. The
+  # search runs instead, and no optimum is claimed.
   for (extra in list(x4[, 1] + x4[, 2], rep(1, 150))) {
     odd <- cbind(x4, extra = extra)
-    expect_error(pp_optimize(odd, sp, q = 4, search = "exact"), "`extra`", fixed = TRUE)
+    q <- if (extra[1L] == extra[2L]) 5L else 4L
+    expect_error(pp_optimize(odd, sp, q = q, search = "exact"), "`extra`", fixed = TRUE)
     set.seed(1)
     expect_warning(fit <- pp_optimize(odd, sp, q = 4, restarts = 1), "`extra`", fixed = TRUE)
-    expect_identical(fit$search, "annealing")
+    expect_identical(fit$search, if (q == 4L) "annealing" else "exact")
     expect_gt(fit$index_value, 0.97)
-    expect_identical(fit$optimum, NA_real_)
-    expect_identical(pp_optimum(odd, sp, q = 4), NA_real_)
+    if (q == 4L) expect_identical(fit$optimum, NA_real_)
+    expect_identical(pp_optimum(odd, sp, q = q), NA_real_)
   }
   expect_error(pp_optimize(x4, sp, index = "gini", search = "exact"),
                "needs an index with a closed form")

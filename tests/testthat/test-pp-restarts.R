@@ -109,7 +109,7 @@ test_that("the optimum agrees with the eigenvalues of W^-1 B and is reached by t
   for (i in seq_len(nrow(cases))) {
     d <- sets[[cases$data[i]]]; index <- cases$index[i]; q <- cases$q[i]
     info <- paste(cases[i, ], collapse = " ")
-    best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.3)
+    best <- pp_optimum(d$x, d$class, index, q = q, lambda = 0.3, scale = FALSE)
     tol <- tol_det(d$x, d$class, index, lambda = 0.3)
     expect_equal(best, best_by_eigen(d$x, d$class, index, q, lambda = 0.3),
                  tolerance = tol, info = info)
@@ -120,7 +120,7 @@ test_that("the optimum agrees with the eigenvalues of W^-1 B and is reached by t
   for (index in c("lr", "gini", "entropy"))
     expect_identical(pp_optimum(x4, sp, index, q = 2), NA_real_, info = index)
   # A singular within-class matrix: no optimum is claimed.
-  twin <- cbind(x4, copy = x4[, 1])
+  twin <- cbind(x4, copy = 2 * x4[, 1])
   expect_identical(pp_optimum(twin, sp, "lda"), NA_real_)
 })
 

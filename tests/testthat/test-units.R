@@ -95,6 +95,78 @@ test_that("a default call divides by the standard deviations in any units", {
   }
 })
 
+# Columns in units far from each other: four decimal factors from 1e-300
+# to 1e300, and iris with a column of subnormal numbers.
+apart <- x4 %*% diag(c(1e-300, 1e300, 1, 1e-150))
+colnames(apart) <- colnames(x4)
+set.seed(11)
+tiny <- rnorm(150) * 1e-310
+# The same numbers in ordinary units (2^1030 itself is no double).
+ordinary <- list(apart = x4, huge = x4, tiny = cbind(x4, tiny = tiny * 2^515 * 2^515))
+extreme <- list(apart = apart, huge = x4 * 1e307, tiny = cbind(x4, tiny = tiny))
+
+test_that("pp_index rates columns in units far apart as in ordinary units", {
+  # One power of two could not hold them: the checks saw a false "rank 1"
+  # (or, with class sums that overflowed, "rank 0"), the split indices
+  # rated the small columns as 0.
+  for (name in names(extreme)) for (index in c("lda", "lda_scaled", "pda", "gini", "entropy")) {
+    info <- paste(name, index)
+    lambda <- 0  # the PDA index without penalty is the LDA index
+    ref <- pp_index(ordinary[[name]], sp, index, lambda = lambda)
+    v <- expect_silent(pp_index(extreme[[name]], sp, index, lambda = lambda))
+    expect_equal(v, ref, tolerance = tol_units(if (index == "pda") "lda" else index,
+                                               ordinary[[name]]), info = info)
+  }
+  # The rank checks see through the units: a column that depends on others
+  # still does.
+  expect_warning(v <- pp_index(cbind(apart, dep = apart[, 2] + apart[, 3]), sp),
+                 "`dep` depends linearly on the others", fixed = TRUE)
+  expect_identical(v, NA_real_)
+  # Lr and PDA depend on each column's units: their value, or NA naming the
+  # column whose squares leave the range of doubles.
+  expect_equal(pp_index(apart, sp, "lr"), lr_formula(apart, sp, 1), tolerance = tol_lr(apart))
+  expect_warning(v <- pp_index(apart, sp, "pda"),
+                 "the half range of `Sepal.Width` lies above 2^400", fixed = TRUE)
+  expect_identical(v, NA_real_)
+})
+
+test_that("a default search of columns in units far apart finds what it finds in ordinary units", {
+  # The standardised data are the same up to rounding; the coefficients for
+  # the variables as given over- or underflowed (NA/NaN/Inf in .C).
+  cases <- expand.grid(data = c("apart", "tiny"), index = c("lda", "lr", "gini"),
+                       stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    name <- cases$data[i]; index <- cases$index[i]
+    info <- paste(name, index)
+    set.seed(i); ref <- pp_optimize(ordinary[[name]], sp, index, q = 2, restarts = 1)
+    set.seed(i); fit <- expect_silent(pp_optimize(extreme[[name]], sp, index, q = 2,
+                                                  restarts = 1))
+    expect_equal(fit$index_value, ref$index_value, tolerance = 1e-6, info = info)
+    expect_equal(fit$projection, ref$projection, tolerance = 1e-4, info = info)
+    expect_equal(predict(fit, extreme[[name]])$x, fit$projected, info = info)
+    expect_true(all(is.finite(fit$projected)), info = info)
+  }
+  # The default optimum of the PDA index is that of the standardised
+  # variables, whatever their units (it was NA for data in units of 1e-200,
+  # whose squares underflowed before the division).
+  for (s in c(1e-200, 1e200))
+    expect_equal(pp_optimum(x4 * s, sp, "pda", q = 2), pp_optimum(x4, sp, "pda", q = 2),
+                 tolerance = 1e-12, info = s)
+  # scale = FALSE: the variables as given. Columns 2^800 apart are searched
+  # (the exact LDA projection reaches the optimum of ordinary units); columns
+  # 1e600 apart are more than doubles can weigh in one orthonormal
+  # projection, and the call says which.
+  wide <- x4 %*% diag(2^c(-400, 400, 0, -200))
+  colnames(wide) <- colnames(x4)
+  fit <- expect_silent(pp_optimize(wide, sp, scale = FALSE))
+  expect_equal(fit$index_value, pp_optimum(x4, sp, scale = FALSE), tolerance = 1e-10)
+  for (index in c("lda", "gini", "lr"))
+    expect_error(pp_optimize(apart, sp, index, scale = FALSE, restarts = 1),
+                 "the half ranges of `Sepal.Width` (2^996) and `Sepal.Length` (2^-996)",
+                 fixed = TRUE)
+  expect_error(pp_optimum(apart, sp, scale = FALSE), "scale = FALSE", fixed = TRUE)
+})
+
 test_that("collinear or constant columns give NA with a warning naming them", {
   set.seed(2)
   noise <- rnorm(150) * 1e-9
@@ -159,6 +231,15 @@ test_that("integer64 columns are refused with a message naming x", {
   wide <- data.frame(big = bit64::as.integer64(1:150), iris[, 2:4])
   for (f in list(pp_index, pp_optimize, pp_optimum))
     expect_error(f(wide, sp), "`x` must not hold integer64 columns (big)", fixed = TRUE)
+  # Through the formula interface too: the model frame's integer64 column
+  # was read as tiny doubles (Lr 2.62 where the same column as double gives
+  # 4.25) and made pp_optimize warn of a dependent column, then fail in .C.
+  d <- iris
+  d$i <- bit64::as.integer64(round(iris$Petal.Length * 10))
+  for (f in list(pp_index, pp_optimize, pp_optimum))
+    expect_error(f(Species ~ ., d), "`data` must not hold integer64 columns (i)", fixed = TRUE)
+  expect_error(pp_index(Species ~ Sepal.Width + i, d, subset = 1:100),
+               "integer64 columns (i)", fixed = TRUE)
   m <- bit64::as.integer64(1:300)
   dim(m) <- c(150L, 2L)
   expect_error(pp_index(m, sp), "`x` must not hold integer64 columns", fixed = TRUE)
