@@ -1,5 +1,7 @@
 // The R layer's control of quorvik_search and quorvik_rate: a controlled call
-// that runs to its end is the optimizers' own search and prints nothing; one
+// that runs to its end is the optimizers' own search (for the split indices
+// on data without ties, as here, since it rates only the cuts between
+// distinct values) and prints nothing; one
 // that the host interrupts, stops or unwinds ends early with every block
 // returned and the generator state saved before the host hears of it; the
 // exported functions never ask the host anything.
