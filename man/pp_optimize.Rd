@@ -313,7 +313,10 @@ pp_optimize(x, ...)
 
   With \code{restarts = 1}, \code{scale = FALSE} and \code{refine = FALSE}
   the call is one search on R's own stream, the same search, bit for bit, as
-  one call of the native optimizer after the same \code{set.seed()}.
+  one call of the native optimizer after the same \code{set.seed()} (for
+  the split indices where no two projected values are equal: the native
+  optimizers also rate cuts between equal values; see
+  \sQuote{Cuts of the split indices} in \code{\link{pp_index}}).
 
   With more restarts the searches run through
   \code{future.apply::future_lapply(..., future.seed = TRUE)}, so
