@@ -25,14 +25,18 @@ parting_impurities <- function(below, above, k, n, index) {
   (k / n) * side(below, k) + ((n - k) / n) * side(above, n - k)
 }
 
-# The impurities of every cut of the codes in the order `o`: cut k has the
-# first k rows of the order below it.
-cut_impurities <- function(codes, g, o, index) {
+# The impurities of every cut of the codes in the order `o` of the values y:
+# cut k has the first k rows of the order below it. A cut between two equal
+# values, which no threshold makes, is Inf, as the library passes it over.
+cut_impurities <- function(codes, g, y, o, index) {
   n <- length(o)
   if (n < 2L) return(numeric(0))
   below <- apply(outer(codes[o], seq_len(g), `==`), 2L, cumsum)[-n, , drop = FALSE]
   above <- matrix(tabulate(codes, g), n - 1L, g, byrow = TRUE) - below
-  parting_impurities(below, above, seq_len(n - 1L), n, index)
+  impurities <- parting_impurities(below, above, seq_len(n - 1L), n, index)
+  sorted <- y[o]
+  impurities[sorted[-n] == sorted[-1L]] <- Inf
+  impurities
 }
 
 # The impurity of the parting `below` with each row moved to the other side
@@ -84,8 +88,8 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries, b
   others <- a[, -column, drop = FALSE]
   y <- drop(x %*% a[, column])
   o <- order(y)
-  impurities <- cut_impurities(codes, g, o, index)
-  if (!length(impurities)) return(NULL)
+  impurities <- cut_impurities(codes, g, y, o, index)
+  if (!any(is.finite(impurities))) return(NULL)  # no cut: one value
   k <- which.min(impurities)
   below <- logical(length(y)); below[o[seq_len(k)]] <- TRUE
   distance <- abs(y - (y[o[k]] + y[o[k + 1L]]) / 2)

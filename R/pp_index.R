@@ -39,16 +39,17 @@ rate_native <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
 # The library's rating of checked data, interruptible and silent: the value
 # (0 where the denominator vanished, as the library rates such a projection
 # in a search) and the number of vanished denominators, 0 or 1. The split
-# indices, which have no denominator, rate their columns on `threads`
-# threads when there are several, with the same value.
+# indices, which have no denominator, rate only the cuts between distinct
+# values (?pp_index), their columns on `threads` threads when there are
+# several, with the same value.
 rate_quiet <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
-  if (index %in% c("gini", "entropy") && threads > 1L)
-    return(list(value = .C(C_quorvik_split_rate, n, p, g, x, codes, sizes,
-                           .index_codes[[index]], as.integer(threads), value = 0)$value,
-                vanished = 0))
   out <- settle(with_control(
-    .C(C_quorvik_rate, n, p, g, x, codes, sizes, .index_codes[[index]], r, lambda,
-       value = 0, status = 0L, counts = double(2))))
+    if (index %in% c("gini", "entropy") && threads > 1L)
+      .C(C_quorvik_split_rate, n, p, g, x, codes, sizes, .index_codes[[index]],
+         as.integer(threads), value = 0, status = 0L, counts = double(2))
+    else
+      .C(C_quorvik_rate, n, p, g, x, codes, sizes, .index_codes[[index]], r, lambda,
+         value = 0, status = 0L, counts = double(2))))
   list(value = out$value, vanished = out$counts[1L])
 }

@@ -311,9 +311,10 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
 # random start (none with a start given) and the candidates; annealing's own
 # generator is seeded from R's stream first, so set.seed() reproduces every
 # search. Without a start the result and the random numbers drawn are those
-# of optimize1, optimize2 or optimize3. Returns the index and projection, the
-# status and the counts of ratings whose denominator vanished and of all
-# ratings.
+# of optimize1, optimize2 or optimize3, except that the split indices rate
+# only the cuts between distinct projected values (?pp_index). Returns the
+# index and projection, the status and the counts of ratings whose
+# denominator vanished and of all ratings.
 search_native <- function(x, codes, sizes, method, q, search, temperature,
                           decay, energy, r, lambda, start = NULL, threads = 1L) {
   p <- ncol(x)

@@ -46,8 +46,8 @@ pp_index(x, ...)
     powers of class-mean deviations over that of the within-class deviations),
     \code{"pda"} (the LDA index on \eqn{(1-\lambda)W + n\lambda I}{(1 - lambda) W + n lambda I}),
     \code{"gini"} or \code{"entropy"} (one minus the impurity of the best
-    single cut of the worst column; the entropy is divided by
-    \eqn{\ln g}{ln g}).}
+    single threshold of the worst column; the entropy is divided by
+    \eqn{\ln g}{ln g}; see \sQuote{Cuts of the split indices} below).}
   \item{r}{the power of the Lr index, a whole number from 1 to 100. Higher
     powers rate the data by their single largest deviations and overflow the
     range of doubles.}
@@ -94,6 +94,33 @@ pp_index(x, ...)
     data in metres. Its data are passed on as they are, and a denominator
     below 1e-8 gives \code{NA} with a warning (below).
   }
+  \subsection{Cuts of the split indices}{
+    The Gini and entropy indices rate a column by the best cut of its rows
+    in two: for a threshold \eqn{t} the rows with values up to \eqn{t} on
+    one side and the others on the other side, each side's impurity weighted
+    by its share of the rows, and the whole set (no cut) as well. Only cuts
+    between distinct values count, the cuts a threshold makes, so the value
+    does not depend on the order of the rows or on the names and order of
+    the classes (up to the last bits of its sums over the classes), and a
+    constant column rates as the whole set, the lowest a column can rate.
+    The same holds for every rating of \code{\link{pp_optimize}}: its
+    searches, its polish, \code{index_value} and \code{restart_values}.
+
+    The native functions \code{cartgini} and \code{cartentropy} called
+    through \code{.C} rate every position of their sort instead, ties
+    included: a cut may fall between equal values, and which of the tied
+    rows lie below it is decided by where the sorts leave them. They give
+    the same value where no two values of a column are equal (where every
+    run of equal values lies within one class, the same up to the last bit),
+    and otherwise a value that moves with the row order and the class
+    coding: on \code{x = c(0, 0, 0, 0, 0, 1, 1, 0)} with classes
+    \code{b, b, b, b, a, b, b, a}, \code{cartgini} gives 0.833, and 0.75
+    with the rows reversed or the codes swapped, where \code{pp_index} gives
+    0.667 each time, the value of the only threshold (0 | 1); on a constant
+    column of eight alternating rows 0.571 where \code{pp_index} gives 0.5.
+    The exported optimizers (\code{optimize1} to \code{optimize3}) rate as
+    \code{cartgini} and \code{cartentropy} do.
+  }
   \subsection{Values that cannot be computed}{
     Where a value cannot be computed the result is \code{NA} with a warning
     that says why, never a silent \code{NaN} or 0:
@@ -129,9 +156,12 @@ pp_index(x, ...)
   the line \samp{ZERO VARIANCE} to R's console instead, where
   \code{\link{capture.output}} and \code{\link{sink}} see it.
 
-  A rating of large data can be interrupted (Ctrl-C): it stops within a
-  fraction of a second with R's own interrupt condition, which
-  \code{tryCatch(..., interrupt = )} catches.
+  A rating of large data can be interrupted (Ctrl-C), on any number of
+  \code{threads}: it stops within a fraction of a second with R's own
+  interrupt condition, which \code{tryCatch(..., interrupt = )} catches.
+  The split indices check within the sort and the scan of each column, by
+  work done (cuts times classes), so that a column of many rows or many
+  classes stops as quickly as a short one.
 }
 \seealso{\code{\link{pp_optimize}}}
 \examples{

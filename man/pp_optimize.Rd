@@ -336,7 +336,10 @@ pp_optimize(x, ...)
 
   With \code{restarts = 1}, \code{scale = FALSE} and \code{refine = FALSE}
   the call is one search on R's own stream, the same search, bit for bit, as
-  one call of the native optimizer after the same \code{set.seed()}.
+  one call of the native optimizer after the same \code{set.seed()} (for
+  the split indices where no two projected values are equal: the native
+  optimizers also rate cuts between equal values; see
+  \sQuote{Cuts of the split indices} in \code{\link{pp_index}}).
 
   With more restarts the searches run through
   \code{future.apply::future_lapply(..., future.seed = TRUE)}, so
@@ -506,7 +509,10 @@ fit <- pp_optimize(x, class, q = 2)
     columns for the variables divided by \code{scale} (as given when
     \code{scale} is \code{NULL}).}
   \item{index_value}{the library's index value of the projected data
-    \code{predict(fit)}, the highest of the restart values.}
+    \code{predict(fit)}, the highest of the restart values: the value
+    \code{\link{pp_index}} gives them (for the split indices over the cuts
+    between distinct projected values, as every rating of the searches and
+    the polish; see \sQuote{Cuts of the split indices} there).}
   \item{index, search, q}{the index, the search and \code{q} used.}
   \item{levels}{the class levels.}
   \item{projected, class}{the projected data and the classes, for
@@ -514,8 +520,8 @@ fit <- pp_optimize(x, class, q = 2)
   \item{restarts}{the number of random restarts (1 for the exact search);
     the \code{informed} searches come on top of them.}
   \item{restart_values}{the index value each search ended on (polished),
-    in the order of the searches, the \code{informed} ones last; for the
-    exact search its value.}
+    in the order of the searches, the \code{informed} ones last, rated as
+    \code{index_value}; for the exact search its value.}
   \item{kept}{the position of the kept search among them (the first of the
     highest).}
   \item{optimum}{the best value the index can reach over all orthonormal

@@ -12,7 +12,8 @@
   index (every class weighted equally), the Lr index (sums of r-th powers of
   absolute deviations), the PDA index (the LDA index on penalised scatter
   matrices, for many correlated variables) and the Gini and entropy indices
-  (the impurity of the best single cut on each projected axis).
+  (the impurity of the best single threshold on each projected axis, over
+  the cuts between distinct values only).
 
   \code{\link{pp_optimize}} searches for the \eqn{p \times q}{p x q}
   projection with orthonormal columns that maximises an index, with one of

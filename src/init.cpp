@@ -45,8 +45,8 @@ R_NativePrimitiveArgType search_args[] = {
     INTSXP, REALSXP, INTSXP, INTSXP};
 R_NativePrimitiveArgType rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP,
                                         INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP};
-R_NativePrimitiveArgType split_rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
-                                               INTSXP, INTSXP, INTSXP, REALSXP};
+R_NativePrimitiveArgType split_rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP,
+                                               INTSXP, INTSXP, REALSXP, INTSXP, REALSXP};
 R_NativePrimitiveArgType orthonormal_args[] = {REALSXP, INTSXP, INTSXP};
 R_NativePrimitiveArgType iszero_args[] = {INTSXP, INTSXP, REALSXP, REALSXP};
 

@@ -122,6 +122,14 @@ QUORVIK_API void pda(int *n, int *p, int *g, double *x, int *labels, int *ids,
 /* Split-impurity indices: for every column the best single cut, rated by the
  * worst column. cartgini writes 1 - best Gini impurity, cartentropy
  * 1 - best entropy / ln g. Never report "ZERO VARIANCE".
+ * Every position of the column's sort is a cut, ties included: the rows are
+ * sorted by code and each column with its codes by the quicksorts below
+ * (sort_group, sort_data), and a cut between equal values takes the tied
+ * rows the sorts leave before it, so that on tied data the value depends on
+ * the order of the rows and on the codes. The optimizers rate so too. The
+ * package's R functions rate only the cuts between distinct values, the
+ * cuts a threshold makes, which neither changes; the two agree where no two
+ * values of a column are equal.
  *   n      [in]  number of observations (>= 1)
  *   q      [in]  number of columns of x; q <= 0 gives best impurity 0
  *   g      [in]  number of groups (>= 1)

@@ -99,6 +99,11 @@ public:
             return stop_.load(std::memory_order_relaxed);
         return slow_tick();
     }
+    // tick() with the clock read at once on the owner's thread.
+    bool tick_now() {
+        if (std::this_thread::get_id() != owner_) return stop_.load(std::memory_order_relaxed);
+        return slow_tick();
+    }
 
     Outcome outcome() const { return outcome_; }
     long ratings() const { return ratings_.load(); }
@@ -146,6 +151,14 @@ constexpr int rows_per_check(long per_row) {
 inline bool stopping() {
     Control *c = Control::active();
     return c != nullptr && c->tick();
+}
+
+// stopping() for a thread that waits for others rather than works: its calls
+// come at intervals of their own, so each reads the clock (and polls or
+// reports when their intervals are up).
+inline bool stopping_now() {
+    Control *c = Control::active();
+    return c != nullptr && c->tick_now();
 }
 
 // stopping() with the share of the work done so far.

@@ -3,6 +3,8 @@
 //   v := v - ((a * a) * k) / n,  a = l_j / k
 //   v := v - ((b * b) * (n - k)) / n,  b = (s_j - l_j) / (n - k)
 // from v = 1; the lowest v over k, started from the whole set's impurity.
+// Splits between equal values, where the values are given, are left out by
+// a lane mask: the lane keeps the lowest value so far.
 #include "gini_scan.h"
 
 #include "../numeric/cpu.h"
@@ -13,27 +15,39 @@
 
 namespace quorvik {
 
-double lowest_gini_plain(int n, int g, const int *sizes, const int *codes, int *left,
-                         double whole) {
-    for (int j = 0; j < g; ++j) left[j] = 0;
-    double lowest = whole;
-    const double dn = n;
-    for (int k = 1; k < n; ++k) {
-        left[codes[k - 1] - 1] += 1;
-        const double dk = k, du = n - k;
-        double v = 1.0;
-        for (int j = 0; j < g; ++j) {
-            const double a = static_cast<double>(left[j]) / dk;
-            v = v - a * a * dk / dn;
-            const double b = (static_cast<double>(sizes[j]) - left[j]) / du;
-            v = v - b * b * du / dn;
+namespace {
+
+// The impurity of the split after k observations, left holding their
+// counts.
+inline double split_gini(int n, int k, int g, const int *sizes, const int *left) {
+    const double dn = n, dk = k, du = n - k;
+    double v = 1.0;
+    for (int j = 0; j < g; ++j) {
+        const double a = static_cast<double>(left[j]) / dk;
+        v = v - a * a * dk / dn;
+        const double b = (static_cast<double>(sizes[j]) - left[j]) / du;
+        v = v - b * b * du / dn;
+    }
+    return v;
+}
+
+// The splits from k on, one at a time, left holding the counts of the
+// first k - 1 observations.
+inline double scan_tail(int n, int g, const int *sizes, const int *codes, const double *values,
+                        int *left, int k, double lowest) {
+    const int stretch = cuts_per_check(g);
+    while (k < n) {
+        const int end = n - k > stretch ? k + stretch : n;
+        for (; k < end; ++k) {
+            left[codes[k - 1] - 1] += 1;
+            if (values && values[k - 1] == values[k]) continue;
+            const double v = split_gini(n, k, g, sizes, left);
+            if (v < lowest) lowest = v;
         }
-        if (v < lowest) lowest = v;
+        if (k < n && stopping()) break;
     }
     return lowest;
 }
-
-namespace {
 
 // The left counts of W consecutive splits, k .. k + W - 1, as doubles in
 // lanes[j * W + t]; left advances by the W observations.
@@ -50,38 +64,43 @@ inline void fill_lanes(int g, const int *codes, int k, int *left, double *lanes)
     }
 }
 
-// The splits from k on, one at a time, left holding the counts of the
-// first k - 1 observations.
-inline double scan_tail(int n, int g, const int *sizes, const int *codes, int *left, int k,
-                        double lowest) {
-    const double dn = n;
-    for (; k < n; ++k) {
-        left[codes[k - 1] - 1] += 1;
-        const double dk = k, du = n - k;
-        double v = 1.0;
-        for (int j = 0; j < g; ++j) {
-            const double a = static_cast<double>(left[j]) / dk;
-            v = v - a * a * dk / dn;
-            const double b = (static_cast<double>(sizes[j]) - left[j]) / du;
-            v = v - b * b * du / dn;
-        }
-        if (v < lowest) lowest = v;
-    }
-    return lowest;
+// Left advances by the W observations of splits none of which counts.
+template <int W>
+inline void skip_lanes(const int *codes, int k, int *left) {
+    for (int t = 0; t < W; ++t) left[codes[k - 1 + t] - 1] += 1;
 }
 
 }  // namespace
 
+double lowest_gini_plain(int n, int g, const int *sizes, const int *codes, const double *values,
+                         int *left, double whole) {
+    for (int j = 0; j < g; ++j) left[j] = 0;
+    return scan_tail(n, g, sizes, codes, values, left, 1, whole);
+}
+
 #if defined(QUORVIK_X86_KERNELS)
 
-double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, int *left,
-                        double *lanes, double whole) {
+double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const double *values,
+                        int *left, double *lanes, double whole) {
     constexpr int W = 2;
     for (int j = 0; j < g; ++j) left[j] = 0;
     const __m128d dn = _mm_set1_pd(n), one = _mm_set1_pd(1.0);
     __m128d lo = _mm_set1_pd(whole);
+    const int stretch = cuts_per_check(g);
     int k = 1;
-    for (; k + W - 1 < n; k += W) {
+    for (int checked = 1; k + W - 1 < n; k += W) {
+        if (k - checked >= stretch) {
+            if (stopping()) return whole;
+            checked = k;
+        }
+        __m128d tied = _mm_setzero_pd();
+        if (values) {
+            tied = _mm_cmpeq_pd(_mm_loadu_pd(values + k - 1), _mm_loadu_pd(values + k));
+            if (_mm_movemask_pd(tied) == 0x3) {
+                skip_lanes<W>(codes, k, left);
+                continue;
+            }
+        }
         fill_lanes<W>(g, codes, k, left, lanes);
         const __m128d dk = _mm_set_pd(k + 1, k), du = _mm_set_pd(n - k - 1, n - k);
         __m128d v = one;
@@ -92,6 +111,7 @@ double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, int *l
             const __m128d b = _mm_div_pd(_mm_sub_pd(_mm_set1_pd(sizes[j]), l), du);
             v = _mm_sub_pd(v, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(b, b), du), dn));
         }
+        if (values) v = _mm_or_pd(_mm_and_pd(tied, lo), _mm_andnot_pd(tied, v));  // tied: lo
         lo = _mm_min_pd(v, lo);  // v < lo ? v : lo
     }
     double lane[W];
@@ -99,18 +119,33 @@ double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, int *l
     double lowest = whole;
     for (int t = 0; t < W; ++t)
         if (lane[t] < lowest) lowest = lane[t];
-    return scan_tail(n, g, sizes, codes, left, k, lowest);
+    return scan_tail(n, g, sizes, codes, values, left, k, lowest);
 }
 
 __attribute__((target("avx2"))) double lowest_gini_avx2(int n, int g, const int *sizes,
-                                                        const int *codes, int *left,
-                                                        double *lanes, double whole) {
+                                                        const int *codes, const double *values,
+                                                        int *left, double *lanes,
+                                                        double whole) {
     constexpr int W = 4;
     for (int j = 0; j < g; ++j) left[j] = 0;
     const __m256d dn = _mm256_set1_pd(n), one = _mm256_set1_pd(1.0);
     __m256d lo = _mm256_set1_pd(whole);
+    const int stretch = cuts_per_check(g);
     int k = 1;
-    for (; k + W - 1 < n; k += W) {
+    for (int checked = 1; k + W - 1 < n; k += W) {
+        if (k - checked >= stretch) {
+            if (stopping()) return whole;
+            checked = k;
+        }
+        __m256d tied = _mm256_setzero_pd();
+        if (values) {
+            tied = _mm256_cmp_pd(_mm256_loadu_pd(values + k - 1), _mm256_loadu_pd(values + k),
+                                 _CMP_EQ_OQ);
+            if (_mm256_movemask_pd(tied) == 0xF) {
+                skip_lanes<W>(codes, k, left);
+                continue;
+            }
+        }
         fill_lanes<W>(g, codes, k, left, lanes);
         const __m256d dk = _mm256_set_pd(k + 3, k + 2, k + 1, k);
         const __m256d du = _mm256_set_pd(n - k - 3, n - k - 2, n - k - 1, n - k);
@@ -122,6 +157,7 @@ __attribute__((target("avx2"))) double lowest_gini_avx2(int n, int g, const int 
             const __m256d b = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(sizes[j]), l), du);
             v = _mm256_sub_pd(v, _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), du), dn));
         }
+        if (values) v = _mm256_blendv_pd(v, lo, tied);  // tied: lo
         lo = _mm256_min_pd(v, lo);  // v < lo ? v : lo
     }
     double lane[W];
@@ -129,31 +165,31 @@ __attribute__((target("avx2"))) double lowest_gini_avx2(int n, int g, const int 
     double lowest = whole;
     for (int t = 0; t < W; ++t)
         if (lane[t] < lowest) lowest = lane[t];
-    return scan_tail(n, g, sizes, codes, left, k, lowest);
+    return scan_tail(n, g, sizes, codes, values, left, k, lowest);
 }
 
 #else
 
-double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, int *left, double *,
-                        double whole) {
-    return lowest_gini_plain(n, g, sizes, codes, left, whole);
+double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const double *values,
+                        int *left, double *, double whole) {
+    return lowest_gini_plain(n, g, sizes, codes, values, left, whole);
 }
 
-double lowest_gini_avx2(int n, int g, const int *sizes, const int *codes, int *left, double *,
-                        double whole) {
-    return lowest_gini_plain(n, g, sizes, codes, left, whole);
+double lowest_gini_avx2(int n, int g, const int *sizes, const int *codes, const double *values,
+                        int *left, double *, double whole) {
+    return lowest_gini_plain(n, g, sizes, codes, values, left, whole);
 }
 
 #endif
 
-double lowest_gini(int n, int g, const int *sizes, const int *codes, int *left, double *lanes,
-                   double whole) {
+double lowest_gini(int n, int g, const int *sizes, const int *codes, const double *values,
+                   int *left, double *lanes, double whole) {
 #if defined(QUORVIK_X86_KERNELS)
-    if (cpu_has_avx2()) return lowest_gini_avx2(n, g, sizes, codes, left, lanes, whole);
-    return lowest_gini_sse2(n, g, sizes, codes, left, lanes, whole);
+    if (cpu_has_avx2()) return lowest_gini_avx2(n, g, sizes, codes, values, left, lanes, whole);
+    return lowest_gini_sse2(n, g, sizes, codes, values, left, lanes, whole);
 #else
     (void)lanes;
-    return lowest_gini_plain(n, g, sizes, codes, left, whole);
+    return lowest_gini_plain(n, g, sizes, codes, values, left, whole);
 #endif
 }
 

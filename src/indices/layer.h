@@ -90,11 +90,21 @@ void lr_terms(int n, int p, const double *x, const int *codes, int r, const doub
               int lo, int hi, double *terms);
 Rating lr_finish(int n, int p, int r, double between, const double *terms);
 
+// The cuts a split index rates in a column. kEvery: after every position
+// of the sort, ties included, so that a cut may fall between equal values
+// and which of them lie below it follows the sorts' arrangement (the
+// exported cartgini and cartentropy, and the optimizers). kDistinct: only
+// the cuts between distinct values, the ones a threshold makes, so that the
+// value depends neither on the order of the rows nor on the group codes
+// (the R layer's rating).
+enum class Cuts { kEvery = 0, kDistinct = 1 };
+
 // n, g >= 1; q <= 0 gives best impurity 0. Never vanished.
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
-                  double *scratch);
+                  double *scratch, Cuts cuts = Cuts::kEvery);
 Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, double *scratch, const double *terms = nullptr);
+                     const int *sizes, double *scratch, const double *terms = nullptr,
+                     Cuts cuts = Cuts::kEvery);
 
 // The entropy index's split terms (ln(c / m) (c / m) m) / n, formed as it
 // forms them, for 1 <= c <= the largest of the sizes and of the groups'
@@ -111,7 +121,8 @@ void fill_entropy_terms(int n, int g, const int *codes, const int *sizes, double
 // the worst column's impurity. The index is the value of the first column's
 // impurity, replaced by each later one strictly above it, in column order.
 double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,
-                             const int *sizes, int c, double *scratch);
+                             const int *sizes, int c, double *scratch,
+                             Cuts cuts = Cuts::kEvery);
 double split_value(bool entropy, double best, int g);
 
 }  // namespace quorvik

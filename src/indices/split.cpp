@@ -13,6 +13,13 @@
 // quicksorts' exact arrangement taken from arrange_like_quicksort, which
 // makes the same exchanges without the quadratic scans over long runs of
 // equal keys. The .C shells are in entry_points.cpp.
+//
+// The rating of the R layer (Cuts::kDistinct) takes only the cuts between
+// distinct values, the cuts a threshold makes. Which of equal values fall
+// below a cut then never matters, so a column is always sorted once with its
+// codes by std::sort or radix and scanned with its values, the scans passing
+// over the places where a value equals the next; only a column with a NaN,
+// which has no order of its own, takes the quicksorts' arrangement.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,9 +47,10 @@ struct Gini {
     }
     // The lowest impurity of a column whose codes stand in ascending order of
     // the values; the splits in gini_scan.cpp.
-    static double lowest(int n, int g, const int *sizes, const int *codes, int *left,
-                         double *lanes, const double * /*terms*/) {
-        return lowest_gini(n, g, sizes, codes, left, lanes, whole(n, g, sizes));
+    static double lowest(int n, int g, const int *sizes, const int *codes,
+                         const double *values, int *left, double *lanes,
+                         const double * /*terms*/) {
+        return lowest_gini(n, g, sizes, codes, values, left, lanes, whole(n, g, sizes));
     }
     static double value(double best, int) { return 1.0 - best; }
 };
@@ -91,26 +99,27 @@ struct Entropy {
         return v;
     }
     // The whole set, then every split after k of the n values, codes[k - 1]
-    // being the code of the k-th smallest value. Kept out of line: inlined
-    // into the column loop, the scan holds that loop's values in registers
-    // and saves and restores them around every log call.
+    // being the code of the k-th smallest value; with the values given, not
+    // the splits between equal values (as the Gini scan). Kept out of line:
+    // inlined into the column loop, the scan holds that loop's values in
+    // registers and saves and restores them around every log call.
     __attribute__((noinline)) static double lowest(int n, int g, const int *sizes,
-                                                   const int *codes, int *left,
-                                                   double * /*lanes*/, const double *terms) {
+                                                   const int *codes, const double *values,
+                                                   int *left, double * /*lanes*/,
+                                                   const double *terms) {
         zero_int(left, g);
         double lowest = whole(n, g, sizes);
-        if (terms) {
-            for (int k = 1; k < n; ++k) {
+        const int stretch = cuts_per_check(g);
+        for (int k = 1; k < n;) {
+            const int end = n - k > stretch ? k + stretch : n;
+            for (; k < end; ++k) {
                 left[codes[k - 1] - 1] += 1;
-                const double v = split(n, k, g, sizes, left, terms);
+                if (values && values[k - 1] == values[k]) continue;
+                const double v = terms ? split(n, k, g, sizes, left, terms)
+                                       : split(n, k, g, sizes, left);
                 if (v < lowest) lowest = v;
             }
-            return lowest;
-        }
-        for (int k = 1; k < n; ++k) {
-            left[codes[k - 1] - 1] += 1;
-            const double v = split(n, k, g, sizes, left);
-            if (v < lowest) lowest = v;
+            if (k < n && stopping()) break;
         }
         return lowest;
     }
@@ -152,6 +161,8 @@ void radix_sort(Entry *entries, Entry *tmp, int n) {
     }
     Entry *from = entries, *to = tmp;
     for (int d = 0; d < kPasses; ++d) {
+        // A controlled call that must end leaves the entries half sorted.
+        if (stopping()) return;
         int *count = counts[d];
         const std::uint64_t first = (order_key(from[0].value) >> (kBits * d)) & (kBuckets - 1);
         if (count[first] == n) continue;  // one digit for all: nothing moves
@@ -189,20 +200,28 @@ struct SplitScratch {
 
 enum class Order { kDeterminate, kMixedRuns, kNaN };
 
-// Sorts the column with its codes into s.entries by value, and tells whether
-// the sequence of codes is the same whatever order equal values take: no
-// NaN, and every run of equal values (-0 and +0 included) within one group.
-// With kMixedRuns, s.marked counts the places in the runs that mix groups.
-Order sorted_entries(int n, const double *column, const int *codes, SplitScratch &s) {
+// Sorts the column with its codes into s.entries by value; false, with
+// nothing sorted, when the column holds a NaN.
+bool sort_entries(int n, const double *column, const int *codes, SplitScratch &s) {
     Entry *entries = s.entries;
     for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i], i};
     for (int i = 0; i < n; ++i)
-        if (std::isnan(entries[i].value)) return Order::kNaN;
+        if (std::isnan(entries[i].value)) return false;
     if (n > kRadixRows)
         radix_sort(entries, s.spare, n);
     else
         std::sort(entries, entries + n,
                   [](const Entry &a, const Entry &b) { return a.value < b.value; });
+    return true;
+}
+
+// Sorts the column with its codes into s.entries by value, and tells whether
+// the sequence of codes is the same whatever order equal values take: no
+// NaN, and every run of equal values (-0 and +0 included) within one group.
+// With kMixedRuns, s.marked counts the places in the runs that mix groups.
+Order sorted_entries(int n, const double *column, const int *codes, SplitScratch &s) {
+    if (!sort_entries(n, column, codes, s)) return Order::kNaN;
+    const Entry *entries = s.entries;
     int i = 1;
     while (i < n && (entries[i - 1].value < entries[i].value ||
                      entries[i - 1].code == entries[i].code))
@@ -271,26 +290,42 @@ void tied_order(int n, const double *x, const int *codes, int c, Order order,
 }
 
 // Per column the lowest split impurity; the projection is rated by its worst
-// column.
+// column. With kDistinct the scan reads the sorted values from s.column: the
+// sorted entries' values, or for a column with a NaN the values in the
+// quicksort's arrangement.
 template <class Impurity>
 double column_impurity(int n, int g, const double *x, const int *codes, const int *sizes,
-                       int c, SplitScratch &s, const double *terms = nullptr) {
-    const Order order = sorted_entries(n, x + static_cast<long>(c) * n, codes, s);
+                       int c, SplitScratch &s, const double *terms, Cuts cuts) {
+    const double *column = x + static_cast<long>(c) * n;
+    if (cuts == Cuts::kDistinct) {
+        if (sort_entries(n, column, codes, s)) {
+            for (int i = 0; i < n; ++i) {
+                s.work[i] = s.entries[i].code;
+                s.column[i] = s.entries[i].value;
+            }
+        } else {
+            tied_order(n, x, codes, c, Order::kNaN, s);
+        }
+        if (stopping()) return 0.0;  // the sort may have stopped half way
+        return Impurity::lowest(n, g, sizes, s.work, s.column, s.left, s.lanes, terms);
+    }
+    const Order order = sorted_entries(n, column, codes, s);
     if (order == Order::kDeterminate)
         for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
     else
         tied_order(n, x, codes, c, order, s);
-    return Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes, terms);
+    return Impurity::lowest(n, g, sizes, s.work, nullptr, s.left, s.lanes, terms);
 }
 
 template <class Impurity>
 double best_impurity(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, SplitScratch &s, const double *terms) {
+                     const int *sizes, SplitScratch &s, const double *terms, Cuts cuts) {
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
         // A controlled call that must end stops between columns.
         if (c > 0 && stopping()) break;
-        const double lowest = column_impurity<Impurity>(n, g, x, codes, sizes, c, s, terms);
+        const double lowest =
+            column_impurity<Impurity>(n, g, x, codes, sizes, c, s, terms, cuts);
         if (c == 0 || lowest > best) best = lowest;
     }
     return best;
@@ -317,11 +352,12 @@ SplitScratch scratch_of(int n, int g, double *scratch) {
 
 template <class Impurity>
 Rating split_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
-                   double *scratch, const double *terms = nullptr) {
+                   double *scratch, const double *terms, Cuts cuts) {
     if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
     SplitScratch s = scratch_of(n, g, scratch);
     return Rating{
-        Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s, terms), g), false};
+        Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s, terms, cuts), g),
+        false};
 }
 
 // The largest count a side can hold: the largest size or count of a group.
@@ -343,13 +379,13 @@ long split_scratch(int n, int /*q*/, int g) {
 }
 
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
-                  double *scratch) {
-    return split_index<Gini>(n, q, g, x, codes, sizes, scratch);
+                  double *scratch, Cuts cuts) {
+    return split_index<Gini>(n, q, g, x, codes, sizes, scratch, nullptr, cuts);
 }
 
 Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, double *scratch, const double *terms) {
-    return split_index<Entropy>(n, q, g, x, codes, sizes, scratch, terms);
+                     const int *sizes, double *scratch, const double *terms, Cuts cuts) {
+    return split_index<Entropy>(n, q, g, x, codes, sizes, scratch, terms, cuts);
 }
 
 long entropy_terms_size(int n, int g, const int *codes, const int *sizes, long limit) {
@@ -372,10 +408,10 @@ void fill_entropy_terms(int n, int g, const int *codes, const int *sizes, double
 }
 
 double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,
-                             const int *sizes, int c, double *scratch) {
+                             const int *sizes, int c, double *scratch, Cuts cuts) {
     SplitScratch s = scratch_of(n, g, scratch);
-    return entropy ? column_impurity<Entropy>(n, g, x, codes, sizes, c, s)
-                   : column_impurity<Gini>(n, g, x, codes, sizes, c, s);
+    return entropy ? column_impurity<Entropy>(n, g, x, codes, sizes, c, s, nullptr, cuts)
+                   : column_impurity<Gini>(n, g, x, codes, sizes, c, s, nullptr, cuts);
 }
 
 double split_value(bool entropy, double best, int g) {

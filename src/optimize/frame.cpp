@@ -115,8 +115,9 @@ void reject_search(int p, int q, double *index, double *projection) {
 }
 
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads, bool tables) {
+                double *projection, int threads, bool tables, Cuts cuts) {
     Search s{};
+    s.cuts = cuts;
     s.n = *o.n;
     s.p = *o.p;
     s.g = *o.g;
@@ -168,9 +169,10 @@ Rating rating_of(const Search &s, const double *y, double *scratch) {
         case QUORVIK_LDA_SCALED:
             return lda_scaled_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
         case QUORVIK_LR: return lr_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.r, scratch);
-        case QUORVIK_GINI: return gini_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
+        case QUORVIK_GINI:
+            return gini_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch, s.cuts);
         case QUORVIK_ENTROPY:
-            return entropy_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch, s.terms);
+            return entropy_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch, s.terms, s.cuts);
         case QUORVIK_PDA:
             return pda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.lambda, scratch);
         default: return Rating{0.0, false};

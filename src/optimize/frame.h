@@ -7,6 +7,7 @@
 #define QUORVIK_FRAME_H
 
 #include "quorvik.h"
+#include "../indices/layer.h"
 
 namespace quorvik {
 
@@ -65,6 +66,10 @@ struct Search {
     // The entropy index's table of split terms (entropy_terms_size), for
     // the internal entry's searches where it fits; nullptr otherwise.
     double *terms;
+    // The cuts the split indices rate: every position of the sort for the
+    // exported optimizers, only those between distinct values for the R
+    // layer's searches and ratings.
+    Cuts cuts;
 };
 
 // One whole search: guard, open, start, rating of the start into cell[0],
@@ -76,9 +81,11 @@ struct Search {
 // the same lines written. With `tables`, the internal entry's, a search of
 // the entropy index on data of a few thousand rows takes its table of split
 // terms besides (the same result without a log call a rating); the exported
-// optimizers take exactly the work arrays above.
+// optimizers take exactly the work arrays above. `cuts` is the split
+// indices' rule (layer.h).
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads = 1, bool tables = false);
+                double *projection, int threads = 1, bool tables = false,
+                Cuts cuts = Cuts::kEvery);
 
 // The answer to arguments outside the contract: index NaN and, where p and
 // q give it a size, a projection of NaN.
@@ -125,8 +132,8 @@ void project_rows(int n, int p, int q, const double *x, const double *a, double 
 void rate(const Search &s, double *value);
 
 // The rating of n x q projected data y with the given scratch, by the index
-// the method code selects (1..6); nothing is written anywhere.
-struct Rating;
+// the method code selects (1..6), the split indices by the search's cuts;
+// nothing is written anywhere.
 Rating rating_of(const Search &s, const double *y, double *scratch);
 
 // Doubles of index scratch one rating needs.

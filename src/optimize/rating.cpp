@@ -26,6 +26,7 @@ extern "C" void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int 
     if (s.method == QUORVIK_PDA) s.lambda = *lambda;
     s.sizes = sizes;
     s.projected = x;
+    s.cuts = Cuts::kDistinct;  // the R layer's rating of the split indices
     int *own_codes;
     double *block = take_block(index_scratch(s.method, s.n, s.p, s.g), s.n, &own_codes);
     Outcome outcome = Outcome::Done;

@@ -1,6 +1,9 @@
 // quorvik_search: the searches of optimize1, optimize2 and optimize3 through
 // the same frame and loops, on group codes, with an optional start, and with
-// the ratings on threads when asked for (same result, same draws).
+// the ratings on threads when asked for (same result, same draws); under the
+// R layer's control with its rating of the split indices, the cuts between
+// distinct values. quorvik_split_rate: that rating with the columns on
+// threads.
 #include "search.h"
 
 #include "frame.h"
@@ -50,7 +53,8 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
     Outcome outcome;
     {
         Control control;
-        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes, true);
+        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes, true,
+                   Cuts::kDistinct);
         control.write(status, counts);
         outcome = control.outcome();
     }
@@ -58,7 +62,8 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
 }
 
 extern "C" void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *sizes,
-                                   int *method, int *threads, double *value) {
+                                   int *method, int *threads, double *value, int *status,
+                                   double *counts) {
     using namespace quorvik;
     const int rows = *n, columns = *q, groups = *g;
     const bool entropy = *method == QUORVIK_ENTROPY;
@@ -81,17 +86,31 @@ extern "C" void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes
     const long per_lane = split_scratch(rows, 1, groups);
     double *block = take<double>(per_lane * lanes + columns);
     double *lowest = block + per_lane * lanes;
+    Outcome outcome;
     {
-        Workers workers(lanes);
-        workers.run(lanes, [&](int t) {
-            for (int c = t; c < columns; c += lanes)
-                lowest[c] = split_column_impurity(entropy, rows, groups, x, codes, sizes, c,
-                                                  block + per_lane * t);
-        });
+        // The lanes stop at their next check once the control must end; this
+        // thread polls for them while it waits (Workers).
+        Control control;
+        {
+            Workers workers(lanes);
+            workers.run(lanes, [&](int t) {
+                for (int c = t; c < columns && !stopping(); c += lanes)
+                    lowest[c] = split_column_impurity(entropy, rows, groups, x, codes, sizes, c,
+                                                      block + per_lane * t, Cuts::kDistinct);
+            });
+        }
+        control.note_rating(false);
+        control.write(status, counts);
+        outcome = control.outcome();
     }
-    double best = 0.0;
-    for (int c = 0; c < columns; ++c)
-        if (c == 0 || lowest[c] > best) best = lowest[c];
-    *value = split_value(entropy, best, groups);
+    if (outcome == Outcome::Done) {
+        double best = 0.0;
+        for (int c = 0; c < columns; ++c)
+            if (c == 0 || lowest[c] > best) best = lowest[c];
+        *value = split_value(entropy, best, groups);
+    } else {
+        *value = kRejected;
+    }
     give_back(block);
+    resume_unwinding(outcome);
 }

@@ -14,7 +14,9 @@ extern "C" {
 // projection columns; r, lambda [in] read only by the Lr and PDA indices;
 // start [in] p x q, read only when has_start is 1; has_start [in] 0: a random
 // start drawn as the optimizers draw it, and then exactly the result and
-// random-number use of optimize1, optimize2 or optimize3; 1: start
+// random-number use of optimize1, optimize2 or optimize3 (under controlled =
+// 1 for the split indices only where no two projected values are equal:
+// see below); 1: start
 // orthonormalised is the start and no deviate is drawn for it; index [out];
 // projection [out] p x q; status, counts, controlled: below; threads [in]
 // how many threads rate candidates
@@ -33,9 +35,14 @@ extern "C" {
 // (0 done, 1 interrupted, 2 stopped by the host, 3 unwound by the host, and
 // not seen by R, which the search resumes after its clean-up); counts are the
 // ratings whose denominator vanished, counted instead of a "ZERO VARIANCE"
-// line each, and all ratings. A search not ended early gives the same result
-// and random-number use either way. Under controlled = 0 status and counts
-// are left as they are and the search is the optimizers' own.
+// line each, and all ratings. The split indices (methods 4 and 5) then rate
+// as the R layer does: only the cuts between distinct projected values, so
+// that a rating depends neither on the order of the rows nor on the group
+// codes (where no two projected values are equal, the exported indices'
+// value). Otherwise a search not ended early gives the same result and
+// random-number use either way. Under controlled = 0 status and counts are
+// left as they are and the search is the optimizers' own, every position of
+// the sort rated.
 void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
                     int *search, double *decay, double *temperature, double *energy, int *q,
                     int *r, double *lambda, double *start, int *has_start, double *index,
@@ -43,7 +50,8 @@ void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, i
                     int *threads);
 
 // One rating under the R layer's control: the index of the method code on
-// x (n x p) with group codes 1..g, as the searches rate, into value [out];
+// x (n x p) with group codes 1..g, as the R layer's searches rate (the split
+// indices over the cuts between distinct values), into value [out];
 // status and counts [out, 2] as for quorvik_search. A vanished denominator
 // gives the value 0 and a count of 1, never a line on the console. An
 // interrupt ends the rating early (status 1, value NaN). Counts below 1, a
@@ -53,11 +61,14 @@ void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int
 
 // The Gini (method 4) or entropy (5) index of x (n x q) with group codes
 // 1..g into value [out], the columns rated on up to threads [in] threads
-// (at most 8): the value of cartgini or cartentropy on the same arguments,
-// bit for bit. Counts below 1, a code outside 1..g or another method give
-// NaN.
+// (at most 8): quorvik_rate's value on the same arguments, bit for bit, for
+// any number of threads. Under the R layer's control like quorvik_rate, with
+// status and counts [out, 2] as there: the sorts and scans of every thread
+// stop at their next check once the host interrupts, and this thread polls
+// the host while it waits for the others. Counts below 1, a code outside
+// 1..g or another method give NaN and leave status and counts as they are.
 void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *sizes, int *method,
-                        int *threads, double *value);
+                        int *threads, double *value, int *status, double *counts);
 
 // The polish of an Lr projection (index power r) on x (n x p) with group
 // codes 1..g: projection [in/out] p x q with orthonormal columns, moved by

@@ -7,6 +7,8 @@
 #include "workers.h"
 
 #include <chrono>
+
+#include "../control/control.h"
 #include <system_error>
 
 namespace quorvik {
@@ -15,6 +17,9 @@ namespace {
 // How long a helper spins before it sleeps, and the caller before it waits
 // for the last helper of a batch.
 constexpr std::chrono::microseconds kSpinFor{500};
+// How long the caller waits for the last helper between two looks at the
+// control of the call (stopping_now()), under a controlled call.
+constexpr std::chrono::milliseconds kWaitSlice{1};
 // Loads between two reads of the clock.
 constexpr int kSpinsPerClock = 256;
 
@@ -84,9 +89,22 @@ void Workers::dispatch(int count, Thunk thunk, const void *job) {
     take_jobs();
     // Wait until every helper has left the batch, so that its job and its
     // memory may go.
-    if (spin_until([this] { return busy_.load(std::memory_order_acquire) == 0; })) return;
+    const auto finished = [this] { return busy_.load(std::memory_order_acquire) == 0; };
+    if (spin_until(finished)) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
+    if (Control::active() == nullptr) {
+        done_.wait(lock, finished);
+        return;
+    }
+    // Under a controlled call the host is still polled and given the
+    // progress while the helpers work on, so that an interrupt is seen and
+    // passed to them through the stop flag (outside the lock, which the
+    // helpers take to say they are done).
+    while (!done_.wait_for(lock, kWaitSlice, finished)) {
+        lock.unlock();
+        stopping_now();
+        lock.lock();
+    }
 }
 
 void Workers::helper_loop() {

@@ -2,7 +2,8 @@
 // before the loop, joined when the search closes. The thread that made the
 // pool hands out jobs and takes part in them; the jobs touch only memory the
 // search owns (no host call, no allocation, nothing thrown), and every host
-// call stays on that thread.
+// call stays on that thread, which under a controlled call keeps polling the
+// host while it waits for the helpers (control/control.h).
 #ifndef QUORVIK_WORKERS_H
 #define QUORVIK_WORKERS_H
 

@@ -1,5 +1,7 @@
 // The R layer's control of quorvik_search and quorvik_rate: a controlled call
-// that runs to its end is the optimizers' own search and prints nothing; one
+// that runs to its end is the optimizers' own search (for the split indices
+// on data without ties, as here, since it rates only the cuts between
+// distinct values) and prints nothing; one
 // that the host interrupts, stops or unwinds ends early with every block
 // returned and the generator state saved before the host hears of it; the
 // exported functions never ask the host anything.
@@ -11,6 +13,7 @@
 #include "test_host.h"
 #include "control/control.h"
 #include "optimize/search.h"
+#include "indices/gini_scan.h"
 
 namespace {
 
@@ -379,6 +382,68 @@ TEST_F(ControlTest, AWideRatingEndsEarly) {
         EXPECT_TRUE(std::isnan(value));
         EXPECT_EQ(script.polls, at);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A split rating checks within a column: in the radix sort's passes and
+// every cuts_per_check(g) cuts of the scan, so that one long column (many
+// rows, or many classes on few rows, where a cut costs a pass over the
+// classes) ends early too. Before, the only check came between columns.
+// quorvik_split_rate likewise, on any number of threads, with its status.
+TEST_F(ControlTest, ASplitRatingEndsEarlyWithinAColumn) {
+    const struct {
+        const char *what;
+        int n, g;
+    } shapes[] = {{"many rows", 4 * quorvik::kRowsPerCheck, 3}, {"many classes", 1200, 600}};
+    for (const auto &shape : shapes)
+        for (int method : {QUORVIK_GINI, QUORVIK_ENTROPY})
+            for (int threads : {0, 1, 3}) {
+                SCOPED_TRACE(testing::Message() << shape.what << ", method " << method
+                                                << ", threads " << threads);
+                int n = shape.n, q = threads == 0 ? 1 : 3, g = shape.g;
+                std::vector<double> x(static_cast<std::size_t>(n) * q);
+                std::vector<int> codes(n), sizes(g, 0);
+                for (int i = 0; i < n; ++i) {
+                    codes[i] = 1 + i % g;
+                    ++sizes[codes[i] - 1];
+                    for (int c = 0; c < q; ++c)
+                        x[i + static_cast<std::size_t>(c) * n] = std::sin(0.37 * i + c);
+                }
+                EXPECT_LT(quorvik::cuts_per_check(g), n);
+                script = Script{};
+                script.interrupt_at = 1;
+                int status = -1, r = 1;
+                double value = -1.0, lambda = 0.0, counts[2];
+                if (threads == 0)
+                    quorvik_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &r,
+                                 &lambda, &value, &status, counts);
+                else
+                    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method,
+                                       &threads, &value, &status, counts);
+                EXPECT_EQ(status, 1);
+                EXPECT_TRUE(std::isnan(value));
+                EXPECT_EQ(host::counters().outstanding, 0);
+                // Run to its end, the same rating is the exported value (no
+                // ties in these columns).
+                script = Script{};
+                if (threads == 0)
+                    quorvik_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &r,
+                                 &lambda, &value, &status, counts);
+                else
+                    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method,
+                                       &threads, &value, &status, counts);
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(counts[1], 1.0);
+                double shell = -1.0;
+                if (method == QUORVIK_GINI)
+                    cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &shell);
+                else
+                    cartentropy(&n, &q, &g, x.data(), codes.data(), sizes.data(), &shell);
+                EXPECT_TRUE(same_bits(value, shell));
+            }
 }
 
 }  // namespace

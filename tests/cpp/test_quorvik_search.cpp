@@ -360,10 +360,11 @@ TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
             }
 }
 
-// The split indices with their columns on threads: cartgini's and
-// cartentropy's value, bit for bit, for any number of threads and columns,
-// on tied, untied and NaN columns; bad arguments give NaN.
-TEST_F(QuorvikSearchTest, SplitRateOnThreadsIsTheIndex) {
+// The split indices with their columns on threads: quorvik_rate's value,
+// bit for bit, for any number of threads and columns, on tied, untied and
+// NaN columns, and on untied columns cartgini's and cartentropy's; bad
+// arguments give NaN.
+TEST_F(QuorvikSearchTest, SplitRateOnThreadsIsTheRating) {
     std::mt19937_64 rng(23);
     std::normal_distribution<double> z;
     for (int q : {0, 1, 2, 3, 7})
@@ -383,29 +384,47 @@ TEST_F(QuorvikSearchTest, SplitRateOnThreadsIsTheIndex) {
                     x[i + static_cast<std::size_t>(c) * n] = v;
                 }
             for (int method : {QUORVIK_GINI, QUORVIK_ENTROPY}) {
-                double direct = -1;
-                if (method == QUORVIK_GINI)
-                    cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &direct);
-                else
-                    cartentropy(&n, &q, &g, x.data(), codes.data(), sizes.data(), &direct);
-                for (int threads : {0, 1, 2, 3, 8, 100}) {
+                double rated = -1, counts[2] = {-1, -1}, lambda = 0;
+                int status = -1, r = 1;
+                if (q > 0)
+                    quorvik_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &r,
+                                 &lambda, &rated, &status, counts);
+                if (q > 0) {  // the untied first column alone: the exported value
+                    int first = 1, threads = 2;
+                    double direct = -1, rated_first = -1;
+                    if (method == QUORVIK_GINI)
+                        cartgini(&n, &first, &g, x.data(), codes.data(), sizes.data(), &direct);
+                    else
+                        cartentropy(&n, &first, &g, x.data(), codes.data(), sizes.data(),
+                                    &direct);
+                    quorvik_split_rate(&n, &first, &g, x.data(), codes.data(), sizes.data(),
+                                       &method, &threads, &rated_first, &status, counts);
+                    EXPECT_TRUE(same_bits(rated_first, direct))
+                        << rated_first << " vs " << direct;
+                }
+                for (int t : {0, 1, 2, 3, 8, 100}) {
                     double value = -1;
+                    status = -1;
                     quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method,
-                                       &threads, &value);
-                    EXPECT_TRUE(same_bits(value, direct))
-                        << "q=" << q << " n=" << n << " method " << method << " threads "
-                        << threads << ": " << value << " vs " << direct;
+                                       &t, &value, &status, counts);
+                    if (q == 0) continue;  // no column: nothing to compare with the rating
+                    EXPECT_EQ(status, 0);
+                    EXPECT_TRUE(same_bits(value, rated))
+                        << "q=" << q << " n=" << n << " method " << method << " threads " << t
+                        << ": " << value << " vs " << rated;
                 }
             }
         }
-    int n = 3, q = 1, g = 2, threads = 2, method = QUORVIK_LDA;
+    int n = 3, q = 1, g = 2, threads = 2, method = QUORVIK_LDA, status = 0;
     std::vector<double> x = {1, 2, 3};
     std::vector<int> codes = {1, 2, 3}, sizes = {1, 1};
-    double value = 0;
-    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &threads, &value);
+    double value = 0, counts[2];
+    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &threads, &value,
+                       &status, counts);
     EXPECT_TRUE(std::isnan(value));  // not a split index
     method = QUORVIK_GINI;
-    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &threads, &value);
+    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &threads, &value,
+                       &status, counts);
     EXPECT_TRUE(std::isnan(value));  // code 3 with g = 2
 }
 

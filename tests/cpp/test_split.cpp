@@ -1,7 +1,10 @@
 // Split-impurity indices (cartgini, cartentropy): worked values, the limit
 // cases in n, q and g, ties across groups, and both indices against a
 // brute-force scan over this file's own copy of the sorting scheme, with the
-// impurities of the shared reference (reference/split.h).
+// impurities of the shared reference (reference/split.h). The R layer's
+// rating of the same indices (Cuts::kDistinct) against a brute force over
+// thresholds, which neither the order of the rows nor the codes change.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +18,7 @@
 #include "support.h"
 #include "test_host.h"
 #include "quorvik.h"
+#include "indices/layer.h"
 
 namespace {
 
@@ -213,6 +217,149 @@ TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
         const Both ref = brute_force(d);
         EXPECT_TRUE(same_bits(lib.gini, ref.gini)) << lib.gini << " vs " << ref.gini;
         EXPECT_TRUE(same_bits(lib.entropy, ref.entropy)) << lib.entropy << " vs " << ref.entropy;
+    }
+}
+
+// --- Cuts between distinct values --------------------------------------
+
+// The layer's rating of d with the given cuts: Gini, and entropy with and
+// without its table of terms (which must agree to the bit).
+Both layer_split(const Data &d, quorvik::Cuts cuts) {
+    std::vector<double> scratch(quorvik::split_scratch(d.n, d.q, d.g) + 1);
+    const double gini = quorvik::gini_index(d.n, d.q, d.g, d.x.data(), d.codes.data(),
+                                            d.sizes.data(), scratch.data(), cuts)
+                            .value;
+    const double entropy = quorvik::entropy_index(d.n, d.q, d.g, d.x.data(), d.codes.data(),
+                                                  d.sizes.data(), scratch.data(), nullptr, cuts)
+                               .value;
+    const long size = quorvik::entropy_terms_size(d.n, d.g, d.codes.data(), d.sizes.data(), 1L << 20);
+    if (size > 0) {
+        std::vector<double> terms(size);
+        quorvik::fill_entropy_terms(d.n, d.g, d.codes.data(), d.sizes.data(), terms.data());
+        const double tabled = quorvik::entropy_index(d.n, d.q, d.g, d.x.data(), d.codes.data(),
+                                                     d.sizes.data(), scratch.data(),
+                                                     terms.data(), cuts)
+                                  .value;
+        EXPECT_TRUE(same_bits(tabled, entropy)) << tabled << " vs " << entropy;
+    }
+    return {gini, entropy};
+}
+
+// Every threshold t among the values of a column but its largest: the rows
+// with values up to t below, the others above; and the whole set.
+Both by_thresholds(const Data &d) {
+    const int n = d.n, g = d.g;
+    double best_gini = 0.0, best_entropy = 0.0;
+    for (int c = 0; c < d.q; ++c) {
+        const double *col = d.x.data() + static_cast<std::size_t>(c) * n;
+        std::vector<double> levels(col, col + n);
+        std::sort(levels.begin(), levels.end());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        double low_gini = reference::whole_gini(n, d.sizes),
+               low_entropy = reference::whole_entropy(n, d.sizes);
+        for (std::size_t t = 0; t + 1 < levels.size(); ++t) {
+            std::vector<int> left(g, 0);
+            int k = 0;
+            for (int i = 0; i < n; ++i)
+                if (col[i] <= levels[t]) {
+                    ++left[d.codes[i] - 1];
+                    ++k;
+                }
+            const double vg = reference::split_gini(n, k, d.sizes, left);
+            const double ve = reference::split_entropy(n, k, d.sizes, left);
+            if (vg < low_gini) low_gini = vg;
+            if (ve < low_entropy) low_entropy = ve;
+        }
+        if (c == 0 || low_gini > best_gini) best_gini = low_gini;
+        if (c == 0 || low_entropy > best_entropy) best_entropy = low_entropy;
+    }
+    return {1.0 - best_gini, 1.0 - best_entropy / std::log(static_cast<double>(g))};
+}
+
+// x = 0, 0, 0, 0, 0, 1, 1, 0 with codes 2, 2, 2, 2, 1, 2, 2, 1: the only cut
+// a threshold makes (0 | 1) leaves Gini impurity 1/3 (six rows, two of code
+// 1, below; two of code 2 above). Every position of the sort gives the
+// exported values, which depend on where the sorts leave the tied rows:
+// 5/6, 3/4 with the rows reversed and 3/4 with the codes swapped.
+TEST_F(SplitTest, TheRLayersRatingTakesOnlyCutsBetweenDistinctValues) {
+    const Data given{8, 1, 2, {0, 0, 0, 0, 0, 1, 1, 0}, {2, 2, 2, 2, 1, 2, 2, 1}, {2, 6}};
+    Data reversed = given, swapped = given;
+    std::reverse(reversed.x.begin(), reversed.x.end());
+    std::reverse(reversed.codes.begin(), reversed.codes.end());
+    for (int &c : swapped.codes) c = 3 - c;
+    swapped.sizes = {6, 2};
+    const struct {
+        const char *what;
+        const Data &d;
+        double every;
+    } cases[] = {{"as given", given, 5.0 / 6.0},
+                 {"rows reversed", reversed, 0.75},
+                 {"codes swapped", swapped, 0.75}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(run_split(c.d).gini, c.every, split_tolerance(2));
+        EXPECT_NEAR(layer_split(c.d, quorvik::Cuts::kEvery).gini, c.every, split_tolerance(2));
+        EXPECT_NEAR(layer_split(c.d, quorvik::Cuts::kDistinct).gini, 2.0 / 3.0,
+                    split_tolerance(2));
+    }
+    // A constant column makes no cut: the whole set, 1 - 1/2 on alternating
+    // codes, where every position of the sort gives 4/7.
+    const Data constant{8, 1, 2, std::vector<double>(8, 3.0), {1, 2, 1, 2, 1, 2, 1, 2}, {4, 4}};
+    EXPECT_EQ(layer_split(constant, quorvik::Cuts::kDistinct).gini, 0.5);
+    EXPECT_NEAR(run_split(constant).gini, 4.0 / 7.0, split_tolerance(2));
+}
+
+// Tie-heavy data of up to 3000 rows (std::sort and the radix sort, runs of
+// equal values across every lane position of the Gini kernels, -0 and +0
+// among them): the rating over distinct values is the brute force over
+// thresholds to the bit, and so is the same data with the rows shuffled;
+// on data without ties it is the exported value to the bit.
+TEST_F(SplitTest, DistinctCutsMatchTheThresholdsWhateverTheRowOrder) {
+    std::mt19937_64 rng(47);
+    for (int rep = 0; rep < 120; ++rep) {
+        Data d;
+        d.n = rep < 100 ? 1 + static_cast<int>(rng() % 30) : 2600 + static_cast<int>(rng() % 400);
+        d.q = 1 + static_cast<int>(rng() % 3);
+        d.g = 1 + static_cast<int>(rng() % 4);
+        d.codes.resize(d.n);
+        d.sizes.assign(d.g, 0);
+        for (int &c : d.codes) {
+            c = 1 + static_cast<int>(rng() % static_cast<unsigned>(d.g));
+            ++d.sizes[c - 1];
+        }
+        const unsigned levels = 1 + static_cast<unsigned>(rng() % 12);
+        d.x.resize(static_cast<std::size_t>(d.n) * d.q);
+        for (double &v : d.x) {
+            const unsigned k = static_cast<unsigned>(rng() % levels);
+            v = k == 0 ? (rng() % 2 ? -0.0 : 0.0) : 0.25 * k;
+        }
+        SCOPED_TRACE(testing::Message() << "rep " << rep << ": n=" << d.n << " q=" << d.q
+                                        << " g=" << d.g << " levels " << levels);
+        const Both ref = by_thresholds(d);
+        const Both lib = layer_split(d, quorvik::Cuts::kDistinct);
+        EXPECT_TRUE(same_bits(lib.gini, ref.gini)) << lib.gini << " vs " << ref.gini;
+        EXPECT_TRUE(same_bits(lib.entropy, ref.entropy)) << lib.entropy << " vs " << ref.entropy;
+        Data shuffled = d;
+        std::vector<int> order(d.n);
+        for (int i = 0; i < d.n; ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), rng);
+        for (int i = 0; i < d.n; ++i) {
+            shuffled.codes[i] = d.codes[order[i]];
+            for (int c = 0; c < d.q; ++c)
+                shuffled.x[i + static_cast<std::size_t>(c) * d.n] =
+                    d.x[order[i] + static_cast<std::size_t>(c) * d.n];
+        }
+        const Both moved = layer_split(shuffled, quorvik::Cuts::kDistinct);
+        EXPECT_TRUE(same_bits(moved.gini, lib.gini));
+        EXPECT_TRUE(same_bits(moved.entropy, lib.entropy));
+        // Spread apart, no value repeats: both rules are the exported value.
+        Data untied = d;
+        for (std::size_t e = 0; e < untied.x.size(); ++e)
+            untied.x[e] += static_cast<double>(e) * 1e-6;
+        const Both exported = run_split(untied);
+        const Both distinct = layer_split(untied, quorvik::Cuts::kDistinct);
+        EXPECT_TRUE(same_bits(distinct.gini, exported.gini));
+        EXPECT_TRUE(same_bits(distinct.entropy, exported.entropy));
     }
 }
 

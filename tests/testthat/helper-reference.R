@@ -74,6 +74,28 @@ best_impurity <- function(x, codes, g, impurity) {
   })
   max(per_column)
 }
+
+# The split index as the R API rates it, from its definition: for every
+# column the lowest weighted impurity over the thresholds t among its values
+# (rows with values up to t on one side) and the whole set, the worst column
+# rating the data; Gini 1 - that impurity, entropy 1 - it / ln g.
+threshold_index <- function(x, class, index) {
+  x <- as.matrix(x)
+  codes <- as.integer(factor(class))
+  g <- max(codes); n <- length(codes)
+  sizes <- tabulate(codes, g)
+  impurity <- if (index == "gini") gini_impurity else entropy_impurity
+  per_column <- apply(x, 2, function(v) {
+    thresholds <- sort(unique(v))[-length(unique(v))]
+    cuts <- vapply(thresholds, function(t) {
+      below <- v <= t; k <- sum(below); left <- tabulate(codes[below], g)
+      k / n * impurity(matrix(left / k, 1)) +
+        (n - k) / n * impurity(matrix((sizes - left) / (n - k), 1))
+    }, numeric(1))
+    min(impurity(matrix(sizes / n, 1)), cuts)
+  })
+  if (index == "gini") 1 - max(per_column) else 1 - max(per_column) / log(g)
+}
 gini_impurity <- function(p) 1 - rowSums(p^2)
 entropy_impurity <- function(p) -rowSums(ifelse(p > 0, p * log(p), 0))
 

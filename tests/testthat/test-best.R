@@ -504,6 +504,18 @@ test_that("the polish by whole rows climbs to the next peak and never falls", {
     expect_identical(out$index, rate(out$projection, index))
     expect_equal(sum(out$projection^2), 1)
   }
+  # The polish starts from the cut the library rates: one between distinct
+  # projected values, never one among tied rows (rounded data, many ties).
+  tied <- round(x %*% lda, 1)
+  o <- order(tied)
+  for (index in c("gini", "entropy")) {
+    cuts <- quorvik:::cut_impurities(codes, 2L, drop(tied), o, index)
+    whole <- if (index == "gini") 1 - sum((sizes / sum(sizes))^2) else
+      -sum(sizes / sum(sizes) * log(sizes / sum(sizes)))
+    scale <- if (index == "gini") 1 else log(2)
+    expect_equal(1 - min(cuts, whole) / scale, pp_index(tied, pima$type, index),
+                 tolerance = 1e-12, info = index)
+  }
   # Two columns: the moved column stays orthogonal to the other.
   a <- qr.Q(qr(cbind(lda, rnorm(7))))
   out <- quorvik:::flip_polish(x, codes, sizes, "gini", a, rate(a, "gini"))

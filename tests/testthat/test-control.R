@@ -135,6 +135,45 @@ test_that("SIGINT stops a long search within a second in a sequential session", 
   expect_true(res$same)
 })
 
+test_that("SIGINT stops a split rating within its columns, on one thread and on several", {
+  skip_on_os("windows")
+  # Child R processes interrupted on a timer: run by scripts/test.sh, which
+  # sets NOT_CRAN, and left out of R CMD check, which runs after it.
+  skip_on_cran()
+  # 100000 rows of 50000 classes: a cut costs a pass over the classes, so
+  # each call runs for many seconds (the entropy index for minutes) and its
+  # columns are long; the checks between columns alone came after seconds
+  # to minutes, and the ratings on threads checked nothing.
+  calls <- c("pp_index(x, cl, 'gini', threads = 1)", "pp_index(x, cl, 'gini', threads = 3)",
+             "pp_index(x, cl, 'entropy', threads = 1)", "pp_index(x, cl, 'entropy', threads = 3)")
+  code <- c(
+    "library(quorvik)",
+    "small <- function() pp_index(round(iris[, 1:4]), iris$Species, 'entropy', threads = 2)",
+    "before <- small()",
+    "set.seed(1)",
+    "n <- 100000",
+    "x <- matrix(rnorm(2 * n), n)",
+    "cl <- sample(rep(seq_len(50000), length.out = n))",
+    sprintf("calls <- %s", paste(deparse(calls), collapse = "")),
+    "caught <- rep(NA_real_, rounds)",
+    "for (k in seq_len(rounds)) {",
+    "  writeLines(as.character(Sys.getpid()), paste0(ready, '-', k))",
+    "  caught[k] <- tryCatch({ eval(parse(text = calls[k])); NA_real_ },",
+    "                        interrupt = function(cond) as.numeric(Sys.time()))",
+    "}",
+    "saveRDS(list(caught = caught, again = identical(small(), before)), paste0(result, '.part'))",
+    "file.rename(paste0(result, '.part'), result)")
+  res <- interrupt_child(code, rounds = length(calls), waits = rep(1, length(calls)))
+  latency <- res$caught - res$sent
+  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(latency)
+  expect_false(anyNA(latency), label = "every split rating was interrupted")
+  # Measured within 0.02 s; the bound leaves room for a loaded machine.
+  expect_true(all(latency >= 0 & latency < 5),
+              label = sprintf("caught within 5 s (latencies %s)",
+                              paste(format(latency, digits = 2), collapse = ", ")))
+  expect_true(res$again, label = "a rating after the interrupts is whole")
+})
+
 test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   skip_on_os("windows")
   # Child R processes interrupted on a timer: run by scripts/test.sh, which

@@ -125,3 +125,49 @@ test_that("Gini and entropy indices rate the best cut of the worst column", {
   # The well-separating column alone rates higher than all three together.
   expect_gt(split_of("cartgini", x[, 1], codes, sizes), split_of("cartgini", x, codes, sizes))
 })
+
+test_that("pp_index rates the split indices over the cuts between distinct values only", {
+  # Cuts between equal values, whose side depends on where the sorts leave
+  # the tied rows, made the value depend on the row order and the class
+  # names; pp_index() rates only the cuts a threshold makes, on one thread
+  # and on several, and the exported functions keep every position.
+  x <- matrix(c(0, 0, 0, 0, 0, 1, 1, 0))
+  cl <- factor(c("b", "b", "b", "b", "a", "b", "b", "a"))
+  r_iris <- round(iris[, 1:4])
+  cases <- list(
+    list(what = "tied rows", x = x, class = cl),
+    list(what = "rows reversed", x = x[8:1, , drop = FALSE], class = cl[8:1]),
+    list(what = "levels swapped", x = x, class = factor(cl, levels = c("b", "a"))),
+    list(what = "constant column", x = matrix(1, 8), class = factor(rep(c("a", "b"), 4))),
+    list(what = "iris", x = iris[, 1:4], class = iris$Species),
+    list(what = "iris and a constant column", x = cbind(iris[, 1:4], k = 1),
+         class = iris$Species),
+    list(what = "round(iris)", x = r_iris, class = iris$Species),
+    list(what = "round(iris), classes renamed", x = r_iris,
+         class = factor(iris$Species, labels = c("z", "y", "x"))),
+    list(what = "round(iris), levels reversed", x = r_iris,
+         class = factor(iris$Species, levels = rev(levels(iris$Species)))))
+  values <- list()
+  for (case in cases) for (index in c("gini", "entropy")) {
+    expected <- threshold_index(case$x, case$class, index)
+    for (threads in c(1L, 3L)) {
+      v <- pp_index(case$x, case$class, index = index, threads = threads)
+      # A few operations per class and cut.
+      expect_equal(v, expected, tolerance = tol_ops(64),
+                   info = paste(case$what, index, threads))
+    }
+    values[[paste(case$what, index)]] <- v
+  }
+  expect_equal(values[["tied rows gini"]], 2 / 3, tolerance = tol_ops(16))
+  expect_identical(values[["constant column gini"]], 0.5)
+  # The constant column is the worst a column can be: the whole set.
+  expect_equal(values[["iris and a constant column gini"]], 1 / 3, tolerance = tol_ops(16))
+  for (index in c("gini", "entropy"))
+    expect_equal(values[[paste("round(iris), classes renamed", index)]],
+                 values[[paste("round(iris)", index)]], tolerance = tol_ops(64))
+  # The exported function rates every position of its sort, ties included.
+  codes <- as.integer(cl)
+  expect_equal(split_of("cartgini", x, codes, tabulate(codes)), 5 / 6, tolerance = tol_ops(16))
+  expect_equal(split_of("cartgini", x[8:1], codes[8:1], tabulate(codes)), 0.75,
+               tolerance = tol_ops(16))
+})

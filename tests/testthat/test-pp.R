@@ -160,16 +160,22 @@ test_that("numbers with many different values as classes give one warning", {
 })
 
 test_that("pp_index equals the native value for every index", {
+  # The split indices on untied columns, where only the cuts between
+  # distinct values, which pp_index() rates, are the cuts cartgini and
+  # cartentropy rate (iris repeats values across species).
   x <- as.matrix(x4); g <- as.integer(sp); sizes <- c(50L, 50L, 50L)
+  untied <- x + outer(seq_len(150), 1:4) * 1e-7
+  expect_true(all(apply(untied, 2, anyDuplicated) == 0))
   direct <- c(
     lda = native("discriminant1", 150L, 4L, 3L, x, g, 1:3, sizes, v = 0)$v,
     lda_scaled = native("discriminant2", 150L, 4L, 3L, x, g, 1:3, sizes, v = 0)$v,
     lr = native("discriminant3", 150L, 4L, 3L, x, g, 1:3, sizes, v = 0, 2L)$v,
     pda = native("pda", 150L, 4L, 3L, x, g, 1:3, sizes, v = 0, 0.3)$v,
-    gini = native("cartgini", 150L, 4L, 3L, x, g, sizes, v = 0)$v,
-    entropy = native("cartentropy", 150L, 4L, 3L, x, g, sizes, v = 0)$v)
+    gini = native("cartgini", 150L, 4L, 3L, untied, g, sizes, v = 0)$v,
+    entropy = native("cartentropy", 150L, 4L, 3L, untied, g, sizes, v = 0)$v)
   for (i in names(direct))
-    expect_identical(pp_index(x4, sp, index = i, r = 2, lambda = 0.3), direct[[i]], info = i)
+    expect_identical(pp_index(if (i %in% c("gini", "entropy")) untied else x4, sp, index = i,
+                              r = 2, lambda = 0.3), direct[[i]], info = i)
 })
 
 test_that("the caller's objects are left as they were", {

@@ -79,10 +79,13 @@ test_that("pp_index gives the same split index values on any number of threads",
     one <- pp_index(wide, tcl, index, threads = 1L)
     expect_identical(pp_index(wide, tcl, index, threads = 3L), one, info = index)
     expect_identical(pp_index(wide, tcl, index, threads = 8L), one, info = index)
+    # Untied columns: the value of cartgini and cartentropy.
+    untied <- tx[, -1]
     codes <- as.integer(tcl)
-    expect_identical(one, .C(if (index == "gini") "cartgini" else "cartentropy",
-                             nrow(wide), ncol(wide), 3L, as.double(wide), codes,
-                             tabulate(codes), value = 0, PACKAGE = "quorvik")$value,
+    expect_identical(pp_index(untied, tcl, index, threads = 3L),
+                     .C(if (index == "gini") "cartgini" else "cartentropy",
+                        nrow(untied), ncol(untied), 3L, as.double(untied), codes,
+                        tabulate(codes), value = 0, PACKAGE = "quorvik")$value,
                      info = index)
   }
   expect_identical(pp_index(tx, tcl, "lda", threads = 4L), pp_index(tx, tcl, "lda"))

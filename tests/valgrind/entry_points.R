@@ -206,13 +206,14 @@ refused <- tryCatch(.Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c
 expect(identical(refused, "refused"), "quorvik_polish_call took a projection of the wrong length")
 
 # The split indices with their columns on threads: the value of cartgini and
-# cartentropy.
+# cartentropy on these untied columns.
 for (method in 4:5) {
   direct <- native(if (method == 4L) "cartgini" else "cartentropy", n, p, g, as.double(x),
                    codes, sizes, value = 0)$value
   threaded <- native("quorvik_split_rate", n, p, g, as.double(x), codes, sizes, method, 3L,
-                     value = 0)$value
-  expect(identical(direct, threaded), paste("quorvik_split_rate", method, "differs"))
+                     value = 0, status = 0L, counts = double(2))
+  expect(identical(direct, threaded$value) && threaded$status == 0L,
+         paste("quorvik_split_rate", method, "differs"))
 }
 
 # Gram-Schmidt and the magnitude sum.
