@@ -289,7 +289,7 @@ TEST_F(ControlTest, APolishEndsEarlyWithTheBestSoFar) {
     int status;
     const int full = polish(a, full_value, status);
     EXPECT_EQ(status, 0);
-    for (const auto end : {std::make_pair(4L, -1L), std::make_pair(-1L, 4L)}) {
+    for (const auto &end : {std::make_pair(4L, -1L), std::make_pair(-1L, 4L)}) {
         script = Script{};
         script.interrupt_at = end.first;
         script.report_at = end.second;
