@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # R CMD build and R CMD check --as-cran (no manual, offline) of a clean copy
 # of the package; fails when the check reports an ERROR or a WARNING, or a
-# NOTE that is not on the allow-list below.
+# NOTE that is not on the allow-list below. The testthat suite is left out
+# (--no-tests): scripts/test.sh runs it once, against the installed package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,7 @@ git ls-files -co --exclude-standard | grep -v -E '^build(-|/)' | tar -cf - -T - 
 cd "$out"
 R CMD build --no-manual quorvik >build.log 2>&1 || { cat build.log; exit 1; }
 _R_CHECK_SYSTEM_CLOCK_=FALSE _R_CHECK_FORCE_SUGGESTS_=false \
-  R CMD check --no-manual --as-cran quorvik_*.tar.gz >check.log 2>&1 || true
+  R CMD check --no-manual --no-tests --as-cran quorvik_*.tar.gz >check.log 2>&1 || true
 grep -E "^(\* checking .*(WARNING|ERROR|NOTE)|Status:)" check.log || true
 if ! grep -q "^Status: " check.log || grep -q -E "^Status: .*(ERROR|WARNING)" check.log; then
   cat quorvik.Rcheck/00check.log 2>/dev/null || cat check.log
