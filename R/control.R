@@ -40,22 +40,26 @@ native_report <- function(fraction) {
 
 # Progress goes to progressr in whole steps, .search_steps for each search,
 # since its handlers draw whole steps only: a search's share of work done
-# moves the bar by the steps of its span it has reached.
-.search_steps <- 1000L
+# moves the bar by the steps of its span it has reached. Where the share
+# stands still for .tick_seconds (the annealing's share creeps once it has
+# cooled), or in R code whose share is unknown, a tick moves it instead.
+.search_steps <- 10000L
+.tick_seconds <- 1
 
 report_share <- function(fraction) {
   span <- .control$span
-  advance_to(span[1L] + floor(fraction * (span[2L] - span[1L])))
+  if (!advance_to(span[1L] + floor(fraction * (span[2L] - span[1L])))) progress_tick()
 }
 
-# Reports the steps of the stage up to `step`, none beyond its steps.
+# Reports the steps of the stage up to `step`, none beyond its steps;
+# whether it reported any.
 advance_to <- function(step) {
   gain <- as.integer(min(step, .control$steps)) - .control$reported
-  if (!is.null(.control$progress) && gain > 0L) {
-    .control$progress(amount = gain)
-    .control$reported <- .control$reported + gain
-    .control$last <- proc.time()[[3L]]
-  }
+  if (is.null(.control$progress) || gain <= 0L) return(FALSE)
+  .control$progress(amount = gain)
+  .control$reported <- .control$reported + gain
+  .control$last <- proc.time()[[3L]]
+  TRUE
 }
 
 # The steps a stage's next part may take: a native search's share maps onto
@@ -64,15 +68,15 @@ progress_span <- function(from, to) {
   .control$span <- as.integer(c(from, to))
 }
 
-# A step of R code whose share of the work is unknown (a rating in a loop, a
-# regression of the starts): at most every quarter second, a sixteenth of
-# the steps left to the end of the span, at least one, so that the bar
-# moves while it runs and never passes the span.
+# A step of work whose share is unknown (a rating in a loop, a regression of
+# the starts): once .tick_seconds have passed since the bar last moved, a
+# 64th of the steps left to the end of the span, at least one, so that the
+# bar moves while the work runs and never passes the span.
 progress_tick <- function() {
-  if (is.null(.control$progress) || proc.time()[[3L]] - .control$last < 0.25) return()
-  to <- .control$span[2L]
-  left <- to - .control$reported
-  if (left > 0L) advance_to(.control$reported + max(1L, left %/% 16L))
+  if (is.null(.control$progress) || proc.time()[[3L]] - .control$last < .tick_seconds)
+    return(invisible(FALSE))
+  left <- .control$span[2L] - .control$reported
+  invisible(left > 0L && advance_to(.control$reported + max(1L, left %/% 64L)))
 }
 
 # What tells the restarts of a call to end their searches, wherever the plan
@@ -134,6 +138,7 @@ with_control <- function(code, progress = NULL, stop = NULL, steps = .search_ste
   .control$span <- c(0L, steps)
   .control$stop <- stop
   .control$error <- NULL
+  .control$last <- proc.time()[[3L]]
   out <- code
   out$reported <- .control$reported
   out$error <- .control$error
