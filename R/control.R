@@ -119,9 +119,11 @@ process_alive <- function(pid) {
 
 # Runs code (one native call, or a stage of R code that makes native calls)
 # with the report state set for it, and puts the state of any enclosing call
-# back afterwards. Returns the value of code, a list, with the steps reported
-# and any reporting error attached.
-with_control <- function(code, progress = NULL, stop = NULL, steps = .search_steps) {
+# back afterwards. A call within another (a rating in a polish) reports no
+# progress of its own but stops with the enclosing one. Returns the value of
+# code, a list, with the steps reported and any reporting error attached.
+with_control <- function(code, progress = NULL, stop = .control$stop,
+                         steps = .search_steps) {
   # The fields one by one: the polish makes this call for every rating, and
   # mget(ls()) with list2env() cost it about twice as much.
   old_progress <- .control$progress; old_steps <- .control$steps

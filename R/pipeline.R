@@ -388,6 +388,8 @@ finish_search <- function(args, finish) {
       if (moved$index > value) { b <- moved$projection; value <- moved$index }
     }
   }
+  # A polish cut short by a request to stop is no result.
+  if (stop_requested()) return(list(status = 2L))
   # On scaled data the caller rates b on the data as given to the stage.
   if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
   list(projection = b, index = value, searched = fit$index, polish = polish,

@@ -112,7 +112,9 @@ pp_index(x, ...)
 
   A rating of large data can be interrupted (Ctrl-C): it stops within a
   fraction of a second with R's own interrupt condition, which
-  \code{tryCatch(..., interrupt = )} catches.
+  \code{tryCatch(..., interrupt = )} catches; a time limit of
+  \code{setTimeLimit()} ends it as R's own error. R's BLAS runs on one
+  thread for the length of the call, as in \code{\link{pp_optimize}}.
 }
 \seealso{\code{\link{pp_optimize}}}
 \examples{
