@@ -331,12 +331,12 @@ finish_search <- function(args, finish) {
   if (informed && basis_dependent(finish$index, args$r) && args$q > 1L)
     args$start <- best_turn(args$x, args$codes, args$sizes, finish$index, args$r,
                             args$lambda, matrix(args$start, ncol(args$x), args$q))
-  # An informed start of a smooth index is polished as it is: the annealing
-  # from it gained nothing there.
   # The search takes the steps of its progress but a fifth, left for the
   # polish that follows it.
   polished <- smooth || (finish$refine && flip_applies(finish$index, nrow(args$x)))
   progress_span(0L, if (polished) .search_steps * 4L %/% 5L else .search_steps)
+  # An informed start of a smooth index is polished as it is: the annealing
+  # from it gained nothing there.
   fit <- if (informed && smooth)
     list(projection = as.double(args$start),
          index = rate_quiet(args$x %*% args$start, args$codes, args$sizes,
