@@ -8,15 +8,20 @@
 # An interrupted call has returned its scratch and saved R's generator state
 # before R raises the interrupt here.
 
-# What native_report works with during one native call: the progressr
-# progressor of the call, the share of the current search already reported
-# to it, a file whose existence asks the search to stop (restarts on
-# workers), and an error raised while reporting, to be raised again once the
-# native call has returned.
+# What native_report works with during one native call, or during a stage
+# of R code with native calls within: the progressr progressor of the call,
+# the whole steps of it this stage has (`steps`) and has reported
+# (`reported`), the steps a native search's share of work done maps onto
+# (`span`), what asks the search to stop (`stop`, a stop_signal() as a
+# restart sees it), and an error raised while reporting or by R's own checks
+# (a time limit), to be raised again once the native call has returned.
 .control <- new.env(parent = emptyenv())
 .control$progress <- NULL
-.control$reported <- 0
-.control$stop_file <- NULL
+.control$steps <- 0L
+.control$reported <- 0L
+.control$span <- c(0L, 0L)
+.control$last <- 0
+.control$stop <- NULL
 .control$error <- NULL
 
 # Called by the library, on the main thread, during a long search or rating.
@@ -33,38 +38,136 @@ native_report <- function(fraction) {
   })
 }
 
+# Progress goes to progressr in whole steps, .search_steps for each search,
+# since its handlers draw whole steps only: a search's share of work done
+# moves the bar by the steps of its span it has reached. Where the share
+# stands still for .tick_seconds (the annealing's share creeps once it has
+# cooled), or in R code whose share is unknown, a tick moves it instead.
+.search_steps <- 10000L
+.tick_seconds <- 1
+
 report_share <- function(fraction) {
-  gain <- fraction - .control$reported
-  if (!is.null(.control$progress) && gain > 0) {
-    .control$progress(amount = gain)
-    .control$reported <- fraction
-  }
+  span <- .control$span
+  if (!advance_to(span[1L] + floor(fraction * (span[2L] - span[1L])))) progress_tick()
 }
 
-stop_requested <- function() {
-  !is.null(.control$stop_file) && file.exists(.control$stop_file)
+# Reports the steps of the stage up to `step`, none beyond its steps;
+# whether it reported any.
+advance_to <- function(step) {
+  gain <- as.integer(min(step, .control$steps)) - .control$reported
+  if (is.null(.control$progress) || gain <= 0L) return(FALSE)
+  .control$progress(amount = gain)
+  .control$reported <- .control$reported + gain
+  .control$last <- proc.time()[[3L]]
+  TRUE
 }
 
-# Runs one native call (code) with the report state set for it, and puts the
-# state of any enclosing call back afterwards. Returns the call's value with
-# the share reported and any reporting error attached.
-with_control <- function(code, progress = NULL, stop_file = NULL) {
-  # The four fields one by one: the polish makes this call for every rating,
-  # and mget(ls()) with list2env() cost it about twice as much.
-  old_progress <- .control$progress; old_reported <- .control$reported
-  old_stop_file <- .control$stop_file; old_error <- .control$error
+# The steps a stage's next part may take: a native search's share maps onto
+# from..to, and ticks come closer to `to`.
+progress_span <- function(from, to) {
+  .control$span <- as.integer(c(from, to))
+}
+
+# A step of work whose share is unknown (a rating in a loop, a regression of
+# the starts): once .tick_seconds have passed since the bar last moved, a
+# 64th of the steps left to the end of the span, at least one, so that the
+# bar moves while the work runs and never passes the span.
+progress_tick <- function() {
+  if (is.null(.control$progress) || proc.time()[[3L]] - .control$last < .tick_seconds)
+    return(invisible(FALSE))
+  left <- .control$span[2L] - .control$reported
+  invisible(left > 0L && advance_to(.control$reported + max(1L, left %/% 64L)))
+}
+
+# What tells the restarts of a call to end their searches, wherever the plan
+# runs them: a stop file, written on an interrupt; a file that exists while
+# the caller waits for them, gone when the caller's R ends (its temporary
+# directory goes with it); and the caller's process, for an end so abrupt
+# that R removes nothing. A restart watches what it can see from where it
+# runs (watched_signal()).
+stop_signal <- function() {
+  file <- tempfile("quorvik-stop-")
+  running <- paste0(file, "-running")
+  file.create(running)
+  list(file = file, running = running, pid = Sys.getpid(),
+       node = Sys.info()[["nodename"]])
+}
+
+# The stop signal as a restart watches it: the running file only if it
+# sees it, the process only on the caller's machine.
+watched_signal <- function(signal) {
+  if (is.null(signal)) return(NULL)
+  signal$running_seen <- file.exists(signal$running)
+  signal$same_node <- .Platform$OS.type == "unix" &&
+    identical(signal$node, Sys.info()[["nodename"]])
+  signal
+}
+
+stop_requested <- function(s = .control$stop) {
+  !is.null(s) && (file.exists(s$file) || (isTRUE(s$running_seen) && !file.exists(s$running)) ||
+                    (isTRUE(s$same_node) && !process_alive(s$pid)))
+}
+
+# Whether the process pid runs: signal 0 tests that it exists, and a process
+# that has ended but is not yet reaped (state Z) counts as ended.
+process_alive <- function(pid) {
+  if (!isTRUE(tools::pskill(pid, 0L))) return(FALSE)
+  stat <- suppressWarnings(tryCatch(readLines(file.path("/proc", pid, "stat"), n = 1L),
+                                    error = function(e) character()))
+  !length(stat) || !grepl("^[0-9]+ \\(.*\\) Z", stat)
+}
+
+# Runs code (one native call, or a stage of R code that makes native calls)
+# with the report state set for it, and puts the state of any enclosing call
+# back afterwards. A call within another (a rating in a polish) reports no
+# progress of its own but stops with the enclosing one. Returns the value of
+# code, a list, with the steps reported and any reporting error attached.
+with_control <- function(code, progress = NULL, stop = .control$stop,
+                         steps = .search_steps) {
+  # The fields one by one: the polish makes this call for every rating, and
+  # mget(ls()) with list2env() cost it about twice as much.
+  old_progress <- .control$progress; old_steps <- .control$steps
+  old_reported <- .control$reported; old_span <- .control$span
+  old_stop <- .control$stop; old_error <- .control$error
   on.exit({
-    .control$progress <- old_progress; .control$reported <- old_reported
-    .control$stop_file <- old_stop_file; .control$error <- old_error
+    .control$progress <- old_progress; .control$steps <- old_steps
+    .control$reported <- old_reported; .control$span <- old_span
+    .control$stop <- old_stop; .control$error <- old_error
   })
   .control$progress <- progress
-  .control$reported <- 0
-  .control$stop_file <- stop_file
+  .control$steps <- steps
+  .control$reported <- 0L
+  .control$span <- c(0L, steps)
+  .control$stop <- stop
   .control$error <- NULL
+  .control$last <- proc.time()[[3L]]
   out <- code
   out$reported <- .control$reported
   out$error <- .control$error
   out
+}
+
+# Holds R's BLAS to at most `threads` threads until the frame `frame` ends
+# (normally, by an error or an interrupt), and sets back the count it had
+# then. The calls hold it to one thread: the matrix products of their R-level
+# stages then use no CPU beyond the `threads` of the library's own stages,
+# and round alike on every machine and under any load (a threaded BLAS
+# splits some products by its thread count, and the last bits of a
+# projection changed with it). With a BLAS whose count cannot be set (R's
+# own, single-threaded) nothing changes. Call it on the main thread.
+local_blas_threads <- function(threads, frame = parent.frame()) {
+  old <- .Call(C_quorvik_blas_threads_call, 0L)
+  if (old > threads) {
+    do.call(on.exit, list(call(".Call", C_quorvik_blas_threads_call, old), add = TRUE),
+            envir = frame)
+    .Call(C_quorvik_blas_threads_call, as.integer(threads))
+  }
+  invisible(old)
+}
+
+with_blas_threads <- function(threads, code) {
+  local_blas_threads(threads)
+  code
 }
 
 # The condition R signals for a user interrupt, raised for an interrupt the

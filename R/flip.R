@@ -102,6 +102,7 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries, b
   candidates <- better[seq_len(min(length(better), tries))]
   for (j in candidates) {
     if (budget() <= 0L) break
+    progress_tick()
     b <- below; b[j] <- !b[j]
     w <- parting_direction(x, b, others)
     if (is.null(w)) next

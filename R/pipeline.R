@@ -43,8 +43,20 @@ exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
 search_stage <- function(data, exponent, divisors, codes, sizes, index, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL) {
   x <- scaled_data(data, exponent)
-  informed <- if (refine && is.null(start) && !has_exact(index, tuning$r))
-    informed_starts(x, codes, sizes, q, divisors, index) else list()
+  # One progress bar for the stage: .search_steps for the starts' making,
+  # where there are informed starts, and for each search; the steps of the
+  # informed starts that turned out NULL are reported once they are made.
+  most <- if (refine && is.null(start) && !has_exact(index, tuning$r))
+    informed_most(index, q, length(sizes)) else 0L
+  progress <- progressr::progressor(
+    steps = .search_steps * (restarts + most + (most > 0L)))
+  informed <- list()
+  if (most > 0L) {
+    made <- with_control(list(starts = informed_starts(x, codes, sizes, q, divisors, index)),
+                         progress)
+    informed <- made$starts
+    progress(amount = .search_steps * (1L + most - length(informed)) - made$reported)
+  }
   rerate <- !is.null(divisors)
   # Where x times 2^exponent is exact, so is the divisors', and x / divisors
   # is the data as given over the divisors as given, the same quotients to
@@ -70,7 +82,7 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   rm(xs)
   release_memory(args$x)
   finish <- list(divisors = divisors, metric = metric, refine = refine, index = index)
-  fits <- run_searches(args, restarts, finish, informed)
+  fits <- run_searches(args, restarts, finish, informed, progress)
   if (refine && smooth_index(index) && is.null(metric))
     fits <- polish_winner(fits, args, index, restarts)
   if (rerate) {
@@ -148,20 +160,30 @@ exact_power <- function(data, divisors, exponent) {
 informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
   starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors)$projection)
   from <- "lda"
+  progress_tick()
   if (q > 1L) {
     starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors)$projection))
     from <- c(from, "lr")
-  } else if (index %in% c("gini", "entropy") && length(sizes) > 2L) {
+  } else if (plane_start(index, q, length(sizes))) {
     starts <- c(starts, list(plane_direction(x, codes, sizes, index, divisors)))
     from <- c(from, "plane")
   }
-  if (index %in% c("gini", "entropy") && q <= 2L) {
+  progress_tick()
+  if (split_starts(index, q)) {
     split <- class_split_starts(x, codes, sizes, q, divisors, index)
     starts <- c(starts, split)
     from <- c(from, rep("split", length(split)))
   }
   kept <- !vapply(starts, is.null, logical(1))
   structure(starts[kept], from = from[kept])
+}
+
+# Which informed starts informed_starts() makes, and at most how many (some
+# may turn out NULL, a singular W).
+plane_start <- function(index, q, g) q == 1L && split_index(index) && g > 2L
+split_starts <- function(index, q) split_index(index) && q <= 2L
+informed_most <- function(index, q, g) {
+  1L + (q > 1L || plane_start(index, q, g)) + if (split_starts(index, q)) .split_starts else 0L
 }
 
 # Starts for a split index that part a set of classes from the others: for
@@ -193,6 +215,7 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
   weights <- if (g == 2L) .split_weights else 1
   fits <- expand.grid(set = seq_along(sets), weight = weights)
   directions <- lapply(seq_len(nrow(fits)), function(i) {
+    progress_tick()
     y <- as.numeric(member %in% sets[[fits$set[i]]])
     fit <- tryCatch(suppressWarnings(
       stats::glm.fit(design, y, weights = ifelse(y == 1, fits$weight[i], 1),
@@ -315,6 +338,10 @@ finish_search <- function(args, finish) {
   if (informed && basis_dependent(finish$index, args$r) && args$q > 1L)
     args$start <- best_turn(args$x, args$codes, args$sizes, finish$index, args$r,
                             args$lambda, matrix(args$start, ncol(args$x), args$q))
+  # The search takes the steps of its progress but a fifth, left for the
+  # polish that follows it.
+  polished <- smooth || (finish$refine && flip_applies(finish$index, nrow(args$x)))
+  progress_span(0L, if (polished) .search_steps * 4L %/% 5L else .search_steps)
   # An informed start of a smooth index is polished as it is: the annealing
   # from it gained nothing there.
   fit <- if (informed && smooth)
@@ -324,6 +351,9 @@ finish_search <- function(args, finish) {
          status = 0L, vanished = 0, ratings = 0)
   else do.call(search_native, args)
   if (fit$status != 0L) return(fit)
+  # A restart asked to stop ends here, before its polish.
+  if (stop_requested()) return(list(status = 2L))
+  progress_span(.control$reported, .search_steps)
   p <- ncol(args$x)
   b <- matrix(fit$projection, p, args$q)
   value <- fit$index
@@ -348,12 +378,16 @@ finish_search <- function(args, finish) {
     moved <- flip_polish(args$x, args$codes, args$sizes, finish$index, b, value)
     b <- moved$projection; value <- moved$index; polish <- polish + moved$ratings
     for (hop in seq_len(if (informed) 0L else .flip_hops)) {
+      if (stop_requested()) return(list(status = 2L))
+      # The hop's search takes half the steps left, its polish ticks on.
+      progress_span(.control$reported, (.control$reported + .search_steps) %/% 2L)
       hop_args <- args
       hop_args$start <- b
       hop_args$temperature <- min(args$temperature, .hop_temperature)
       hop_args$decay <- min(args$decay, .hop_decay)
       h <- do.call(search_native, hop_args)
       if (h$status != 0L) return(h)
+      progress_span(.control$reported, .search_steps)
       vanished <- vanished + h$vanished; ratings <- ratings + h$ratings
       moved <- flip_polish(args$x, args$codes, args$sizes, finish$index,
                            matrix(h$projection, p, args$q), h$index)
@@ -361,6 +395,8 @@ finish_search <- function(args, finish) {
       if (moved$index > value) { b <- moved$projection; value <- moved$index }
     }
   }
+  # A polish cut short by a request to stop is no result.
+  if (stop_requested()) return(list(status = 2L))
   # On scaled data the caller rates b on the data as given to the stage.
   if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
   list(projection = b, index = value, searched = fit$index, polish = polish,

@@ -11,6 +11,7 @@ pp_index.default <- function(x, class,
   check_dots(...)
   index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
   threads <- if (is.null(threads)) parallelly::availableCores() else check_threads(threads)
+  local_blas_threads(1L)
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
   lambda <- check_lambda(lambda)

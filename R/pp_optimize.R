@@ -49,6 +49,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   if (is.null(restarts)) restarts <- if (many) .lr_restarts else 4L
   restarts <- check_restarts(restarts)
   if (!is.null(threads)) threads <- check_threads(threads)
+  local_blas_threads(1L)
   if (search == "exact") {
     zero <- zero_weight_columns(d$x, d$vars)
     if (!is.null(zero) && length(zero$keep) >= q) {
@@ -207,50 +208,53 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
 # a stream of its own after theirs, so the random restarts are the same with
 # and without them.
 #
-# Progress goes to a progressr progressor of one step per search, reported in
-# parts while a long search runs. A user interrupt is raised here once the
+# Progress goes to `progress`, the call's progressr progressor (see
+# search_stage()), .search_steps whole steps per search, reported in parts
+# while a long search runs. A user interrupt is raised here once the
 # searches have stopped: one caught by the library ends its search and asks
-# the other restarts, through a stop file, to end theirs; one that reaches R
-# while it waits for workers writes that file on its way out, and the workers
-# end their searches within about a second.
-run_searches <- function(args, restarts, finish, informed = list()) {
+# the other restarts, through the stop file of a stop_signal(), to end
+# theirs; one that reaches R while it waits for workers writes that file on
+# its way out, and the workers end their searches within about a second.
+# Should this R process end before the workers do (an interrupt under
+# Rscript, a kill), they end theirs as soon as they see it gone.
+run_searches <- function(args, restarts, finish, informed = list(), progress = NULL) {
   total <- restarts + length(informed)
-  progress <- progressr::progressor(steps = total)
   if (total == 1L) {
     fit <- settle(with_control(finish_search(args, finish), progress))
-    progress(amount = 1 - fit$reported)
+    if (!is.null(progress)) progress(amount = .search_steps - fit$reported)
     return(list(fit))
   }
   workers <- future::nbrOfWorkers()
   if (workers > 1) args$threads <- 1L
-  stop_file <- tempfile("quorvik-stop-")
+  signal <- stop_signal()
   # An interrupt while the futures are still being sent to the workers of a
   # cluster plan (multisession) leaves a message half written on a socket,
   # and the next call on that plan waits for a worker that never answers.
   # Each restart marks its start; when fewer than one per worker had started
   # at the interrupt, the plan's workers are replaced on the way out.
-  started <- paste0(stop_file, "-started-")
+  started <- paste0(signal$file, "-started-")
   reset <- FALSE
   on.exit({
-    unlink(Sys.glob(paste0(started, "*")))
+    unlink(c(signal$running, Sys.glob(paste0(started, "*"))))
     if (reset) replace_workers()
-  })
+  }, add = TRUE)
   fits <- withCallingHandlers(
     with_caller_generator(
       future.apply::future_lapply(seq_len(total), restart_search, args = args,
                                   finish = finish, informed = informed,
                                   restarts = restarts, progress = progress,
-                                  stop_file = stop_file, future.seed = TRUE,
+                                  signal = signal, future.seed = TRUE,
                                   future.packages = "quorvik",
                                   # restart_search is the package's own and
                                   # its arguments go as arguments: no globals
                                   # to look for in its code
                                   future.globals = FALSE)),
     interrupt = function(cond) {
-      file.create(stop_file)
+      file.create(signal$file)
       reset <<- inherits(future::plan(), "cluster") &&
         length(Sys.glob(paste0(started, "*"))) < min(total, workers)
     })
+  unlink(signal$file)
   status <- vapply(fits, `[[`, integer(1), "status")
   if (any(status == 1L)) raise_interrupt()
   for (fit in fits) settle(fit)
@@ -286,12 +290,13 @@ with_caller_generator <- function(code) {
 # for i beyond `restarts` a search from an informed start. An interrupt
 # caught by the library is not raised on a worker (the worker would never
 # answer); it is returned as the status, and the stop file tells the other
-# restarts.
+# restarts. On a worker too, R's BLAS runs on one thread (local_blas_threads()).
 restart_search <- function(i, args, finish, informed = list(), restarts = i,
-                           progress = NULL, stop_file = NULL) {
-  if (!is.null(stop_file)) {
-    if (file.exists(stop_file)) return(list(status = 2L))
-    file.create(paste0(stop_file, "-started-", i))
+                           progress = NULL, signal = NULL) {
+  signal <- watched_signal(signal)
+  if (!is.null(signal)) {
+    if (stop_requested(signal)) return(list(status = 2L))
+    file.create(paste0(signal$file, "-started-", i))
   }
   if (i > restarts) {
     args$start <- informed[[i - restarts]]
@@ -300,9 +305,11 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
       args$decay <- min(args$decay, .informed_split_decay)
     finish$informed <- TRUE
   }
-  fit <- with_control(finish_search(args, finish), progress, stop_file)
-  if (fit$status == 1L && !is.null(stop_file)) file.create(stop_file)
-  if (fit$status == 0L && !is.null(progress)) progress(amount = 1 - fit$reported)
+  fit <- with_blas_threads(1L, with_control(finish_search(args, finish), progress, signal))
+  # An interrupt, or an error R raised during the search (a time limit),
+  # ends the other restarts too.
+  if (fit$status != 0L && !is.null(signal)) file.create(signal$file)
+  if (fit$status == 0L && !is.null(progress)) progress(amount = .search_steps - fit$reported)
   fit
 }
 

@@ -10,6 +10,8 @@ pp_optimum.default <- function(x, class,
                                q = 1, r = 1, lambda = 0.1, scale = TRUE,
                                na.action = getOption("na.action"), ...) {
   check_dots(...)
+  # The same BLAS as pp_optimize(), so that its optimum is this one to the bit.
+  local_blas_threads(1L)
   index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
   d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))

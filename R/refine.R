@@ -104,6 +104,7 @@ refine_projection <- function(x, codes, sizes, index, r, lambda, a,
 # -Inf where the value cannot be computed, so that a search moves away.
 projected_rating <- function(x, codes, sizes, index, r, lambda) {
   function(b) {
+    progress_tick()
     v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
     if (is.finite(v)) v else -Inf
   }

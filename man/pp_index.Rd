@@ -158,10 +158,12 @@ pp_index(x, ...)
 
   A rating of large data can be interrupted (Ctrl-C), on any number of
   \code{threads}: it stops within a fraction of a second with R's own
-  interrupt condition, which \code{tryCatch(..., interrupt = )} catches.
-  The split indices check within the sort and the scan of each column, by
+  interrupt condition, which \code{tryCatch(..., interrupt = )} catches;
+  a time limit of \code{setTimeLimit()} ends it as R's own error. The
+  split indices check within the sort and the scan of each column, by
   work done (cuts times classes), so that a column of many rows or many
-  classes stops as quickly as a short one.
+  classes stops as quickly as a short one. R's BLAS runs on one thread
+  for the length of the call, as in \code{\link{pp_optimize}}.
 }
 \seealso{\code{\link{pp_optimize}}}
 \examples{

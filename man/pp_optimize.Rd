@@ -138,7 +138,11 @@ pp_optimize(x, ...)
     plan with more than one worker run one thread each, so that the workers
     do not oversubscribe the machine. The result is the same, bit for bit,
     on any number of threads: the random numbers are drawn in the same order
-    on R's main thread and only the ratings run side by side (see Details).}
+    on R's main thread and only the ratings run side by side (see Details).
+    For the length of the call R's BLAS runs on one thread, where its count
+    can be set (OpenBLAS, FlexiBLAS, MKL, BLIS), and gets its count back
+    afterwards: the matrix products of the R-level stages then add no CPU
+    beyond \code{threads} and round alike on every machine.}
   \item{cooling}{deprecated: the former name of \code{decay}, still taken
     with a warning.}
   \item{...}{for the formula method, the arguments of the default method
@@ -381,17 +385,31 @@ pp_optimize(x, ...)
     on the workers: the call leaves a stop file in the session's temporary
     directory, which the workers' searches look for about every half second,
     so the next call finds them free within a second or so. (Workers on
-    other machines cannot see the file and finish their searches.) An
+    other machines cannot see the file and finish their searches.) Should
+    the calling R process end while its workers search (an interrupt under
+    \command{Rscript}, which ends R at once, or a kill), the workers on its
+    machine end their searches within a second or so: R removes the
+    session's temporary directory, where a file marks the running call, and
+    the workers watch the process too. An
     interrupt that comes while the restarts are still being sent to the
     workers of a cluster plan would leave a message half written on a
     connection, after which the next call would wait for ever; the call then
     sets the plan again on its way out, and the next call starts new workers
     (about a second).
 
-    Progress is reported through \pkg{progressr}: one step per restart,
-    and while a search runs, parts of its step about every half second (the
-    share of the cooling schedule done; for the halving search, the share
-    of its eight halvings). It works under every future plan and shows
+    A time limit set with \code{setTimeLimit()} ends a search as the error
+    R's own functions give (\dQuote{reached elapsed time limit}), which
+    \code{tryCatch(..., error = )} catches; nothing is printed besides.
+
+    Progress is reported through \pkg{progressr} in whole steps, which is
+    what its handlers draw: 10000 steps per search, and as many for the
+    making of the informed starts where there are any. While a search runs
+    its steps come about every half second (the share of the cooling
+    schedule done; for the halving search, the share of its eight
+    halvings); where that share stands still, and in the R-level polish and
+    the making of the starts, the bar moves by a small part of what is left
+    at least once a second. No call leaves a sink, a handler or an option
+    changed. It works under every future plan and shows
     nothing unless progress is asked for, with
     \code{progressr::with_progress(pp_optimize(...))} or
     \code{progressr::handlers(global = TRUE)}:

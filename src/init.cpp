@@ -6,7 +6,7 @@
 //
 // Two more entries, for the R layer's searches and its polish, go through
 // .Call: .C copies every argument, the data matrix included, and they only
-// read it.
+// read it. A third sets the thread count of R's BLAS for the R layer.
 #include <climits>
 
 #include <R.h>
@@ -15,6 +15,7 @@
 #include <R_ext/Visibility.h>
 
 #include "quorvik.h"
+#include "control/blas.h"
 #include "optimize/search.h"
 #include "r_host.h"
 
@@ -136,9 +137,20 @@ SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP s
     return out;
 }
 
+// The thread count of R's BLAS where it can be set: n >= 1 sets it and
+// returns the count before, n = 0 only returns it; 0 when it cannot be set.
+SEXP quorvik_blas_threads_call(SEXP n) {
+    const int threads = Rf_asInteger(n);
+    if (threads == NA_INTEGER || threads < 0)
+        Rf_error("quorvik_blas_threads_call: n must be 0 or more");
+    return Rf_ScalarInteger(threads == 0 ? quorvik::blas_threads()
+                                         : quorvik::set_blas_threads(threads));
+}
+
 const R_CallMethodDef call_methods[] = {
     {"quorvik_search_call", reinterpret_cast<DL_FUNC>(&quorvik_search_call), 6},
     {"quorvik_polish_call", reinterpret_cast<DL_FUNC>(&quorvik_polish_call), 6},
+    {"quorvik_blas_threads_call", reinterpret_cast<DL_FUNC>(&quorvik_blas_threads_call), 1},
     {nullptr, nullptr, 0}};
 
 #define ENTRY_AS(name, fn, types) \

@@ -1,9 +1,12 @@
 // R's side of the library's host hooks.
 //
-// The interrupt: R_CheckUserInterrupt inside R_ToplevelExec, which catches
-// the jump R makes for a pending interrupt, so the library learns of it
-// without being jumped over, ends its work, returns its scratch and saves
-// the generator state; the R layer then raises the interrupt condition.
+// The poll: R_CheckUserInterrupt inside R_ToplevelExec, which catches the
+// jump R makes for a pending interrupt, so the library learns of it without
+// being jumped over, ends its work, returns its scratch and saves the
+// generator state; the R layer then raises the interrupt condition. The same
+// check raises the time limits of setTimeLimit() as an error; that is caught
+// inside (R_tryCatchError, so R prints nothing) and raised by the R layer as
+// the same error once the call has returned.
 //
 // The report: quorvik's R function native_report(fraction) evaluated under
 // R_UnwindProtect, so that the progress handlers it signals to are the ones
@@ -16,6 +19,7 @@
 // The generator: its state saved from and set back into .Random.seed, for a
 // search that draws ahead below its annealing's temperature floor.
 #include <csetjmp>
+#include <cstring>
 
 #include <R.h>
 #include <R_ext/Random.h>
@@ -27,9 +31,37 @@
 namespace quorvik {
 namespace {
 
-void check_interrupt(void *) { R_CheckUserInterrupt(); }
+SEXP check_events(void *) {
+    R_CheckUserInterrupt();
+    return R_NilValue;
+}
 
-bool interrupt_pending() { return R_ToplevelExec(check_interrupt, nullptr) == FALSE; }
+// An error of R's own checks (a time limit) goes to the R layer's
+// .control$error, which it raises once the library's call has returned;
+// without the call of the handler that caught it here.
+SEXP keep_error(SEXP condition, void *data) {
+    SEXP kept = PROTECT(Rf_shallow_duplicate(condition));
+    SEXP names = Rf_getAttrib(kept, R_NamesSymbol);
+    if (TYPEOF(kept) == VECSXP && TYPEOF(names) == STRSXP)
+        for (R_xlen_t i = 0; i < XLENGTH(kept); ++i)
+            if (std::strcmp(CHAR(STRING_ELT(names, i)), "call") == 0)
+                SET_VECTOR_ELT(kept, i, R_NilValue);
+    SEXP name = PROTECT(Rf_mkString("quorvik"));
+    SEXP ns = PROTECT(R_FindNamespace(name));
+    SEXP control = PROTECT(Rf_eval(Rf_install(".control"), ns));
+    if (TYPEOF(control) == ENVSXP) Rf_defineVar(Rf_install("error"), kept, control);
+    UNPROTECT(4);
+    *static_cast<bool *>(data) = true;
+    return R_NilValue;
+}
+
+void check_at_top(void *data) { R_tryCatchError(check_events, nullptr, keep_error, data); }
+
+Outcome poll() {
+    bool failed = false;
+    if (R_ToplevelExec(check_at_top, &failed) == FALSE) return Outcome::Interrupted;
+    return failed ? Outcome::Stopped : Outcome::Done;
+}
 
 // The continuation token of the unwinding, made once and kept for the
 // session.
@@ -144,7 +176,7 @@ void restore_seed(const int *state, int count) {
 }  // namespace
 
 void install_r_host() {
-    set_host_hooks(HostHooks{interrupt_pending, report, resume});
+    set_host_hooks(HostHooks{poll, report, resume});
     set_generator_hooks(GeneratorHooks{save_seed, restore_seed});
 }
 

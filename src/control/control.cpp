@@ -60,10 +60,11 @@ bool Control::slow_tick() {
     last_clock_ = now;
     if (stop_.load(std::memory_order_relaxed)) return true;
 
-    if (hooks.interrupt_pending && now - last_poll_ >= pacing.poll_ns) {
+    if (hooks.poll && now - last_poll_ >= pacing.poll_ns) {
         last_poll_ = now;
-        if (hooks.interrupt_pending()) {
-            end_with(Outcome::Interrupted);
+        const Outcome o = hooks.poll();
+        if (o != Outcome::Done) {
+            end_with(o);
             return true;
         }
     }

@@ -37,8 +37,11 @@ enum class Outcome : int {
 // the stand-in host in the C++ tests); with none installed a control only
 // counts.
 struct HostHooks {
-    // Whether the user asked to interrupt; consumes the request, never jumps.
-    bool (*interrupt_pending)();
+    // Whether the call must end: Outcome::Interrupted when the user asked to
+    // interrupt, Outcome::Stopped when the host raised an error of its own
+    // (R's time limits), which it raises again once the call has returned,
+    // Outcome::Done to go on. Consumes the request, never jumps.
+    Outcome (*poll)();
     // Reports the share of the work done (0..1); returns the outcome to end
     // with, Outcome::Done to go on.
     Outcome (*report)(double fraction);

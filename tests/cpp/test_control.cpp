@@ -20,19 +20,22 @@ namespace {
 using quorvik::Outcome;
 using support::same_bits;
 
-// A scripted host: after `interrupt_at` polls it reports an interrupt, and
+// A scripted host: after `interrupt_at` polls it answers `polled` (an
+// interrupt unless a case says otherwise), and
 // after `report_at` reports it answers `answer`; resume records what the
 // allocator and the generator bracket looked like when it was called.
 struct Script {
     long polls = 0, reports = 0, resumes = 0;
     long interrupt_at = -1, report_at = -1;
-    Outcome answer = Outcome::Done;
+    Outcome polled = Outcome::Interrupted, answer = Outcome::Done;
     long outstanding_at_resume = -1, put_rng_at_resume = -1;
     std::vector<double> fractions;
 };
 Script script;
 
-bool scripted_interrupt() { return ++script.polls == script.interrupt_at; }
+Outcome scripted_poll() {
+    return ++script.polls == script.interrupt_at ? script.polled : Outcome::Done;
+}
 
 Outcome scripted_report(double fraction) {
     script.fractions.push_back(fraction);
@@ -50,7 +53,7 @@ protected:
     void SetUp() override {
         host::HostTest::SetUp();
         script = Script{};
-        quorvik::set_host_hooks({scripted_interrupt, scripted_report, scripted_resume});
+        quorvik::set_host_hooks({scripted_poll, scripted_report, scripted_resume});
         // Every tick reads the clock, polls and reports.
         quorvik::set_pacing({0, 0, 0});
     }
@@ -232,13 +235,14 @@ TEST_F(ControlTest, ASearchEndedEarlyReturnsEverythingAndSavesTheGeneratorState)
     const struct {
         const char *name;
         long interrupt_at, report_at;
-        Outcome answer;
+        Outcome polled, answer;
         int status;
     } ends[] = {
-        {"interrupt", 5, -1, Outcome::Done, 1},
-        {"stopped by the report", -1, 5, Outcome::Stopped, 2},
-        {"interrupted during the report", -1, 5, Outcome::Interrupted, 1},
-        {"unwound during the report", -1, 5, Outcome::Unwound, 3},
+        {"interrupt", 5, -1, Outcome::Interrupted, Outcome::Done, 1},
+        {"an error of the host at a poll", 5, -1, Outcome::Stopped, Outcome::Done, 2},
+        {"stopped by the report", -1, 5, Outcome::Interrupted, Outcome::Stopped, 2},
+        {"interrupted during the report", -1, 5, Outcome::Interrupted, Outcome::Interrupted, 1},
+        {"unwound during the report", -1, 5, Outcome::Interrupted, Outcome::Unwound, 3},
     };
     for (const auto &end : ends)
         for (int which = 1; which <= 3; ++which) {
@@ -249,6 +253,7 @@ TEST_F(ControlTest, ASearchEndedEarlyReturnsEverythingAndSavesTheGeneratorState)
             const Result full = search(d, c, 1);
             script = Script{};
             script.interrupt_at = end.interrupt_at;
+            script.polled = end.polled;
             script.report_at = end.report_at;
             script.answer = end.answer;
             host::reset(5);

@@ -223,6 +223,153 @@ test_that("an interrupt while the restarts are sent to the workers leaves the pl
   expect_true(res$same)
 })
 
+# Runs `code` (lines) in a child R: Rscript, or R reading it as an
+# interactive session would. Returns its standard output and error.
+r_child <- function(code, interactive = FALSE) {
+  dir <- tempfile("quorvik-child-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  script <- file.path(dir, "child.R")
+  writeLines(code, script)
+  out <- file.path(dir, "out"); err <- file.path(dir, "err")
+  if (interactive)
+    system2(file.path(R.home("bin"), "R"), c("--interactive", "--no-save", "-q"),
+            stdin = script, stdout = out, stderr = err, env = r_libs())
+  else
+    system2(rscript(), script, stdout = out, stderr = err, env = r_libs())
+  list(out = readLines(out, warn = FALSE), err = readLines(err, warn = FALSE))
+}
+
+# The CPU seconds a process has used, NA once it has ended.
+cpu_seconds <- function(pid) {
+  stat <- suppressWarnings(tryCatch(readLines(file.path("/proc", pid, "stat"), n = 1L),
+                                    error = function(e) character()))
+  if (!length(stat)) return(NA_real_)
+  fields <- strsplit(sub("^.*\\) ", "", stat), " ")[[1L]]
+  if (fields[1L] == "Z") return(NA_real_)
+  # utime and stime, fields 14 and 15 of the line, in clock ticks
+  sum(as.numeric(fields[12:13])) / 100
+}
+
+test_that("the workers end their searches when the caller's R ends under Rscript", {
+  skip_on_os("windows")
+  skip_on_cran()
+  skip_if_not(file.exists("/proc/self/stat"))
+  plan_code <- sprintf(
+    "future::plan(future::multisession, workers = 2, rscript_libs = %s)",
+    paste(deparse(.libPaths()), collapse = ""))
+  # SIGINT: R ends within a tenth of a second and removes its temporary
+  # directory, the stop file with it; SIGKILL: R removes nothing.
+  for (signal in c(tools::SIGINT, tools::SIGKILL)) {
+    dir <- tempfile("quorvik-child-")
+    dir.create(dir)
+    ready <- file.path(dir, "ready"); workers <- file.path(dir, "workers")
+    writeLines(c("library(quorvik)", plan_code,
+                 "pids <- unlist(future.apply::future_lapply(1:2, function(i) Sys.getpid()))",
+                 sprintf("writeLines(as.character(pids), %s)", deparse(workers)),
+                 "set.seed(1); n <- 20000; x <- matrix(rnorm(n * 6), n)",
+                 "cl <- rep(1:2, length.out = n); x[, 1] <- x[, 1] + cl",
+                 sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(ready)),
+                 "pp_optimize(x, cl, index = 'gini', search = 'annealing', restarts = 4,",
+                 "            decay = 0.9999, refine = FALSE)"),
+               file.path(dir, "child.R"))
+    system2(rscript(), file.path(dir, "child.R"), wait = FALSE,
+            env = c(r_libs(), paste0("TMPDIR=", dir)),
+            stdout = file.path(dir, "out"), stderr = file.path(dir, "err"))
+    deadline <- Sys.time() + 120
+    while ((!file.exists(ready) || !file.exists(workers) ||
+            length(Sys.glob(file.path(dir, "Rtmp*", "quorvik-stop-*-started-*"))) < 2L) &&
+           Sys.time() < deadline)
+      Sys.sleep(0.05)
+    main <- as.integer(readLines(ready))
+    pids <- as.integer(readLines(workers))
+    Sys.sleep(1)
+    sent <- Sys.time()
+    tools::pskill(main, signal)
+    # The first half second from which both workers use less than a fifth of
+    # a CPU (or have ended).
+    idle_at <- NA
+    while (is.na(idle_at) && Sys.time() < sent + 20) {
+      before <- vapply(pids, cpu_seconds, numeric(1))
+      Sys.sleep(0.5)
+      used <- vapply(pids, cpu_seconds, numeric(1)) - before
+      if (all(is.na(used) | used < 0.1))
+        idle_at <- as.numeric(difftime(Sys.time(), sent, units = "secs")) - 0.5
+    }
+    for (pid in pids) tools::pskill(pid, tools::SIGKILL)
+    unlink(dir, recursive = TRUE)
+    expect_true(!is.na(idle_at) && idle_at < 2,
+                label = sprintf("signal %d: the workers stopped %s s after the caller",
+                                signal, format(idle_at, digits = 2)))
+  }
+})
+
+test_that("a time limit ends a search as R's own error, caught by tryCatch, printed nowhere", {
+  skip_on_cran()
+  res <- r_child(c(
+    "library(quorvik)",
+    "future::plan(future::sequential)",
+    "set.seed(1); n <- 100000; x <- matrix(rnorm(n * 6), n)",
+    "cl <- rep(1:2, length.out = n); x[, 1] <- x[, 1] + cl",
+    "for (restarts in c(1, 3)) {",
+    "  started <- Sys.time()",
+    "  got <- tryCatch({",
+    "    setTimeLimit(elapsed = 1, transient = TRUE)",
+    "    pp_optimize(x, cl, index = 'gini', q = 2, search = 'cooling', decay = 0.995,",
+    "                restarts = restarts, refine = FALSE, threads = 1)",
+    "    'finished'",
+    "  }, error = function(e) paste('error:', conditionMessage(e)),",
+    "  interrupt = function(i) 'interrupt')",
+    "  setTimeLimit()",
+    "  cat(restarts, got, format(as.numeric(Sys.time() - started, units = 'secs')), '\\n')",
+    "}"))
+  for (restarts in c(1, 3)) {
+    line <- grep(sprintf("^%d ", restarts), res$out, value = TRUE)
+    expect_match(line, "error: reached elapsed time limit", fixed = TRUE,
+                 label = sprintf("restarts = %d: %s", restarts, paste(res$out, collapse = "; ")))
+    took <- as.numeric(sub(".* ", "", trimws(line)))
+    expect_lt(took, 2.5, label = sprintf("restarts = %d: seconds until the error", restarts))
+  }
+  expect_false(any(grepl("time limit", res$err)),
+               label = paste("standard error:", paste(res$err, collapse = "; ")))
+})
+
+test_that("no call leaves a sink, a handler, an option or R's BLAS threads changed", {
+  skip_on_cran()
+  # Global progress handlers act in interactive sessions only; their stdout
+  # buffer is a sink, which a call that did not finish its progressor left
+  # open (nothing printed any more). The session snapshots its state before
+  # and after a call that ends normally, one that ends by an error (a time
+  # limit) and one that is interrupted (SIGINT during the search).
+  res <- r_child(interactive = TRUE, c(
+    "library(quorvik)",
+    "for (p in c('future', 'future.apply', 'progressr', 'parallelly')) loadNamespace(p)",
+    "progressr::handlers(global = TRUE)",
+    "state <- function() list(sinks = sink.number(), options = options(),",
+    "  handlers = length(globalCallingHandlers()),",
+    "  blas = tryCatch(.Call(quorvik:::C_quorvik_blas_threads_call, 0L), error = function(e) NA))",
+    "before <- state()",
+    "f <- pp_optimize(iris[, 1:4], iris$Species, q = 2, search = 'annealing', restarts = 2)",
+    "normal <- state()",
+    "set.seed(1); n <- 100000; x <- matrix(rnorm(n * 6), n)",
+    "cl <- rep(1:2, length.out = n); x[, 1] <- x[, 1] + cl",
+    "long <- function(restarts) pp_optimize(x, cl, index = 'gini', q = 2, search = 'cooling',",
+    "  decay = 0.995, restarts = restarts, threads = 1)",
+    "e <- tryCatch({ setTimeLimit(elapsed = 2, transient = TRUE); long(2) }, error = function(e) 'error')",
+    "setTimeLimit()",
+    "failed <- state()",
+    "i <- tryCatch(withCallingHandlers(long(1), progression = function(p)",
+    "  if (identical(p$type, 'update')) tools::pskill(Sys.getpid(), tools::SIGINT)),",
+    "  interrupt = function(i) 'interrupted')",
+    "interrupted <- state()",
+    "cat('ends:', e, i, '\\n')",
+    "for (s in list(normal, failed, interrupted)) cat('same:', identical(s, before), '\\n')",
+    "print('still printing')"))
+  expect_true("ends: error interrupted " %in% res$out, label = paste(res$out, collapse = "\n"))
+  expect_identical(sum(res$out == "same: TRUE "), 3L, label = paste(res$out, collapse = "\n"))
+  expect_true(any(res$out == "[1] \"still printing\""))
+})
+
 # Counts the progression updates of code, with their amounts and times.
 progress_of <- function(code) {
   old <- options(progressr.enable = TRUE)
@@ -235,7 +382,10 @@ progress_of <- function(code) {
   do.call(rbind, updates)
 }
 
-test_that("progress is one progressr step per restart under every plan", {
+# progressr's handlers draw whole steps: a search is 10000 of them.
+steps <- 10000
+
+test_that("progress is whole steps, 1000 per restart, under every plan", {
   for (strategy in c("sequential", "multisession")) {
     old <- if (strategy == "sequential") future::plan(future::sequential) else
       future::plan(future::multisession, workers = 2, rscript_libs = .libPaths())
@@ -243,14 +393,25 @@ test_that("progress is one progressr step per restart under every plan", {
     updates <- progress_of(pp_optimize(iris[, 1:4], iris$Species, search = "cooling",
                                        restarts = 5))
     future::plan(old)
-    expect_identical(nrow(updates), 5L, label = strategy)
-    expect_equal(sum(updates[, "amount"]), 5, label = strategy)
+    # At least one update per restart (a polish longer than a quarter second
+    # adds some), in whole steps.
+    expect_gte(nrow(updates), 5L, label = strategy)
+    expect_true(all(updates[, "amount"] == round(updates[, "amount"])), label = strategy)
+    expect_identical(sum(updates[, "amount"]), 5 * steps, label = strategy)
   }
   set.seed(1)
   updates <- progress_of(pp_optimize(iris[, 1:4], iris$Species, search = "annealing",
                                      restarts = 1))
-  expect_identical(nrow(updates), 1L)
-  expect_equal(sum(updates[, "amount"]), 1)
+  expect_gte(nrow(updates), 1L)
+  expect_identical(sum(updates[, "amount"]), steps)
+  # With informed starts their making has a search's share too, and the
+  # share of those that came out NULL is reported with it: with q = 2 at
+  # most four (two exact projections, two class-parting pairs).
+  set.seed(1)
+  updates <- progress_of(fit <- pp_optimize(iris[, 1:4], iris$Species, "gini", q = 2,
+                                            search = "halving", restarts = 2))
+  expect_identical(sum(updates[, "amount"]), (1 + 2 + 4) * steps)
+  expect_true(all(updates[, "amount"] == round(updates[, "amount"])))
 })
 
 test_that("a long single search reports its progress in parts of a step", {
@@ -266,11 +427,12 @@ test_that("a long single search reports its progress in parts of a step", {
   updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.999,
                                             restarts = 1, threads = 1))
   elapsed <- as.numeric(Sys.time()) - started
-  # About one report every half second of searching, and the parts make one
-  # step.
+  # About one report every half second of searching, in whole steps that
+  # make one search's.
   expect_gte(nrow(updates), max(2, floor(elapsed / 2)))
   expect_true(all(updates[, "amount"] > 0))
-  expect_equal(sum(updates[, "amount"]), 1)
+  expect_true(all(updates[, "amount"] == round(updates[, "amount"])))
+  expect_identical(sum(updates[, "amount"]), steps)
   # The same search without progress, bit for bit.
   set.seed(2)
   plain <- pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.999, restarts = 1,
@@ -282,7 +444,7 @@ test_that("a long single search reports its progress in parts of a step", {
                                                      decay = 0.9995, restarts = 1,
                                                      threads = 2))
   expect_gte(nrow(threaded), 2)
-  expect_equal(sum(threaded[, "amount"]), 1)
+  expect_identical(sum(threaded[, "amount"]), steps)
   set.seed(2)
   expect_identical(pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.9995,
                                restarts = 1, threads = 1)$projection,
@@ -303,6 +465,27 @@ test_that("a long single search reports its progress in parts of a step", {
   })
   expect_gt(draws, 0)
   expect_identical(runs[[2]], runs[[1]])
+})
+
+test_that("progress moves at least every two seconds, the starts' making included", {
+  # Three classes, q = 1, the entropy index: the making of the informed
+  # starts (exact projections, the best direction in their plane, the
+  # class-parting regressions) precedes five searches, whose annealing share
+  # creeps once it has cooled.
+  set.seed(1)
+  n <- 20000
+  x <- matrix(rnorm(n * 6), n)
+  cl <- rep(1:3, length.out = n)
+  x[, 1] <- x[, 1] + cl
+  set.seed(2)
+  started <- as.numeric(Sys.time())
+  updates <- progress_of(pp_optimize(x, cl, "entropy", q = 1, search = "annealing",
+                                     restarts = 1, threads = 1))
+  ended <- as.numeric(Sys.time())
+  gaps <- diff(c(started, updates[, "time"], ended))
+  expect_lt(max(gaps), 2, label = sprintf("the longest wait for the bar (%.2f s of %.1f s)",
+                                          max(gaps), ended - started))
+  expect_identical(sum(updates[, "amount"]), (1 + 1 + 4) * steps)
 })
 
 test_that("a search whose every rating vanishes gives one warning and no stdout line", {
@@ -370,12 +553,12 @@ test_that("a progress handler that errors or jumps away ends the search cleanly"
   x[, 1] <- x[, 1] + cl
   old <- options(progressr.enable = TRUE)
   on.exit(options(old))
-  within_search <- function(p) identical(p$type, "update") && p$amount < 1
+  within_search <- function(p) identical(p$type, "update") && p$amount < steps
   # A Gini search here lasts some twenty seconds, long enough for a report
   # within it (they come every half second) on any machine; the handlers
   # below end it at the first one.
   long <- function() pp_optimize(x, cl, index = "gini", q = 2, search = "cooling",
-                                 decay = 0.995, restarts = 1, threads = 1)
+                                 decay = 0.995, restarts = 1, threads = 1, refine = FALSE)
   # An error in a handler is raised once the search has returned.
   expect_error(withCallingHandlers(long(), progression = function(p)
     if (within_search(p)) stop("handler failed")), "handler failed")

@@ -288,11 +288,12 @@ test_that("print and summary describe the search the fit ran", {
   shown <- function(fit) paste(capture.output(print(fit), print(summary(fit))), collapse = "\n")
   set.seed(1)
   cases <- list(
-    # The exact search reads no tuning value; one eigenvalue near 0 leaves
-    # the others in fixed notation.
+    # The exact search reads no tuning value; one eigenvalue near 0 (0 or
+    # rounding noise, by how the products round) leaves the others in
+    # fixed notation.
     list(fit = pp_optimize(Species ~ ., iris, q = 3),
          has = c("the span of the 3 leading generalised eigenvectors",
-                 "eigenvalues 32.192, 0.28539, 0\n", "Only 2 directions"),
+                 "eigenvalues 32.192, 0.28539, (0|-?[0-9.]+e-1[4-7])\n", "Only 2 directions"),
          hasnt = c("Tuning", "32.19200", "e\\+01")),
     list(fit = pp_optimize(Species ~ ., iris, q = 1),
          has = "the leading generalised eigenvector of \\(B, W\\),\n  eigenvalue 32.192\n",

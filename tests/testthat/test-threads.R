@@ -91,3 +91,35 @@ test_that("pp_index gives the same split index values on any number of threads",
   expect_identical(pp_index(tx, tcl, "lda", threads = 4L), pp_index(tx, tcl, "lda"))
   expect_error(pp_index(tx, tcl, "gini", threads = 0), "`threads`")
 })
+
+test_that("R's BLAS runs on one thread within a call and gets its count back", {
+  blas <- function() .Call(quorvik:::C_quorvik_blas_threads_call, 0L)
+  skip_if(blas() < 2L, "R's BLAS has no thread count to hold")
+  old <- blas()
+  set.seed(3)
+  n <- 5000
+  x <- matrix(rnorm(n * 30), n) + rep(c(0, 0.7, 1.4), length.out = n)
+  cl <- rep(1:3, length.out = n)
+  # The R-level stages of a halving search (scaling, sphering, the exact
+  # starts, the ratings of the results) are matrix products: on a threaded
+  # BLAS they used ten times the CPU of the elapsed time with threads = 1.
+  used <- system.time(pp_optimize(x, cl, "lda", q = 2, search = "halving", restarts = 1,
+                                  threads = 1))
+  expect_lt(used[["user.self"]] + used[["sys.self"]], 1.5 * used[["elapsed"]] + 0.2)
+  expect_identical(blas(), old)
+  # Seen from inside the call, and after an error and a jump out of it.
+  old_options <- options(progressr.enable = TRUE)
+  on.exit(options(old_options))
+  inside <- integer()
+  long <- function() pp_optimize(x, cl, "gini", q = 1, search = "annealing", restarts = 1,
+                                 decay = 0.995, threads = 2)
+  withCallingHandlers(long(), progression = function(p) inside <<- c(inside, blas()))
+  expect_true(length(inside) > 0L && all(inside == 1L))
+  expect_identical(blas(), old)
+  expect_error(withCallingHandlers(long(), progression = function(p)
+    if (identical(p$type, "update")) stop("handler failed")), "handler failed")
+  expect_identical(blas(), old)
+  withRestarts(withCallingHandlers(long(), progression = function(p)
+    if (identical(p$type, "update")) invokeRestart("leave")), leave = function() NULL)
+  expect_identical(blas(), old)
+})
