@@ -49,8 +49,12 @@ check_x <- function(x) {
   # logical matrix the size of x; the first one is looked for only then.
   if (anyNA(x) || !is.finite(min(x)) || !is.finite(max(x))) {
     bad <- which(!is.finite(x))[1L]
-    stop_arg(sprintf("`x` must hold finite values only; row %d, column %d is %s.",
-                     (bad - 1L) %% nrow(x) + 1L, (bad - 1L) %/% nrow(x) + 1L,
+    column <- (bad - 1L) %/% nrow(x) + 1L
+    name <- colnames(x)[column]
+    stop_arg(sprintf("`x` must hold finite values only; row %d, column %d%s is %s.",
+                     (bad - 1L) %% nrow(x) + 1L, column,
+                     if (is.null(name) || is.na(name) || name == "") "" else
+                       sprintf(" (%s)", name),
                      format(x[bad])))
   }
   vars <- colnames(x)

@@ -158,13 +158,13 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
   op <- options(na.action = "na.fail")
   on.exit(options(op), add = TRUE)
-  expect_error(pp_index(na_rows, sp), "`x` must hold finite values only; row 2, column 3 is NA",
+  expect_error(pp_index(na_rows, sp), "`x` must hold finite values only; row 2, column 3 (Petal.Length) is NA",
                fixed = TRUE)
   # The formula methods say where, as the default methods do, under the
   # option and when na.fail is given (an option of another function then).
   with_na <- cbind(na_rows, Species = sp)
   options(na.action = "na.omit")
-  where <- "`x` must hold finite values only; row 2, column 3 is NA."
+  where <- "`x` must hold finite values only; row 2, column 3 (Petal.Length) is NA."
   for (call in list(quote(pp_optimize(Species ~ ., with_na, na.action = na.fail)),
                     quote(pp_optimum(Species ~ ., with_na, na.action = "na.fail")),
                     quote(pp_index(Species ~ ., with_na, na.action = na.fail)),
