@@ -12,7 +12,9 @@
 // seconds), case I of seed K alone with --case. Each case is made from its
 // seed and its number only, so a reported case replays with --seed K
 // --case I. Standard output takes the report; what the indices write there
-// goes to /dev/null.
+// goes to a scratch file, where every call of the four indices with a
+// zero-variance test must leave the line ZERO VARIANCE exactly when the
+// reference's denominator falls below the threshold, and nothing else.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,12 +89,17 @@ const double kSpecial[] = {0.0,
 // class means or not.
 void fill_data(Draw &in, Case &c) {
     const int n = c.d.n, p = c.d.p;
-    const int style = static_cast<int>(in.in(0, 6));
+    // Moderate styles mostly, so that most values are finite and not 0;
+    // any exponent and raw bits now and then.
+    static const int styles[] = {0, 0, 0, 0, 1, 1, 2, 4, 4, 4, 6, 6, 3, 5};
+    const int style = styles[in.in(0, sizeof styles / sizeof styles[0] - 1)];
     std::vector<double> pool(1 + in.in(0, 5));
     for (double &v : pool) v = std::ldexp(in.normal(), static_cast<int>(in.in(-4, 4)));
     const bool specials = in.chance(8);
     for (int j = 0; j < p; ++j) {
-        const int scale = in.chance(3) ? 0 : static_cast<int>(in.in(-40, 40));
+        const int scale = in.chance(3)   ? 0
+                          : in.chance(4) ? static_cast<int>(in.in(-40, 40))
+                                         : static_cast<int>(in.in(-3, 3));
         const double shift = in.chance(2) ? 0.0 : std::ldexp(in.normal(), scale + 6);
         for (int i = 0; i < n; ++i) {
             const int code = c.codes[i];
@@ -150,7 +157,7 @@ Case make_case(std::uint64_t seed, long number) {
         n = static_cast<int>(in.in(2400, 6000));
         p = static_cast<int>(in.in(1, 3));
     } else {
-        n = in.chance(4) ? static_cast<int>(in.in(0, 6)) : static_cast<int>(in.in(1, 80));
+        n = in.chance(6) ? static_cast<int>(in.in(0, 6)) : static_cast<int>(in.in(1, 80));
         if (in.chance(10)) n = static_cast<int>(in.in(81, 400));
         p = in.chance(6) ? static_cast<int>(in.in(0, 1)) : static_cast<int>(in.in(1, 6));
         if (in.chance(20)) p = static_cast<int>(in.in(7, 14));
@@ -208,7 +215,7 @@ Case make_case(std::uint64_t seed, long number) {
 
     // A size table that agrees with the codes, or one that does not.
     c.d.sizes = c.true_sizes;
-    if (in.chance(4)) {
+    if (in.chance(6)) {
         for (int &s : c.d.sizes) {
             switch (in.in(0, 4)) {
                 case 0: s = 0; break;
@@ -262,24 +269,53 @@ void print_case(const Case &c) {
 
 struct Tally {
     long cases = 0, calls = 0, mismatches = 0, dumped = 0;
+    // per method code: values that were NaN, 0, infinite, other
+    long kinds[7][4] = {};
 };
+
+int kind_of(double v) { return std::isnan(v) ? 0 : v == 0.0 ? 1 : std::isinf(v) ? 2 : 3; }
 
 // One index on the case: the library through its exported entry, by
 // address, against the reference.
+// What the indices wrote to standard output (the scratch file on fd 1)
+// since the last call, which empties it.
+std::string written_out() {
+    std::fflush(stdout);
+    std::string out;
+    const off_t size = lseek(1, 0, SEEK_CUR);
+    if (size > 0) {
+        out.resize(static_cast<std::size_t>(size));
+        if (pread(1, &out[0], out.size(), 0) != size) out = "(unreadable)";
+        if (ftruncate(1, 0) != 0) std::abort();
+        lseek(1, 0, SEEK_SET);
+    }
+    return out;
+}
+
+const char kZeroVariance[] = "ZERO VARIANCE\n";
+
+// One index on the case: the library through its exported entry, by
+// address, against the reference's value and its zero-variance line.
 void check(Tally &t, std::uint64_t seed, long number, const Case &c, int method, double want,
-           const reference::Data &given) {
+           bool vanished, const reference::Data &given) {
     reference::Data d = given;
     int r = c.r;
     double lambda = c.lambda, got = 0.0;
     host::reset(1);
     reference::call_index(method, d, r, lambda, &got);
     const std::string problems = host::problems();
+    const std::string out = written_out();
     ++t.calls;
-    if (same(got, want) && problems.empty()) return;
+    ++t.kinds[method][kind_of(want)];
+    const bool line_right = out == (vanished ? kZeroVariance : "");
+    if (same(got, want) && problems.empty() && line_right) return;
     ++t.mismatches;
-    std::fprintf(report, "MISMATCH seed %llu case %ld: %s library %a reference %a%s%s\n",
+    std::fprintf(report, "MISMATCH seed %llu case %ld: %s library %a reference %a%s%s%s\n",
                  static_cast<unsigned long long>(seed), number, reference::index_entry(method),
-                 got, want, problems.empty() ? "" : "; host: ", problems.c_str());
+                 got, want, problems.empty() ? "" : "; host: ", problems.c_str(),
+                 line_right ? ""
+                 : vanished ? "; no ZERO VARIANCE line"
+                            : "; a line the reference does not write");
     if (t.dumped++ < 20) print_case(c);
     std::fflush(report);
 }
@@ -289,7 +325,9 @@ void run_case(Tally &t, std::uint64_t seed, long number) {
     const int n = c.d.n, p = c.d.p, g = c.d.g;
     ++t.cases;
     // Lr: n and p may be 0.
-    check(t, seed, number, c, QUORVIK_LR, reference::lr_index(c.d, c.r), c.d);
+    bool vanished = false;
+    const double lr = reference::lr_index(c.d, c.r, &vanished);
+    check(t, seed, number, c, QUORVIK_LR, lr, vanished, c.d);
     if (n >= 1 && p >= 1) {
         using reference::Scatter;
         const struct {
@@ -298,11 +336,12 @@ void run_case(Tally &t, std::uint64_t seed, long number) {
         } kinds[] = {{QUORVIK_LDA, Scatter::Lda},
                      {QUORVIK_LDA_SCALED, Scatter::ScaledLda},
                      {QUORVIK_PDA, Scatter::Pda}};
-        for (const auto &k : kinds)
-            check(t, seed, number, c, k.method,
-                  reference::determinant_index(k.kind, n, p, g, c.d.x, c.codes, c.d.sizes,
-                                               k.kind == Scatter::Pda ? c.lambda : 0.0),
-                  c.d);
+        for (const auto &k : kinds) {
+            const double v = reference::determinant_index(
+                k.kind, n, p, g, c.d.x, c.codes, c.d.sizes,
+                k.kind == Scatter::Pda ? c.lambda : 0.0, &vanished);
+            check(t, seed, number, c, k.method, v, vanished, c.d);
+        }
     }
     if (n >= 1) {
         // The split indices on the codes, with the sizes they agree with.
@@ -310,7 +349,7 @@ void run_case(Tally &t, std::uint64_t seed, long number) {
         s.sizes = c.true_sizes;
         for (const bool entropy : {false, true})
             check(t, seed, number, c, entropy ? QUORVIK_ENTROPY : QUORVIK_GINI,
-                  reference::split_index(entropy, n, p, g, c.d.x, c.codes, s.sizes), s);
+                  reference::split_index(entropy, n, p, g, c.d.x, c.codes, s.sizes), false, s);
     }
 }
 
@@ -342,12 +381,15 @@ Options parse(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     const Options o = parse(argc, argv);
-    // The report keeps standard output; the indices' lines go to /dev/null.
+    // The report keeps standard output; the indices' lines go to a scratch
+    // file, read and emptied after every call.
     std::fflush(stdout);
     report = fdopen(dup(1), "w");
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
+    FILE *scratch = std::tmpfile();
+    if (!report || !scratch || dup2(fileno(scratch), 1) < 0) {
+        std::perror("quorvik_differential");
+        return 2;
+    }
 
     Tally t;
     const auto start = std::chrono::steady_clock::now();
@@ -373,6 +415,10 @@ int main(int argc, char **argv) {
             }
         }
     }
+    for (int m = 1; m <= 6; ++m)
+        std::fprintf(report, "  %-13s NaN %ld, 0 %ld, infinite %ld, other %ld\n",
+                     reference::index_entry(m), t.kinds[m][0], t.kinds[m][1], t.kinds[m][2],
+                     t.kinds[m][3]);
     std::fprintf(report,
                  "differential done: %ld cases, %ld index calls, %ld mismatches in %.0f s (seed %llu)\n",
                  t.cases, t.calls, t.mismatches, elapsed(),

@@ -150,13 +150,14 @@ inline double determinant(std::vector<double> a, int p) {
 }
 
 // 1 - det(W) / det(W + B), and 0 where det(W + B) falls below the
-// zero-variance threshold 1e-8.
+// zero-variance threshold 1e-8; *vanished, where given, tells which.
 inline double determinant_index(Scatter kind, int n, int p, int g, const std::vector<double> &x,
                                 const std::vector<int> &codes, const std::vector<int> &sizes,
-                                double lambda = 0.0) {
+                                double lambda = 0.0, bool *vanished = nullptr) {
     const Scatters s = scatters(kind, n, p, g, x, codes, sizes, lambda);
     const double det_within = determinant(s.within, p);
     const double det_total = determinant(s.total, p);
+    if (vanished) *vanished = det_total < 1e-8;
     return det_total < 1e-8 ? 0.0 : 1.0 - det_within / det_total;
 }
 
@@ -167,8 +168,8 @@ inline double determinant_index(Scatter kind, const Data &d, double lambda = 0.0
 // The Lr index: between = sum over groups, then columns, of
 // |E_cj|^r n_c; within = sum over observations, then columns, of |D_ij|^r;
 // the r-th root of each taken apart and divided, and 0 where the within part
-// falls below 1e-8.
-inline double lr_index(const Data &d, int r) {
+// falls below 1e-8; *vanished, where given, tells which.
+inline double lr_index(const Data &d, int r, bool *vanished = nullptr) {
     const int n = d.n, p = d.p, g = d.g;
     const std::vector<int> codes = codes_of(d.labels, d.ids);
     const Means mm = class_means(n, p, g, d.x, codes, d.sizes);
@@ -182,6 +183,7 @@ inline double lr_index(const Data &d, int r) {
             within += libm_pow(std::fabs(d.x[i + static_cast<std::size_t>(j) * n] -
                                          mm.group(codes[i] - 1, j)),
                                R);
+    if (vanished) *vanished = within < 1e-8;
     if (within < 1e-8) return 0.0;
     const double e = 1.0 / R;
     return libm_pow(between, e) / libm_pow(within, e);
