@@ -23,8 +23,9 @@ namespace {
 //   included: a result within less than one unit of an exact,
 //   representable power can only be that power;
 // - pow(d, 2.0), not always d * d, is d * d wherever the exact square lies
-//   within 0.4 units of d * d (square_of below): every other double is
-//   more than 0.6 units away from it.
+//   within 0.44 units of d * d (square_of below): every other double is
+//   more than 0.56 units away from it. (On random d, pow's square differs
+//   from d * d only where the exact square lies 0.49 units or more from it.)
 // Elsewhere every power goes through pow.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
 constexpr bool kPowWithinBound = true;
@@ -57,7 +58,7 @@ Power power_kind(double r) {
 
 // pow(d, 2.0) for d >= 0 (or NaN): the rounded square hi = d * d where the
 // exact square hi + lo (lo by Dekker's product: d split into two halves of
-// 26 bits, every partial product and difference exact) lies within 0.4 of
+// 26 bits, every partial product and difference exact) lies within 0.44 of
 // a unit of hi, else pow itself. Outside [2^-900, 2^900], where a partial
 // product could leave the normal range, and where hi is a power of two
 // (whose unit below is half the unit above), pow decides.
@@ -74,7 +75,7 @@ inline double square_of(double d, double r) {
     const double c = 134217729.0 * d;  // 2^27 + 1
     const double dh = c - (c - d), dl = d - dh;
     const double lo = (((dh * dh - hi) + dh * dl) + dl * dh) + dl * dl;
-    return std::fabs(lo) < 0.4 * unit ? hi : libm_pow(d, r);
+    return std::fabs(lo) < 0.44 * unit ? hi : libm_pow(d, r);
 }
 
 // |d|^r as pow gives it, without the call where its value is known.
