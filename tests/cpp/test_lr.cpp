@@ -267,8 +267,8 @@ Recorded read_recorded(const std::string &name) {
 // d = 0x1.8000000000003p+1: its exact square lies a hair above the
 // midpoint of two doubles; d * d rounds up to 0x1.2000000000005p+3, while
 // GNU libm's pow(d, 2.0) gives 0x1.2000000000004p+3. Groups (0, 2d) and
-// (v): the group mean d, both within terms and a between term are such
-// squares. The values are those of pow for every power and root.
+// (v): the group mean is d, and both within terms are that square. The
+// values are those of pow for every power and root.
 TEST_F(LrTest, SquaresThatPowRoundsBelowTheProduct) {
 #ifndef __GLIBC__
     GTEST_SKIP() << "the values are GNU libm's pow";

@@ -45,7 +45,7 @@ test_that("the Lr index with r = 2 takes pow's squares, not the products", {
   # GNU libm's pow(d, 2) for d = 0x1.8000000000003p+1 is one unit below d * d
   # (the exact square lies a hair above a midpoint); R's own d^2 is d * d,
   # so these values are recorded ones. Groups (0, 2d) and (v): the group
-  # mean is d, and both within terms and a between term are such squares.
+  # mean is d, and both within terms are that square.
   skip_if_not(grepl("linux-gnu", R.version$os), "the values are GNU libm's pow")
   d <- as.numeric("0x1.8000000000003p+1")
   lr <- function(v) index_of("discriminant3", c(0, 2 * d, v), c(1, 1, 2), 1:2, c(2, 1), 2L)
