@@ -2,8 +2,9 @@
 // root of the within part, both sums of r-th powers of absolute differences.
 // No matrix is formed; every power and root is pow's, and for r = 1 and
 // mostly for r = 2 the value pow returns is known without the call
-// (power_of below). The zero-variance test is on the within part itself,
-// before its root. The .C shell is in entry_points.cpp.
+// (power_of below). Every call of pow goes through libm_pow, which keeps the
+// compiler from replacing it. The zero-variance test is on the within part
+// itself, before its root. The .C shell is in entry_points.cpp.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,14 +23,30 @@ namespace {
 //   included: a result within less than one unit of an exact,
 //   representable power can only be that power;
 // - pow(d, 2.0), not always d * d, is d * d wherever the exact square lies
-//   within 0.4 units of d * d (square_of below): every other double is
-//   more than 0.6 units away from it.
+//   within 0.44 units of d * d (square_of below): every other double is
+//   more than 0.56 units away from it. (On random d, pow's square differs
+//   from d * d only where the exact square lies 0.49 units or more from it.)
 // Elsewhere every power goes through pow.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
 constexpr bool kPowWithinBound = true;
 #else
 constexpr bool kPowWithinBound = false;
 #endif
+
+// pow of the C library on the caller's operands. The empty asm makes the
+// exponent a value the compiler cannot know: where a test such as r == 2.0
+// fixes it, GCC would put d * d for pow(d, r), which is not what pow returns
+// for every d, and it folds other constant exponents too.
+inline double libm_pow(double d, double e) {
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__))
+    __asm__("" : "+x"(e));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(e));
+#else
+    __asm__("" : "+m"(e));
+#endif
+    return std::pow(d, e);
+}
 
 enum class Power { Unit, Square, Other };
 
@@ -41,26 +58,24 @@ Power power_kind(double r) {
 
 // pow(d, 2.0) for d >= 0 (or NaN): the rounded square hi = d * d where the
 // exact square hi + lo (lo by Dekker's product: d split into two halves of
-// 26 bits, every partial product and difference exact) lies within 0.4 of
+// 26 bits, every partial product and difference exact) lies within 0.44 of
 // a unit of hi, else pow itself. Outside [2^-900, 2^900], where a partial
 // product could leave the normal range, and where hi is a power of two
-// (whose unit below is half the unit above), pow decides. r is 2.0, passed
-// as a variable: a compiler may replace pow(d, 2.0) with d * d, which is not
-// the library's pow.
+// (whose unit below is half the unit above), pow decides.
 inline double square_of(double d, double r) {
     const double hi = d * d;
-    if (!(hi >= 0x1p-900 && hi <= 0x1p+900)) return std::pow(d, r);
+    if (!(hi >= 0x1p-900 && hi <= 0x1p+900)) return libm_pow(d, r);
     std::uint64_t bits;
     std::memcpy(&bits, &hi, sizeof bits);
     constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
-    if ((bits & kFraction) == 0) return std::pow(d, r);
+    if ((bits & kFraction) == 0) return libm_pow(d, r);
     const std::uint64_t unit_bits = (bits & ~kFraction) - (std::uint64_t{52} << 52);
     double unit;
     std::memcpy(&unit, &unit_bits, sizeof unit);
     const double c = 134217729.0 * d;  // 2^27 + 1
     const double dh = c - (c - d), dl = d - dh;
     const double lo = (((dh * dh - hi) + dh * dl) + dl * dh) + dl * dl;
-    return std::fabs(lo) < 0.4 * unit ? hi : std::pow(d, r);
+    return std::fabs(lo) < 0.44 * unit ? hi : libm_pow(d, r);
 }
 
 // |d|^r as pow gives it, without the call where its value is known.
@@ -68,7 +83,7 @@ template <Power K>
 inline double power_of(double d, double r) {
     if (K == Power::Unit) return d;
     if (K == Power::Square) return square_of(d, r);
-    return std::pow(d, r);
+    return libm_pow(d, r);
 }
 
 inline double power_of(double d, double r) {

@@ -4,8 +4,8 @@
 // the blocked class means and the unrolled scatter sums of the determinant
 // indices against the element-by-element sums of reference/scatter.h; and
 // the split indices' sort of untied columns against the full procedure
-// (rows sorted by group code, each column sorted with the library's
-// quicksort, the impurities of reference/split.h), also on tie-heavy
+// (reference/split.h: rows sorted by group code, each column sorted with
+// its codes by the quicksort, every cut scanned), also on tie-heavy
 // columns for both indices; and the Gini scan's vector kernels.
 #include <algorithm>
 #include <cmath>
@@ -114,35 +114,6 @@ TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
                 }
 }
 
-// The full procedure with the library's exported sorts, step by step: a
-// copy of the rows sorted by group code with sort_group, every column sorted
-// with its codes by sort_data, every cut scanned. Gini, or entropy when
-// entropy is set.
-double plain_split(int n, int q, int g, const std::vector<double> &x,
-                   const std::vector<int> &codes, const std::vector<int> &sizes,
-                   bool entropy = false) {
-    std::vector<double> copy = x;
-    std::vector<int> work = codes;
-    sort_group(copy.data(), work.data(), &q, &n, 0, n - 1);
-    const std::vector<int> sorted = work;
-    double best = 0.0;
-    for (int c = 0; c < q; ++c) {
-        std::vector<double> column(copy.begin() + c * n, copy.begin() + (c + 1) * n);
-        work = sorted;
-        sort_data(column.data(), work.data(), 0, n - 1);
-        std::vector<int> left(g, 0);
-        double lowest = entropy ? reference::whole_entropy(n, sizes) : reference::whole_gini(n, sizes);
-        for (int k = 1; k < n; ++k) {
-            left[work[k - 1] - 1] += 1;
-            const double v = entropy ? reference::split_entropy(n, k, sizes, left)
-                                     : reference::split_gini(n, k, sizes, left);
-            if (v < lowest) lowest = v;
-        }
-        if (c == 0 || lowest > best) best = lowest;
-    }
-    return entropy ? 1.0 - best / std::log(static_cast<double>(g)) : 1.0 - best;
-}
-
 TEST_F(FastPathTest, SplitIndexMatchesTheFullProcedure) {
     std::mt19937_64 rng(5);
     std::normal_distribution<double> z;
@@ -169,7 +140,7 @@ TEST_F(FastPathTest, SplitIndexMatchesTheFullProcedure) {
         }
         double fast = -1;
         cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &fast);
-        const double plain = plain_split(n, q, g, x, codes, sizes);
+        const double plain = reference::split_index(false, n, q, g, x, codes, sizes);
         EXPECT_TRUE(std::memcmp(&fast, &plain, sizeof fast) == 0)
             << "trial " << trial << ": " << fast << " vs " << plain;
     }
@@ -228,8 +199,8 @@ TEST_F(FastPathTest, SplitIndicesWithTiesMatchTheFullProcedure) {
         double gini = -1, entropy = -1;
         cartgini(&n, &q, &g, x.data(), codes.data(), sizes.data(), &gini);
         cartentropy(&n, &q, &g, x.data(), codes.data(), sizes.data(), &entropy);
-        const double plain_g = plain_split(n, q, g, x, codes, sizes);
-        const double plain_e = plain_split(n, q, g, x, codes, sizes, true);
+        const double plain_g = reference::split_index(false, n, q, g, x, codes, sizes);
+        const double plain_e = reference::split_index(true, n, q, g, x, codes, sizes);
         EXPECT_TRUE(same_bits(gini, plain_g)) << cs.what << ": " << gini << " vs " << plain_g;
         EXPECT_TRUE(same_bits(entropy, plain_e)) << cs.what << ": " << entropy << " vs " << plain_e;
     }

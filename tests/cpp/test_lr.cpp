@@ -1,9 +1,13 @@
 // Lr index (discriminant3): worked values, the zero-variance test on the
-// within part, and the index against its two sums written out in the shared
-// reference (reference/scatter.h).
+// within part, the index against its two sums written out in the shared
+// reference (reference/scatter.h), and recorded calls (fixtures/) whose
+// squares pow rounds otherwise than d * d.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -213,6 +217,95 @@ TEST(LrTerms, SquaresArePowsSquares) {
         if (!same_bits(terms[i], pow2(std::fabs(x[i])))) ++wrong;
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(off_square, 1000);  // the scan met the cases that matter
+}
+
+// A recorded call (fixtures/lr-*.txt): the arguments as passed, doubles in
+// hexadecimal, and the value pow for every power and root gives.
+struct Recorded {
+    Data data;
+    int r = 0;
+    double expected = 0.0;
+};
+
+Recorded read_recorded(const std::string &name) {
+    std::ifstream in(std::string(QUORVIK_TEST_FIXTURES) + "/" + name);
+    EXPECT_TRUE(in) << name;
+    Recorded rec;
+    rec.data = Data{0, 0, 0, {}, {}, {}, {}};
+    std::string line;
+    const auto ints = [](std::istringstream &s) {
+        std::vector<int> v;
+        for (int k; s >> k;) v.push_back(k);
+        return v;
+    };
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t colon = line.find(':');
+        const std::string key = line.substr(0, colon);
+        std::istringstream rest(line.substr(colon + 1));
+        if (key == "n p g r") {
+            rest >> rec.data.n >> rec.data.p >> rec.data.g >> rec.r;
+        } else if (key == "labels") {
+            rec.data.labels = ints(rest);
+        } else if (key == "ids") {
+            rec.data.ids = ints(rest);
+        } else if (key == "sizes") {
+            rec.data.sizes = ints(rest);
+        } else if (key == "x (column-major)" || key == "expected") {
+            std::vector<double> v;
+            for (std::string w; rest >> w;) v.push_back(std::strtod(w.c_str(), nullptr));
+            if (key == "expected")
+                rec.expected = v.at(0);
+            else
+                rec.data.x = v;
+        }
+    }
+    EXPECT_EQ(rec.data.x.size(), static_cast<std::size_t>(rec.data.n) * rec.data.p) << name;
+    return rec;
+}
+
+// d = 0x1.8000000000003p+1: its exact square lies a hair above the
+// midpoint of two doubles; d * d rounds up to 0x1.2000000000005p+3, while
+// GNU libm's pow(d, 2.0) gives 0x1.2000000000004p+3. Groups (0, 2d) and
+// (v): the group mean is d, and both within terms are that square. The
+// values are those of pow for every power and root.
+TEST_F(LrTest, SquaresThatPowRoundsBelowTheProduct) {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the values are GNU libm's pow";
+#endif
+    const double d = 0x1.8000000000003p+1;
+    struct Case {
+        double v, expected;
+    } cases[] = {
+        {0.0, 0x1.279a74590331dp-1},   // d * d everywhere: ...31cp-1
+        {10.0, 0x1.58dedd1283b9ep+0},  // ...b9dp+0
+        {-7.0, 0x1.ecac173f0552dp+0},  // ...52bp+0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.v);
+        const auto o = run_lr(Data{3, 1, 2, {0.0, 2 * d, c.v}, {1, 1, 2}, {1, 2}, {2, 1}}, 2);
+        EXPECT_TRUE(same_bits(o.value, c.expected)) << std::hexfloat << o.value;
+    }
+}
+
+// Four calls with r = 2 found by a differential run, among them tables with
+// repeated ids and an empty group. Each has a within or between term whose
+// square pow rounds otherwise than d * d, so the index is off in the last
+// bit wherever pow(d, 2.0) is formed as d * d.
+TEST_F(LrTest, RecordedCallsGivePowsBits) {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the values are GNU libm's pow";
+#endif
+    for (const char *name : {"lr-r2-case1.txt", "lr-r2-case2.txt", "lr-r2-case3.txt",
+                             "lr-r2-case4.txt"}) {
+        SCOPED_TRACE(name);
+        const Recorded rec = read_recorded(name);
+        const auto o = run_lr(rec.data, rec.r);
+        EXPECT_TRUE(same_bits(o.value, rec.expected)) << std::hexfloat << o.value << " against "
+                                                      << rec.expected;
+        EXPECT_TRUE(same_bits(reference_lr(rec.data, rec.r), rec.expected));
+        EXPECT_EQ(o.out, "");
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // optimize1, the cooling search: its number of passes, the scale of each
 // pass's candidate, and which candidates it keeps.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "scatter.h"
 #include "search_fixture.h"
 
 namespace {
@@ -96,4 +99,94 @@ TEST_F(CoolingTest, EqualCandidateIsDropped) {
     EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, {0.0, -1.0}, 1));  // a tie
 }
 
+// The cooling search written out from its rule, rating with the reference
+// Lr index (reference/scatter.h, pow for every power and root): the start
+// from the first p q deviates after host::reset(seed), every pass a
+// candidate around the best projection with the temperature before its
+// cooling, taken only when strictly better, until the temperature is no
+// longer above 0.001 or 1000 passes are made.
+search::Outcome reference_cooling_lr(const search::Data &d, int q, double temperature,
+                                     double decay, int r, unsigned long long seed) {
+    const int p = d.p;
+    const std::size_t pq = static_cast<std::size_t>(p) * q;
+    const auto rating = [&](const std::vector<double> &a) {
+        search::Data projected = d;
+        projected.x = reference::project(d.n, p, q, d.x, a);
+        projected.p = q;
+        return reference::lr_index(projected, r);
+    };
+    std::vector<double> normals = host::fallback_normals(seed, pq * 1001);
+    const auto deviates = [&](long k) {
+        return std::vector<double>(normals.begin() + static_cast<std::ptrdiff_t>(k * pq),
+                                   normals.begin() + static_cast<std::ptrdiff_t>((k + 1) * pq));
+    };
+    search::Outcome best{0.0, search::orthonormal_rows(deviates(0), p, q), 0};
+    best.index = rating(best.projection);
+    double t = temperature;
+    long passes = 0;
+    if (t > 0.001) {
+        do {
+            const std::vector<double> candidate = search::step(
+                best.projection, t, search::by_rows(deviates(passes + 1), p, q), p, q);
+            t = t * decay;
+            const double v = rating(candidate);
+            if (v > best.index) {
+                best.projection = candidate;
+                best.index = v;
+            }
+            ++passes;
+        } while (t > 0.001 && passes <= 999);
+    }
+    best.normals = static_cast<long>(pq) * (1 + passes);
+    return best;
+}
+
+// Lr searches with r = 2 against the search written out with the reference
+// rating: the same draws, the same candidates kept, the same value. Three
+// shapes with a few data and search seeds each, and three searches (found
+// among 4800) whose value comes out one unit in the last place off where
+// pow(d, 2.0) is formed as d * d.
+TEST_F(CoolingTest, LrSearchesMatchTheSearchWrittenOut) {
+    struct Search {
+        int n, p, g, q;
+        unsigned data_seed;
+        unsigned long long seed;
+    };
+    std::vector<Search> searches = {
+        {30, 4, 4, 1, 16, 37}, {30, 4, 4, 1, 31, 19}, {60, 6, 2, 3, 35, 12}};
+    for (const Search &s : {Search{40, 5, 3, 2, 0, 0}, Search{30, 4, 4, 1, 0, 0},
+                            Search{60, 6, 2, 3, 0, 0}})
+        for (unsigned data_seed = 0; data_seed < 3; ++data_seed)
+            for (unsigned long long seed = 0; seed < 3; ++seed)
+                searches.push_back({s.n, s.p, s.g, s.q, data_seed, seed});
+    for (const Search &s : searches) {
+        SCOPED_TRACE(testing::Message() << "n " << s.n << " p " << s.p << " data seed "
+                                        << s.data_seed << " search seed " << s.seed);
+        // Group c lies 1.5 higher in variable c.
+        std::mt19937_64 rng(s.data_seed);
+        std::normal_distribution<double> z;
+        search::Data d{s.n, s.p, s.g, std::vector<double>(static_cast<std::size_t>(s.n) * s.p),
+                       std::vector<int>(s.n), std::vector<int>(s.g), std::vector<int>(s.g, 0)};
+        for (int c = 0; c < s.g; ++c) d.ids[c] = 10 * (c + 1);
+        for (int i = 0; i < s.n; ++i) {
+            const int c = static_cast<int>(rng() % static_cast<unsigned>(s.g));
+            d.labels[i] = d.ids[c];
+            ++d.sizes[c];
+            for (int j = 0; j < s.p; ++j)
+                d.x[i + static_cast<std::size_t>(j) * s.n] = z(rng) + (j == c ? 1.5 : 0.0);
+        }
+        const search::Outcome want = reference_cooling_lr(d, s.q, 1.0, 0.9, 2, s.seed);
+        host::reset(s.seed);
+        int r = 2;
+        Knobs k;
+        k.method = QUORVIK_LR;
+        k.q = s.q;
+        k.r = &r;
+        const search::Outcome out = search::run(Searcher::Cooling, d, k);
+        EXPECT_EQ(out.normals, want.normals);
+        EXPECT_TRUE(search::same(out.index, want.index))
+            << std::hexfloat << out.index << " against " << want.index;
+        EXPECT_EQ(out.projection, want.projection);
+    }
+}
 }  // namespace

@@ -145,20 +145,13 @@ TEST_F(SplitTest, TiesFollowTheSortArrangement) {
 
 // --- Brute force ----------------------------------------------------------
 
-// The quicksort scheme on a permutation: the middle entry to the front as
-// pivot, a strict less-than pass behind it, the pivot to its place, then both
-// parts by recursion.
+// The quicksort of reference/split.h on a permutation of 0 .. n - 1 by
+// key(entry).
 template <class Key>
-void scheme_sort(std::vector<int> &order, const Key &key, int left, int right) {
-    if (right <= left) return;
-    const int mid = (left + right) / 2;
-    std::swap(order[left], order[mid]);
-    int last = left;
-    for (int i = left + 1; i <= right; ++i)
-        if (key(order[i]) < key(order[left])) std::swap(order[++last], order[i]);
-    std::swap(order[left], order[last]);
-    scheme_sort(order, key, left, last - 1);
-    scheme_sort(order, key, last + 1, right);
+void scheme_sort(std::vector<int> &order, const Key &key) {
+    reference::quicksort(
+        0, static_cast<int>(order.size()) - 1, [&](int i) { return key(order[i]); },
+        [&](int a, int b) { std::swap(order[a], order[b]); });
 }
 
 // Every column sorted by the scheme after the rows were sorted by code;
@@ -167,14 +160,13 @@ Both brute_force(const Data &d) {
     const int n = d.n, g = d.g;
     std::vector<int> rows(n);
     for (int i = 0; i < n; ++i) rows[i] = i;
-    scheme_sort(rows, [&](int r) { return d.codes[r]; }, 0, n - 1);
+    scheme_sort(rows, [&](int r) { return d.codes[r]; });
 
     double best_gini = 0.0, best_entropy = 0.0;
     for (int c = 0; c < d.q; ++c) {
         std::vector<int> order(n);
         for (int i = 0; i < n; ++i) order[i] = i;
-        scheme_sort(order, [&](int i) { return d.x[rows[i] + static_cast<std::size_t>(c) * n]; },
-                    0, n - 1);
+        scheme_sort(order, [&](int i) { return d.x[rows[i] + static_cast<std::size_t>(c) * n]; });
         double low_gini = reference::whole_gini(n, d.sizes),
                low_entropy = reference::whole_entropy(n, d.sizes);
         for (int k = 1; k < n; ++k) {

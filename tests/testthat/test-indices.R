@@ -41,6 +41,19 @@ test_that("the Lr index has its worked values", {
   expect_equal(lr(2L), sqrt(18.75) / sqrt(2), tolerance = tol_ops(16))
 })
 
+test_that("the Lr index with r = 2 takes pow's squares, not the products", {
+  # GNU libm's pow(d, 2) for d = 0x1.8000000000003p+1 is one unit below d * d
+  # (the exact square lies a hair above a midpoint); R's own d^2 is d * d,
+  # so these values are recorded ones. Groups (0, 2d) and (v): the group
+  # mean is d, and both within terms are that square.
+  skip_if_not(grepl("linux-gnu", R.version$os), "the values are GNU libm's pow")
+  d <- as.numeric("0x1.8000000000003p+1")
+  lr <- function(v) index_of("discriminant3", c(0, 2 * d, v), c(1, 1, 2), 1:2, c(2, 1), 2L)
+  expect_identical(lr(0), as.numeric("0x1.279a74590331dp-1"))
+  expect_identical(lr(10), as.numeric("0x1.58dedd1283b9ep+0"))
+  expect_identical(lr(-7), as.numeric("0x1.ecac173f0552dp+0"))
+})
+
 test_that("the PDA index is the LDA index at lambda 0 and 0 at lambda 1", {
   for (d in list(list(iris_x, iris_labels, 1:3, c(50, 50, 50)),
                  list(random_x, random_labels, random_ids, random_sizes))) {

@@ -4,28 +4,32 @@
 // for bit. Every sum runs in the order the indices document: the means as
 // quotients summed in observation order, each scatter element over the
 // observations in order (the lower triangle, mirrored), each between-group
-// term added on its own, groups in order. The determinants come from the
-// library's ludcomp, which has tests of its own.
+// term added on its own, groups in order. The determinants are eliminated
+// here too, step by step as ludcomp eliminates, and every power and root is
+// the C library's pow (libm.h).
 #ifndef QUORVIK_REFERENCE_SCATTER_H
 #define QUORVIK_REFERENCE_SCATTER_H
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "calls.h"
-#include "quorvik.h"
+#include "libm.h"
 
 namespace reference {
 
-// The 1-based group code of each label: its position in the id table. For
-// tables of distinct ids, where the first match is the only match, and
-// labels that are all in the table.
+// The 1-based group code of each label. When the id table's last entry is
+// g the labels are the codes already and are copied; otherwise each label
+// gets the position of the last entry equal to it, 0 where none is.
 inline std::vector<int> codes_of(const std::vector<int> &labels, const std::vector<int> &ids) {
+    const int g = static_cast<int>(ids.size());
+    if (g > 0 && ids[g - 1] == g) return labels;
     std::vector<int> codes(labels.size(), 0);
     for (std::size_t i = 0; i < labels.size(); ++i)
-        for (std::size_t c = 0; c < ids.size() && codes[i] == 0; ++c)
-            if (labels[i] == ids[c]) codes[i] = static_cast<int>(c) + 1;
+        for (int c = 0; c < g; ++c)
+            if (labels[i] == ids[c]) codes[i] = c + 1;
     return codes;
 }
 
@@ -104,22 +108,56 @@ inline Scatters scatters(Scatter kind, int n, int p, int g, const std::vector<do
     return s;
 }
 
-// The determinant ludcomp gives for a (p x p), on a copy.
+// The determinant of a (p x p, element (r, c) at r * p + c) by elimination
+// with scaled partial pivoting, as ludcomp forms it: the scale of a row is
+// its largest element by value; a later row becomes the pivot only with a
+// strictly greater |a(k, j) / s(k)| (never a NaN, nor over a NaN); an
+// exchange moves the columns from j rightwards and the scales, and negates
+// the determinant; the multipliers a(k, j) / a(j, j) and the updates
+// a(k, c) - f a(j, c); the pivots multiplied in as they come.
 inline double determinant(std::vector<double> a, int p) {
-    std::vector<int> pivot(p > 1 ? p - 1 : 1);
-    double det = 0.0;
-    ludcomp(a.data(), p, pivot.data(), &det);
-    return det;
+    const auto at = [&](int r, int c) -> double & { return a[static_cast<std::size_t>(r) * p + c]; };
+    std::vector<double> s(p);
+    for (int r = 0; r < p; ++r) {
+        s[r] = at(r, 0);
+        for (int c = 1; c < p; ++c)
+            if (at(r, c) > s[r]) s[r] = at(r, c);
+    }
+    double d = 1.0;
+    for (int j = 0; j + 1 < p; ++j) {
+        int m = j;
+        double best = std::fabs(at(j, j) / s[j]);
+        for (int k = j + 1; k < p; ++k) {
+            const double h = std::fabs(at(k, j) / s[k]);
+            if (h > best) {
+                best = h;
+                m = k;
+            }
+        }
+        if (m != j) {
+            for (int c = j; c < p; ++c) std::swap(at(j, c), at(m, c));
+            std::swap(s[j], s[m]);
+            d = -d;
+        }
+        for (int k = j + 1; k < p; ++k) {
+            const double f = at(k, j) / at(j, j);
+            at(k, j) = f;
+            for (int c = j + 1; c < p; ++c) at(k, c) = at(k, c) - f * at(j, c);
+        }
+        d = d * at(j, j);
+    }
+    return d * at(p - 1, p - 1);
 }
 
 // 1 - det(W) / det(W + B), and 0 where det(W + B) falls below the
-// zero-variance threshold 1e-8.
+// zero-variance threshold 1e-8; *vanished, where given, tells which.
 inline double determinant_index(Scatter kind, int n, int p, int g, const std::vector<double> &x,
                                 const std::vector<int> &codes, const std::vector<int> &sizes,
-                                double lambda = 0.0) {
+                                double lambda = 0.0, bool *vanished = nullptr) {
     const Scatters s = scatters(kind, n, p, g, x, codes, sizes, lambda);
     const double det_within = determinant(s.within, p);
     const double det_total = determinant(s.total, p);
+    if (vanished) *vanished = det_total < 1e-8;
     return det_total < 1e-8 ? 0.0 : 1.0 - det_within / det_total;
 }
 
@@ -130,8 +168,8 @@ inline double determinant_index(Scatter kind, const Data &d, double lambda = 0.0
 // The Lr index: between = sum over groups, then columns, of
 // |E_cj|^r n_c; within = sum over observations, then columns, of |D_ij|^r;
 // the r-th root of each taken apart and divided, and 0 where the within part
-// falls below 1e-8.
-inline double lr_index(const Data &d, int r) {
+// falls below 1e-8; *vanished, where given, tells which.
+inline double lr_index(const Data &d, int r, bool *vanished = nullptr) {
     const int n = d.n, p = d.p, g = d.g;
     const std::vector<int> codes = codes_of(d.labels, d.ids);
     const Means mm = class_means(n, p, g, d.x, codes, d.sizes);
@@ -139,14 +177,16 @@ inline double lr_index(const Data &d, int r) {
     double between = 0.0, within = 0.0;
     for (int c = 0; c < g; ++c)
         for (int j = 0; j < p; ++j)
-            between += std::pow(std::fabs(mm.group(c, j) - mm.o[j]), R) * d.sizes[c];
+            between += libm_pow(std::fabs(mm.group(c, j) - mm.o[j]), R) * d.sizes[c];
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < p; ++j)
-            within += std::pow(std::fabs(d.x[i + static_cast<std::size_t>(j) * n] -
+            within += libm_pow(std::fabs(d.x[i + static_cast<std::size_t>(j) * n] -
                                          mm.group(codes[i] - 1, j)),
                                R);
+    if (vanished) *vanished = within < 1e-8;
     if (within < 1e-8) return 0.0;
-    return std::pow(between, 1.0 / R) / std::pow(within, 1.0 / R);
+    const double e = 1.0 / R;
+    return libm_pow(between, e) / libm_pow(within, e);
 }
 
 }  // namespace reference
