@@ -266,7 +266,7 @@ expect(identical(flat_rating$value, 0) && flat_rating$counts[1] == 1, "quorvik_r
 # A jump out of a progress handler, through the report the library makes
 # from within a search: the search returns its memory before R goes on.
 # The search takes a second or more; the first report comes after half a
-# second.
+# second, a part of the search's whole steps.
 options(progressr.enable = TRUE)
 long_n <- 100000L
 long <- matrix(rnorm(long_n * 6), long_n)
@@ -275,7 +275,8 @@ left <- withRestarts(
   withCallingHandlers(
     pp_optimize(long, long_codes, q = 2, search = "cooling", decay = 0.999, restarts = 1),
     progression = function(p)
-      if (identical(p$type, "update") && p$amount < 1) invokeRestart("leave")),
+      if (identical(p$type, "update") && p$amount < quorvik:::.search_steps)
+        invokeRestart("leave")),
   leave = function() "left")
 expect(identical(left, "left"), "a jump out of a progress handler")
 
