@@ -61,28 +61,19 @@ Result finish(Result res, const host::Counters &before) {
     return res;
 }
 
-// The exported optimizer with the caller's labels and group-id table.
-Result run_optimizer(Data d, Call c) {
+// The exported optimizer with the caller's labels and group-id table; with
+// `plain` the plain loop of the same search (reference/plain_searches.h).
+Result run_optimizer(Data d, Call c, bool plain = false) {
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     res.out = host::console_output([&] {
         const reference::Tuning t{&c.method, &c.q, &c.decay, &c.temperature, &c.energy, &c.r,
                                   &c.lambda};
-        reference::call_search(static_cast<reference::Searcher>(c.search), d, t, &res.index,
-                               res.projection.data());
-    });
-    return finish(res, before);
-}
-
-// The plain loop of the same search on the same arguments.
-Result run_plain(Data d, Call c) {
-    const host::Counters before = host::counters();
-    Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
-    res.out = host::console_output([&] {
-        const reference::Tuning t{&c.method, &c.q, &c.decay, &c.temperature, &c.energy, &c.r,
-                                  &c.lambda};
-        reference::plain_search(static_cast<reference::Searcher>(c.search), d, t, &res.index,
-                                res.projection.data());
+        const auto which = static_cast<reference::Searcher>(c.search);
+        if (plain)
+            reference::plain_search(which, d, t, &res.index, res.projection.data());
+        else
+            reference::call_search(which, d, t, &res.index, res.projection.data());
     });
     return finish(res, before);
 }
@@ -189,7 +180,7 @@ TEST_F(QuorvikSearchTest, OptimizersAndEntryAreThePlainLoops) {
                         c.energy = t.energy;
                         host::reset(13);
                         initrandom(2024.0f);
-                        const Result plain = run_plain(d, c);
+                        const Result plain = run_optimizer(d, c, true);
                         host::reset(13);
                         initrandom(2024.0f);
                         expect_same(run_optimizer(d, c), plain);
