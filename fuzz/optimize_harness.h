@@ -9,7 +9,8 @@
 // candidates as its cooling schedule has passes; optimize2: one own
 // generator step per candidate), return its scratch, leave its inputs alone,
 // write the index and every element of the projection, report the index
-// value of the projection it returns, and repeat itself bit for bit.
+// value of the projection it returns, repeat itself bit for bit and give
+// the plain loop's result and draws (reference/plain_searches.h).
 // Outside the contract (counts below 1, q above p, labels the coding cannot
 // place) it must write NaN, draw nothing and take no generator state; a
 // size table that disagrees with the labels must still keep the search
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "calls.h"
+#include "plain_searches.h"
 #include "harness.h"
 #include "quorvik.h"
 
@@ -55,9 +57,12 @@ struct OwnGenerator {
     }
 };
 
+// One call of the optimizer, or with `plain` of the plain loop of the same
+// search (reference/plain_searches.h), from the given generator states.
 inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_t seed,
-                               const std::vector<double> &script, const OwnGenerator &own) {
-    const char *name = reference::search_entry(which);
+                               const std::vector<double> &script, const OwnGenerator &own,
+                               bool plain = false) {
+    const char *name = plain ? "plain search" : reference::search_entry(which);
     SearchCall a = c;  // the arrays the library sees, exactly sized copies
     SearchResult out;
     out.index = unwritten();
@@ -66,7 +71,10 @@ inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_
     host_reset(seed, script);
     const reference::Tuning t{&a.method, &a.q, &a.decay, &a.temperature, &a.energy, &a.r,
                               &a.lambda};
-    reference::call_search(which, a.d, t, &out.index, out.projection.data());
+    if (plain)
+        reference::plain_search(which, a.d, t, &out.index, out.projection.data());
+    else
+        reference::call_search(which, a.d, t, &out.index, out.projection.data());
     check_host_clean(name);
     out.counters = host::counters();
     out.randomval = ::randomval;
@@ -232,6 +240,14 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     if (!same_bits(again.index, res.index) || !same_bytes(again.projection, res.projection) ||
         again.counters.normals != h.normals || again.randomval != res.randomval)
         fail(name, "a repeated search gave other bits");
+
+    // The plain loop, one candidate at a time, from the same states.
+    const SearchResult plain = run_search(which, c, seed, script, own, true);
+    if ((!same_bits(plain.index, res.index) && !(std::isnan(plain.index) && std::isnan(res.index))) ||
+        !same_bytes(plain.projection, res.projection) ||
+        plain.counters.normals != h.normals || plain.randomval != res.randomval ||
+        plain.nset != res.nset || !same_bits(plain.nrand, res.nrand))
+        fail(name, "not the plain loop's result and draws");
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // The optimizer frame: the guard on the counts, group coding once per call,
 // the work arrays taken in order and cleared, R's generator state loaded
 // before the first draw and saved after the last, a start drawn row by row
-// (column index fastest) or given, orthonormalised, and the candidate step
+// (column index fastest) or given, orthonormalised, and the candidate draws
 // of every search. Ratings go straight to the index layer with the group
 // codes of the call and one scratch block taken for the whole search.
 #include "frame.h"
@@ -15,23 +15,8 @@
 namespace quorvik {
 namespace {
 
-// Row by row, column index fastest: element i + j*p gets the (i*q + j)-th
-// deviate.
-void draw_around(const Search &s, double *to, const double *centre, double scale) {
-    for (int i = 0; i < s.p; ++i)
-        for (int j = 0; j < s.q; ++j) {
-            const long e = i + static_cast<long>(j) * s.p;
-            to[e] = centre[e] + scale * norm_rand();
-        }
-}
-
 void clear(double *a, long count) {
     for (long e = 0; e < count; ++e) a[e] = 0.0;
-}
-
-void orthonormalise(const Search &s, double *a) {
-    int p = s.p, q = s.q;
-    orthonormal(a, &p, &q);
 }
 
 // Group coding and the work arrays, in the order group codes, current,
@@ -150,16 +135,7 @@ void run_search(Searcher which, const Opening &o, const Tuning &t, double *index
     project(s, s.current);
     rate(s, s.cell[0]);
 
-    const bool rated = s.method >= QUORVIK_LDA && s.method <= QUORVIK_PDA;
-    if (threads > 1 && rated) {
-        threaded_loop(which, s, t, threads);
-    } else {
-        switch (which) {
-            case Searcher::Cooling: cooling_loop(s, t); break;
-            case Searcher::Annealing: annealing_loop(s, t); break;
-            case Searcher::Halving: halving_loop(s); break;
-        }
-    }
+    search_loop(which, s, t, threads);
     close_search(s, index, projection);
 }
 
@@ -182,16 +158,21 @@ Rating rating_of(const Search &s, const double *y, double *scratch) {
 long index_scratch(const Search &s) { return index_scratch(s.method, s.n, s.q, s.g); }
 
 void rate(const Search &s, double *value) {
-    if (s.method < QUORVIK_LDA || s.method > QUORVIK_PDA)
-        return;  // no index: the value cell keeps what it held
+    if (!rates(s)) return;  // no index: the value cell keeps what it held
     write_rating(rating_of(s, s.projected, s.scratch), value);
 }
 
-void candidate_step(const Search &s, double scale, double *value) {
-    draw_around(s, s.candidate, s.current, scale);
-    orthonormalise(s, s.candidate);
-    project(s, s.candidate);
-    rate(s, value);
+void draw_around(const Search &s, double *to, const double *centre, double scale) {
+    for (int i = 0; i < s.p; ++i)
+        for (int j = 0; j < s.q; ++j) {
+            const long e = i + static_cast<long>(j) * s.p;
+            to[e] = centre[e] + scale * norm_rand();
+        }
+}
+
+void orthonormalise(const Search &s, double *a) {
+    int p = s.p, q = s.q;
+    orthonormal(a, &p, &q);
 }
 
 void copy_projection(const Search &s, double *to, const double *from) {

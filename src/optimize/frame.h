@@ -1,8 +1,10 @@
 // What the three searches share: the guard on the arguments, the group
 // coding, the work arrays, the start (random or given), the projection of the
 // data, the rating by method code through the index layer and the random
-// candidate step. Each search adds only its loop; the exported optimizers and
-// the internal entry quorvik_search all run through run_search.
+// candidate's draws. The loops of the three searches are one driver
+// (search_loop) that follows each search's rule of a pass (rules.h); the
+// exported optimizers and the internal entry quorvik_search all run through
+// run_search.
 #ifndef QUORVIK_FRAME_H
 #define QUORVIK_FRAME_H
 
@@ -76,8 +78,8 @@ struct Search {
 // the loop of `which`, results and close. Arguments outside the contract
 // give a NaN index (and projection, when p and q are at least 1) with
 // nothing taken and nothing drawn.
-// With threads above 1 and a method that selects an index, the loop runs on
-// that many threads (threaded_loop) with the same result, the same draws and
+// With threads above 1 and a method that selects an index, the loop rates on
+// that many threads (search_loop) with the same result, the same draws and
 // the same lines written. With `tables`, the internal entry's, a search of
 // the entropy index on data of a few thousand rows takes its table of split
 // terms besides (the same result without a log call a rating); the exported
@@ -91,23 +93,16 @@ void run_search(Searcher which, const Opening &o, const Tuning &t, double *index
 // q give it a size, a projection of NaN.
 void reject_search(int p, int q, double *index, double *projection);
 
-// The loops, each starting with the current projection rated into cell[0]
-// and leaving the value of the projection it returns there.
-void cooling_loop(Search &s, const Tuning &t);
-void annealing_loop(Search &s, const Tuning &t);
-void halving_loop(Search &s);
+// The loop of `which` (loops.cpp), starting with the current projection
+// rated into cell[0] and leaving the value of the projection it returns
+// there: one candidate at a time with threads 1, the ratings of several side
+// by side on that many threads otherwise, with the same result, the same
+// draws and the same lines written.
+void search_loop(Searcher which, Search &s, const Tuning &t, int threads);
 
-// For the progress a controlled search reports: the passes of the cooling
-// search from the temperature t0 > 0.001 with the decay c; the passes of
-// the annealing until its temperature reaches the floor; the annealing's
-// share of the work done after pass number k - 1 when cooling takes
-// `cooled` passes.
-double cooling_passes(double t0, double c);
-double annealing_cooling_passes(double t0, double c);
-double annealing_share(int k, double cooled);
-
-// The loop of `which` with the ratings on threads (threaded.cpp).
-void threaded_loop(Searcher which, Search &s, const Tuning &t, int threads);
+// Whether the method code selects an index (1..6): any other rates nothing,
+// and the value cells keep what they hold.
+inline bool rates(const Search &s) { return s.method >= QUORVIK_LDA && s.method <= QUORVIK_PDA; }
 
 // projected := x * a (a is p x q), every element summed from 0 in increasing k.
 void project(const Search &s, const double *a);
@@ -139,9 +134,12 @@ Rating rating_of(const Search &s, const double *y, double *scratch);
 // Doubles of index scratch one rating needs.
 long index_scratch(const Search &s);
 
-// candidate := current + scale * norm_rand(), row by row, orthonormalised,
-// projected and rated into *value.
-void candidate_step(const Search &s, double scale, double *value);
+// to := centre + scale * norm_rand(), row by row, column index fastest:
+// element i + j*p gets the (i*q + j)-th deviate.
+void draw_around(const Search &s, double *to, const double *centre, double scale);
+
+// a (p x q) orthonormalised in place by the exported orthonormal.
+void orthonormalise(const Search &s, double *a);
 
 // to := from, all p * q elements.
 void copy_projection(const Search &s, double *to, const double *from);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "calls.h"
@@ -153,6 +154,28 @@ inline std::vector<double> towards(const std::vector<double> &centre,
     std::vector<double> z(centre.size());
     for (size_t e = 0; e < z.size(); ++e) z[e] = (target[e] - centre[e]) / scale;
     return z;
+}
+
+// Classes of random rows, means apart, some values rounded so that the split
+// indices meet ties; labels are codes.
+inline Data random_classes(int n, int p, int g, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> z;
+    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p), {}, {}, {}, {}};
+    d.sizes.assign(g, 0);
+    for (int j = 0; j < g; ++j) d.ids.push_back(j + 1);
+    for (int i = 0; i < n; ++i) {
+        const int c = i % g;
+        d.codes.push_back(c + 1);
+        d.labels.push_back(c + 1);
+        ++d.sizes[c];
+        for (int k = 0; k < p; ++k) {
+            double v = z(rng) + 0.7 * c * ((k % 3) - 1);
+            if (k == 0) v = std::round(v * 2.0) / 2.0;
+            d.x[i + static_cast<std::size_t>(k) * n] = v;
+        }
+    }
+    return d;
 }
 
 }  // namespace search

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calls.h"
+#include "plain_searches.h"
 #include "search_fixture.h"
 #include "support.h"
 #include "host.h"
@@ -60,15 +61,19 @@ Result finish(Result res, const host::Counters &before) {
     return res;
 }
 
-// The exported optimizer with the caller's labels and group-id table.
-Result run_optimizer(Data d, Call c) {
+// The exported optimizer with the caller's labels and group-id table; with
+// `plain` the plain loop of the same search (reference/plain_searches.h).
+Result run_optimizer(Data d, Call c, bool plain = false) {
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     res.out = host::console_output([&] {
         const reference::Tuning t{&c.method, &c.q, &c.decay, &c.temperature, &c.energy, &c.r,
                                   &c.lambda};
-        reference::call_search(static_cast<reference::Searcher>(c.search), d, t, &res.index,
-                               res.projection.data());
+        const auto which = static_cast<reference::Searcher>(c.search);
+        if (plain)
+            reference::plain_search(which, d, t, &res.index, res.projection.data());
+        else
+            reference::call_search(which, d, t, &res.index, res.projection.data());
     });
     return finish(res, before);
 }
@@ -140,6 +145,53 @@ TEST_F(QuorvikSearchTest, WithoutStartIsTheOptimizerBitForBit) {
                     EXPECT_EQ(entry.get_rng, 1);
                     EXPECT_EQ(entry.put_rng, 1);
                 }
+}
+
+// The exported optimizers, and the internal entry on one thread and on
+// three, are the plain loops one candidate at a time (reference/
+// plain_searches.h) bit for bit: the result, the deviates of both
+// generators and the lines written, for every search and method code (0 and
+// 7 rate nothing), q 1 and 2, labels looked up in a table or given as codes,
+// data whose every rating reports zero variance, and tunings under which
+// the annealing takes nearly every candidate or few, or starts at the floor.
+TEST_F(QuorvikSearchTest, OptimizersAndEntryAreThePlainLoops) {
+    struct Tuned {
+        double decay, temperature, energy;
+    } tunings[] = {{0.9, 1.0, 1000.0}, {0.95, 2.0, 0.05}, {0.9, 0.001, 0.5}};
+    std::vector<Data> sets = data_sets();
+    sets.push_back(search::random_classes(200, 5, 3, 41));
+    for (const Data &d : sets)
+        for (int which = 1; which <= 3; ++which)
+            for (int method = 0; method <= 7; ++method)
+                for (int q : {1, 2})
+                    for (const Tuned &t : tunings) {
+                        if (which == 3 && t.decay != 0.9) continue;  // reads no tuning
+                        if (which == 1 && t.energy != 1000.0) continue;
+                        SCOPED_TRACE("search " + std::to_string(which) + " method " +
+                                     std::to_string(method) + " q " + std::to_string(q) + " n " +
+                                     std::to_string(d.n) + " decay " + std::to_string(t.decay) +
+                                     " temperature " + std::to_string(t.temperature));
+                        Call c;
+                        c.search = which;
+                        c.method = method;
+                        c.q = q;
+                        c.decay = t.decay;
+                        c.temperature = t.temperature;
+                        c.energy = t.energy;
+                        host::reset(13);
+                        initrandom(2024.0f);
+                        const Result plain = run_optimizer(d, c, true);
+                        host::reset(13);
+                        initrandom(2024.0f);
+                        expect_same(run_optimizer(d, c), plain);
+                        for (int threads : {1, 3}) {
+                            c.threads = threads;
+                            host::reset(13);
+                            initrandom(2024.0f);
+                            SCOPED_TRACE("threads " + std::to_string(threads));
+                            expect_same(run_entry(d, c, 0), plain);
+                        }
+                    }
 }
 
 // The optimizer is given a scripted start S; quorvik_search is given S itself
@@ -235,28 +287,6 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
     }
 }
 
-// Classes of random rows, means apart, some values rounded so that the split
-// indices meet ties; labels are codes.
-Data random_classes(int n, int p, int g, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::normal_distribution<double> z;
-    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p), {}, {}, {}, {}};
-    d.sizes.assign(g, 0);
-    for (int j = 0; j < g; ++j) d.ids.push_back(j + 1);
-    for (int i = 0; i < n; ++i) {
-        const int c = i % g;
-        d.codes.push_back(c + 1);
-        d.labels.push_back(c + 1);
-        ++d.sizes[c];
-        for (int k = 0; k < p; ++k) {
-            double v = z(rng) + 0.7 * c * ((k % 3) - 1);
-            if (k == 0) v = std::round(v * 2.0) / 2.0;
-            d.x[i + static_cast<std::size_t>(k) * n] = v;
-        }
-    }
-    return d;
-}
-
 // The ratings on 2, 3, 4 or 7 threads: the same result, the same deviates
 // from both generators, the same bracket and the same lines written as on
 // one, for every search and index, through tunings under which the
@@ -277,9 +307,9 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
     // asked; the others on as many as asked. In the last set every row of a
     // class is the same, so that every rating reports zero variance.
     std::vector<Data> sets = data_sets();
-    sets.push_back(random_classes(250, 5, 3, 17));
-    sets.push_back(random_classes(300, 8, 4, 18));
-    Data flat = random_classes(400, 3, 2, 19);
+    sets.push_back(search::random_classes(250, 5, 3, 17));
+    sets.push_back(search::random_classes(300, 8, 4, 18));
+    Data flat = search::random_classes(400, 3, 2, 19);
     for (int i = 0; i < flat.n; ++i)
         for (int k = 0; k < flat.p; ++k)
             flat.x[i + static_cast<std::size_t>(k) * flat.n] = (k + 1.0) * flat.codes[i];
@@ -325,15 +355,15 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
 // too (1600 terms here, and a set whose every rating has zero variance);
 // the same bits as on one thread.
 TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
-    Data flat = random_classes(800, 3, 2, 37);
+    Data flat = search::random_classes(800, 3, 2, 37);
     for (int i = 0; i < flat.n; ++i)
         for (int k = 0; k < flat.p; ++k)
             flat.x[i + static_cast<std::size_t>(k) * flat.n] = (k + 1.0) * flat.codes[i];
     const struct {
         Data d;
         std::vector<int> methods;
-    } sets[] = {{random_classes(20000, 5, 3, 29), {1, 3, 4}},
-                {random_classes(800, 3, 4, 31), {3}},
+    } sets[] = {{search::random_classes(20000, 5, 3, 29), {1, 3, 4}},
+                {search::random_classes(800, 3, 4, 31), {3}},
                 {flat, {3}}};
     for (const auto &set : sets)
         for (int method : set.methods)

@@ -1,4 +1,6 @@
-// The three loops with their ratings on threads, for the internal entry.
+// The one driver of the three searches, for the exported optimizers and the
+// internal entry alike: the rule of a pass comes from rules.h, and a search
+// rates one candidate at a time on one lane or several side by side.
 //
 // A candidate is the current projection plus scaled deviates, and the
 // deviates do not depend on the current projection. So the deviates of the
@@ -21,6 +23,11 @@
 // result, the deviates drawn from both generators and the lines written are
 // those of the plain loop whatever the number of threads.
 //
+// One lane is the plain loop itself: a pass is drawn only once every earlier
+// one is decided, so its deviates go straight into the search's candidate
+// around the current projection, which is orthonormalised, projected and
+// rated in the search's own arrays, as the exported optimizers take them.
+//
 // A single candidate on large data (a pass below the annealing's floor) has
 // the rows of its projection shared out among the threads instead.
 //
@@ -30,6 +37,7 @@
 #include <cmath>
 
 #include "frame.h"
+#include "rules.h"
 #include "workers.h"
 #include "../control/control.h"
 #include "quorvik.h"
@@ -42,14 +50,10 @@
 namespace quorvik {
 namespace {
 
-constexpr double kFloor = 0.001;
-constexpr int kMaxCoolingPasses = 1000;
-constexpr int kLastAnnealingPass = 500001;
-constexpr int kHalvingCandidates = 4;
-constexpr int kHalvings = 8;
-constexpr int kFailuresPerP = 8;
-
-// One candidate's deviates, tuning and work memory.
+// One candidate's deviates, tuning and work memory. The one lane of a
+// search rated one candidate at a time has no deviates and no coefficients
+// of its own: it draws into the search's candidate and orthonormalises it
+// as the exported orthonormal does, with scratch from the host.
 struct Lane {
     double *deviates;   // p x q, in the layout of the projection
     double *candidate;  // p x q
@@ -71,6 +75,12 @@ public:
     }
 
     Lanes(const Search &s, int count) : count_(count) {
+        if (count == 1) {  // the search's own arrays
+            single_ = Lane{nullptr, s.candidate, s.projected, s.scratch, nullptr, 0.0, 0.0, 0.0f,
+                           Rating{0.0, false}};
+            lanes_ = &single_;
+            return;
+        }
         const long nq = static_cast<long>(s.n) * s.q, scratch = index_scratch(s);
         per_lane_ = per_lane(s);
         // For one Lr candidate rated on all threads: its n x q quotients
@@ -95,6 +105,7 @@ public:
         }
     }
     ~Lanes() {
+        if (lanes_ == &single_) return;
         give_back(lanes_);
         give_back(block_);
     }
@@ -118,30 +129,58 @@ private:
     }
 
     int count_;
-    long per_lane_;
-    double *block_;
-    double *candidates_;
-    double *projected_;
-    double *terms_;
-    Lane *lanes_;
+    long per_lane_ = 0;
+    double *block_ = nullptr;
+    double *candidates_ = nullptr;
+    double *projected_ = nullptr;
+    double *terms_ = nullptr;
+    Lane *lanes_ = nullptr;
+    Lane single_{};
 };
 
 // Deviates for one candidate, row by row, column index fastest, as the plain
-// candidate step draws them.
+// candidate step draws them; the one lane adds them to the current
+// projection as they come.
 void draw(const Search &s, Lane &lane, double scale) {
+    lane.scale = scale;
+    if (!lane.deviates) {
+        draw_around(s, lane.candidate, s.current, scale);
+        return;
+    }
     for (int i = 0; i < s.p; ++i)
         for (int j = 0; j < s.q; ++j) lane.deviates[i + static_cast<long>(j) * s.p] = norm_rand();
-    lane.scale = scale;
 }
 
-// The candidate step on a lane: current + scale * deviates, element by
-// element as the plain step forms it, orthonormalised, projected, rated.
-void rate_lane(const Search &s, Lane &lane) {
+// The candidate of a lane: current + scale * deviates, element by element as
+// the plain step forms it, orthonormalised.
+void build_lane(const Search &s, Lane &lane) {
+    if (!lane.deviates) {
+        orthonormalise(s, lane.candidate);
+        return;
+    }
     const double *centre = s.current;
     for (long e = 0; e < s.pq; ++e) lane.candidate[e] = centre[e] + lane.scale * lane.deviates[e];
     orthonormal_columns(lane.candidate, s.p, s.q, lane.coef);
-    project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected, 0, s.n, Kernel::Best);
+}
+
+// The candidate step on a lane: built, projected and rated by the index the
+// method selects (none: the lane is only built). The one lane projects as
+// the frame does, with the checks of a controlled call between stretches of
+// rows.
+void rate_lane(const Search &s, Lane &lane) {
+    build_lane(s, lane);
+    if (!rates(s)) return;
+    if (lane.deviates)
+        project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected, 0, s.n, Kernel::Best);
+    else
+        project(s, lane.candidate);
     lane.rating = rating_of(s, lane.projected, lane.scratch);
+}
+
+// The rating of a decided pass into the value cell, with its line where the
+// denominator vanished; a method that selects no index leaves the cell.
+void write_lane(const Search &s, const Lane &lane, double *value) {
+    if (rates(s)) write_rating(lane.rating, value);
 }
 
 // From this many numbers of data on, a single candidate's projection is
@@ -150,23 +189,12 @@ void rate_lane(const Search &s, Lane &lane) {
 constexpr long kRowsOnThreads = 100000;
 constexpr long kLrTermsOnThreads = 1000;
 
-// Rates passes from .. to - 1 side by side. A single pass on large data (the
-// annealing below its temperature floor) has its projection's rows shared
-// out instead; every element is still summed by one thread in increasing k,
-// so the bits are those of one thread.
 // From this many numbers of data on, the candidates of a batch are projected
 // together, their rows shared out among the threads, in stretches of this
 // many rows (a few hundred kilobytes of data, which stay in cache while
 // every column of the stretch is summed).
 constexpr long kJointProjection = 100000;
 constexpr int kJointRows = 256;
-
-// Candidate step of a lane without the projection.
-void build_lane(const Search &s, Lane &lane) {
-    const double *centre = s.current;
-    for (long e = 0; e < s.pq; ++e) lane.candidate[e] = centre[e] + lane.scale * lane.deviates[e];
-    orthonormal_columns(lane.candidate, s.p, s.q, lane.coef);
-}
 
 // The batch's candidates projected in one pass over the data: the lanes of
 // passes from .. to - 1 are consecutive lanes, or every lane when they wrap
@@ -194,15 +222,16 @@ void project_jointly(const Search &s, Workers &workers, Lanes &lanes, long from,
     });
 }
 
+// Rates passes from .. to - 1 side by side. A single pass on large data (the
+// annealing below its temperature floor) has its projection's rows shared
+// out instead; every element is still summed by one thread in increasing k,
+// so the bits are those of one thread.
 void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
     if (to - from == 1 && workers.size() > 1 &&
         (static_cast<long>(s.n) * s.p >= kRowsOnThreads ||
          (lanes.terms() && static_cast<long>(s.n) * s.q >= kLrTermsOnThreads))) {
         Lane &lane = lanes[from];
-        const double *centre = s.current;
-        for (long e = 0; e < s.pq; ++e)
-            lane.candidate[e] = centre[e] + lane.scale * lane.deviates[e];
-        orthonormal_columns(lane.candidate, s.p, s.q, lane.coef);
+        build_lane(s, lane);
         const int parts = workers.size();
         const int rows = (s.n / parts + 8) / 8 * 8;
         // For the Lr index the quotients of its means, its n q calls of pow
@@ -251,25 +280,25 @@ void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, lon
 }
 
 void cooling(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
-    const double c = *tuning.decay;
-    double t = *tuning.temperature;
+    const double t0 = *tuning.temperature, c = *tuning.decay;
+    CoolingRule rule(t0, c);
     double &best = *s.cell[0], &value = *s.cell[1];
-    if (!(t > kFloor)) return;
-    const double planned = Control::active() ? cooling_passes(t, c) : 1.0;
+    if (!rule.more()) return;
+    // Under a control: the passes the schedule allows, for the progress.
+    const double planned = Control::active() ? CoolingRule::passes(t0, c) : 1.0;
     long decided = 0, drawn = 0;
     bool more = true;  // whether pass `drawn` runs
     while (decided < drawn || more) {
         while (more && drawn - decided < lanes.count()) {
-            draw(s, lanes[drawn], t);
-            t = t * c;  // cooled after the draws
+            draw(s, lanes[drawn], rule.next());  // cooled after the draws
             ++drawn;
-            more = t > kFloor && drawn < kMaxCoolingPasses;
+            more = rule.more();
         }
         rate_passes(s, workers, lanes, decided, drawn);
         while (decided < drawn) {
             Lane &lane = lanes[decided++];
-            write_rating(lane.rating, &value);
-            if (value > best) {
+            write_lane(s, lane, &value);
+            if (CoolingRule::takes(value, best)) {
                 copy_projection(s, s.current, lane.candidate);
                 best = value;
                 break;  // the later passes are built again around it
@@ -288,8 +317,11 @@ void cooling(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
 // (the saved one, with the round's passes before the guess drawn again).
 class Guesses {
 public:
-    explicit Guesses(long capacity) : state_(take<int>(capacity)), capacity_(capacity) {}
-    ~Guesses() { give_back(state_); }
+    explicit Guesses(long capacity)
+        : state_(capacity > 0 ? take<int>(capacity) : nullptr), capacity_(capacity) {}
+    ~Guesses() {
+        if (state_) give_back(state_);
+    }
     Guesses(const Guesses &) = delete;
     Guesses &operator=(const Guesses &) = delete;
 
@@ -328,23 +360,19 @@ private:
 
 void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes,
                Guesses &guesses) {
-    const double c = *tuning.decay;
-    const double *energy = tuning.energy;
-    double t = *tuning.temperature;  // before the next pass to draw
-    int k = 1;                       // likewise
+    const double t0 = *tuning.temperature, c = *tuning.decay;
+    AnnealingRule rule(t0, c, tuning.energy);
     double &current = *s.cell[0], &value = *s.cell[1];
-    double last_change = 100.0;
-    const double cooled = Control::active() ? annealing_cooling_passes(t, c) : 1.0;
+    const double cooled = Control::active() ? AnnealingRule::cooling_passes(t0, c) : 1.0;
     long guessed_from = -1;  // the round's first guess while any is undecided
     long decided = 0, drawn = 0;
     // The next pass's draws, as the plain loop makes them: T cooled, the
     // host's deviates, the own generator's uniform.
     const auto draw_pass = [&] {
-        k = k + 1;
+        rule.advance();
         Lane &lane = lanes[drawn];
-        lane.log_pass = std::log(static_cast<double>(k));
-        t = t * c;
-        draw(s, lane, t);
+        lane.log_pass = rule.log_pass();
+        draw(s, lane, rule.scale());
         lane.uniform = uniform_deviate();
         ++drawn;
     };
@@ -354,16 +382,13 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes,
         // only when every earlier one is decided and the test, on the last
         // change, holds; its later passes are guesses.
         while (drawn - decided < lanes.count()) {
-            const bool certain = t > kFloor && k != kLastAnnealingPass;
+            const bool certain = rule.cooling();
             if (!certain) {
                 if (decided < drawn) break;
-                if (!((t > kFloor || std::fabs(last_change) > *energy / 1000000.0) &&
-                      k != kLastAnnealingPass))
-                    return;
+                if (!rule.more()) return;
                 if (guesses.open(drawn)) {  // never with a single lane
                     guessed_from = drawn + 1;
-                    while (drawn - decided < lanes.count() && k != kLastAnnealingPass)
-                        draw_pass();
+                    while (drawn - decided < lanes.count() && !rule.at_last_pass()) draw_pass();
                     break;
                 }
             }
@@ -374,65 +399,54 @@ void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes,
         while (decided < drawn) {
             // A guess was drawn below the floor and before the last pass:
             // the plain loop draws it when the last change is large enough.
-            if (guessed_from >= 0 && decided >= guessed_from &&
-                !(std::fabs(last_change) > *energy / 1000000.0)) {
+            if (guessed_from >= 0 && decided >= guessed_from && !rule.unsettled()) {
                 guesses.undo_from(s, lanes, decided);
                 return;
             }
             Lane &lane = lanes[decided++];
-            write_rating(lane.rating, &value);
-            const double d = value - current;
-            last_change = d;
-            double a = *energy / lane.log_pass;
-            a = a / 10000.0;
-            if (std::exp(d / a) > lane.uniform) {
+            write_lane(s, lane, &value);
+            if (rule.takes(value - current, lane.log_pass, lane.uniform)) {
                 copy_projection(s, s.current, lane.candidate);
                 current = value;
                 break;  // the later passes are built again around it
             }
         }
         if (decided == drawn) guessed_from = -1;
-        if (stopping(annealing_share(static_cast<int>(decided) + 1, cooled))) {
+        if (stopping(AnnealingRule::share(static_cast<int>(decided) + 1, cooled))) {
             if (guessed_from >= 0) guesses.undo_from(s, lanes, decided);
             return;
         }
     }
 }
 
+// The four candidates of a pass are all drawn around the current projection,
+// so they go in batches of as many as there are lanes and are decided in
+// their order.
 void halving(Search &s, Workers &workers, Lanes &lanes) {
-    const long failure_limit = static_cast<long>(kFailuresPerP) * s.p;
+    HalvingRule rule(s.p);
     double &current = *s.cell[0], &pass_best = *s.cell[1], &value = *s.cell[2];
     copy_projection(s, s.best, s.current);
     pass_best = current;
-
-    double second = 1.5 / std::sqrt(static_cast<double>(s.p) + 10.0);
-    int halvings = 0;
-    long failures = 0;
+    const int batch = lanes.count();
     do {
-        const double first = 0.2 / std::log(static_cast<double>(s.p) + 5.0);
-        for (int m = 0; m < kHalvingCandidates; ++m) draw(s, lanes[m], m == 0 ? first : second);
-        rate_passes(s, workers, lanes, 0, kHalvingCandidates);
-        for (int m = 0; m < kHalvingCandidates; ++m) {
-            Lane &lane = lanes[m];
-            write_rating(lane.rating, &value);
-            if (!(value - current > 0.0)) {
-                ++failures;
-            } else if (m == 0 || value > pass_best) {
-                pass_best = value;
-                copy_projection(s, s.best, lane.candidate);
+        for (int from = 0; from < HalvingRule::kCandidates; from += batch) {
+            const int to = from + batch;
+            for (int m = from; m < to; ++m) draw(s, lanes[m], rule.scale(m));
+            rate_passes(s, workers, lanes, from, to);
+            for (int m = from; m < to; ++m) {
+                Lane &lane = lanes[m];
+                write_lane(s, lane, &value);
+                if (rule.keeps(m, value, current, pass_best)) {
+                    pass_best = value;
+                    copy_projection(s, s.best, lane.candidate);
+                }
             }
         }
-        if (failures > failure_limit) {
-            ++halvings;
-            second = second * 0.5;
-            failures = 0;
-        }
+        rule.end_pass();
         copy_projection(s, s.current, s.best);
         current = pass_best;
-        if (halvings < kHalvings &&
-            stopping((halvings + static_cast<double>(failures) / (failure_limit + 1)) / kHalvings))
-            return;
-    } while (halvings < kHalvings);
+        if (rule.more() && stopping(rule.share())) return;
+    } while (rule.more());
 }
 
 // On large data the lanes after the first may take together about as much
@@ -451,9 +465,13 @@ int threads_in_memory(const Search &s, int threads) {
 
 }  // namespace
 
-void threaded_loop(Searcher which, Search &s, const Tuning &t, int requested) {
-    const int threads = threads_in_memory(s, requested);
-    const int lanes = which == Searcher::Halving ? kHalvingCandidates : threads;
+void search_loop(Searcher which, Search &s, const Tuning &t, int requested) {
+    // A method that selects no index rates nothing: nothing to share out.
+    const int threads = requested > 1 && rates(s) ? threads_in_memory(s, requested) : 1;
+    // The halving search rates the four candidates of a pass side by side
+    // whenever it has threads; the others as many passes as threads.
+    const int lanes =
+        which == Searcher::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1) : threads;
     Lanes memory(s, lanes);  // taken before any thread starts
     Guesses guesses(which == Searcher::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
     Workers workers(threads);
