@@ -99,6 +99,9 @@ extern "C" void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes
                                                       block + per_lane * t, Cuts::kDistinct);
             });
         }
+        // The helpers may have rated every column before this thread took
+        // one or polled: an interrupt pending now still ends the rating.
+        stopping_now();
         control.note_rating(false);
         control.write(status, counts);
         outcome = control.outcome();
