@@ -10,11 +10,6 @@
 # rho <- tr(A'BA) / tr(A'WA) with A from B - rho W is Newton's method on f:
 # it rises monotonically and ends at the root.
 
-# Indices (and Lr powers) with a closed-form best projection.
-has_exact <- function(index, r) {
-  index %in% c("lda", "lda_scaled", "pda") || (index == "lr" && r == 2L)
-}
-
 # Columns the closed form gives weight 0: constant columns, which carry no
 # class information, and exact copies of an earlier column (the first is
 # kept). Either leaves W singular, so the eigenproblem of all the columns has

@@ -74,7 +74,7 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   if (!is.null(start) && !is.null(metric)) start <- solve(metric, start)
   if (!is.null(metric)) xs <- xs %*% metric
   args <- list(x = xs,
-               codes = codes, sizes = sizes, method = .index_codes[[index]],
+               codes = codes, sizes = sizes, method = index_code(index),
                q = q, search = search, temperature = tuning$temperature,
                decay = tuning$decay, energy = tuning$energy,
                r = tuning$r, lambda = tuning$lambda, start = start,

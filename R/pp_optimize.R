@@ -16,7 +16,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   call <- match.call()
   call[[1L]] <- quote(pp_optimize)
   search_given <- !missing(search)
-  index <- check_choice(index, names(.index_codes), "index")
+  index <- check_choice(index, index_names(), "index")
   r <- check_r(r)
   if (missing(q) && !is.null(start)) {
     given <- if (inherits(start, "pp_projection")) start$projection else start
@@ -28,8 +28,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     check_choice(search, c(.search_names, "exact"), "search")
   if (search == "exact" && !has_exact(index, r))
     stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
-                           "(\"lda\", \"lda_scaled\", \"pda\", or \"lr\" with r = 2),",
-                           "not \"%s\"%s."), index, if (index == "lr") sprintf(" with r = %d", r) else ""))
+                           "(%s), not \"%s\"%s."), exact_names(), index, if (index == "lr") sprintf(" with r = %d", r) else ""))
   d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))
   lambda <- check_lambda(lambda)

@@ -6,13 +6,12 @@
 pp_optimum <- function(x, ...) UseMethod("pp_optimum")
 
 pp_optimum.default <- function(x, class,
-                               index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-                               q = 1, r = 1, lambda = 0.1, scale = TRUE,
+                               index = "lda", q = 1, r = 1, lambda = 0.1, scale = TRUE,
                                na.action = getOption("na.action"), ...) {
   check_dots(...)
   # The same BLAS as pp_optimize(), so that its optimum is this one to the bit.
   local_blas_threads(1L)
-  index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
+  index <- check_choice(index, index_names(), "index")
   d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
@@ -38,7 +37,7 @@ pp_optimum.default <- function(x, class,
   }
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
-  plan <- if (index %in% c("gini", "entropy")) list(exponent = 0L) else
+  plan <- if (split_index(index)) list(exponent = 0L) else
     unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
   # Constant or dependent columns, or a W singular at the precision of the
   # library's determinants: the bound of the determinant indices is not
@@ -66,7 +65,7 @@ optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L, divisors = 
     e <- exact_trace_ratio(x, codes, sizes, q, divisors)
     return(if (e$singular) NA_real_ else sqrt(e$ratio))
   }
-  if (!(index %in% c("lda", "lda_scaled", "pda"))) return(NA_real_)
+  if (!identical(index_fact(index, "exact"), "eigen")) return(NA_real_)
   s <- scatter_matrices(x, codes, sizes, index, lambda, divisors)
   l <- generalised_eigenvalues(s$between, s$within)
   if (anyNA(l)) return(NA_real_)

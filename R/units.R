@@ -200,7 +200,7 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
   spread <- column_spread(x)
   range <- spread$range
   if (all(spread$constant)) {
-    if (index %in% c("gini", "entropy")) return(plan)
+    if (split_index(index)) return(plan)
     plan$problem <- "every column of `x` is constant"
     plan$rank <- 0L
     return(plan)
@@ -210,7 +210,7 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
   # units of its own; other data are summed as they are.
   by_column <- columns && columns_apart(spread)
   pre <- if (by_column || columns_extreme(spread)) column_units(spread) else 0L
-  if (index %in% c("gini", "entropy")) {
+  if (split_index(index)) {
     # The split indices see the order of each column's values only.
     plan$exponent <- if (by_column) pre else
       unit_exponent(log2(max(range)), 1, band = c(-500, 500), target = 0)

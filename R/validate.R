@@ -2,9 +2,6 @@
 # so every value is checked here, with a message that names the argument,
 # before anything reaches .C.
 
-# Index names and their method codes in the native library.
-.index_codes <- c(lda = 1L, lda_scaled = 2L, lr = 3L, gini = 4L,
-                  entropy = 5L, pda = 6L)
 .search_names <- c("cooling", "annealing", "halving")
 
 stop_arg <- function(...) stop(..., call. = FALSE)
