@@ -9,7 +9,7 @@ pp_index.default <- function(x, class,
                              na.action = getOption("na.action"), ...) {
   check_dots(...)
   index <- check_choice(index, index_names(), "index")
-  threads <- if (is.null(threads)) parallelly::availableCores() else check_threads(threads)
+  threads <- search_threads(check_threads(threads))
   local_blas_threads(1L)
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)

@@ -47,7 +47,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   energy <- check_tuning(energy, "energy")
   if (is.null(restarts)) restarts <- if (many) .lr_restarts else 4L
   restarts <- check_restarts(restarts)
-  if (!is.null(threads)) threads <- check_threads(threads)
+  threads <- check_threads(threads)
   local_blas_threads(1L)
   if (search == "exact") {
     zero <- zero_weight_columns(d$x, d$vars)
@@ -198,10 +198,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
 #
-# Threads: a search rates its candidates on `threads` threads, the same
-# result on any number. NULL takes parallelly::availableCores() where the
-# search runs, which is 1 inside a future worker; on a plan with more than
-# one worker every restart's search runs on one thread.
+# Threads: a search rates its candidates on the threads search_threads()
+# decides where it runs, the same result on any number.
 #
 # The searches from `informed` starts follow the random restarts, each with
 # a stream of its own after theirs, so the random restarts are the same with
@@ -224,7 +222,7 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
     return(list(fit))
   }
   workers <- future::nbrOfWorkers()
-  if (workers > 1) args$threads <- 1L
+  if (workers > 1) args$threads <- search_threads(args$threads, workers)
   signal <- stop_signal()
   # An interrupt while the futures are still being sent to the workers of a
   # cluster plan (multisession) leaves a message half written on a socket,
@@ -324,7 +322,7 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
 search_native <- function(x, codes, sizes, method, q, search, temperature,
                           decay, energy, r, lambda, start = NULL, threads = 1L) {
   p <- ncol(x)
-  if (is.null(threads)) threads <- parallelly::availableCores()
+  threads <- search_threads(threads)
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
   # The garbage of an earlier restart's polish goes before the search.

@@ -108,13 +108,6 @@ check_class <- function(class, n) {
 
 is_whole <- function(v) is.numeric(v) && length(v) == 1L && is.finite(v) && v == round(v)
 
-# Threads for a search: a whole number from 1 to 256.
-check_threads <- function(threads) {
-  if (!is_whole(threads) || threads < 1 || threads > 256)
-    stop_arg("`threads` must be a whole number from 1 to 256, or NULL for the default.")
-  as.integer(threads)
-}
-
 check_q <- function(q, p) {
   if (!is_whole(q) || q < 1 || q > p)
     stop_arg(sprintf("`q` must be a whole number from 1 to ncol(x) = %d.", p))

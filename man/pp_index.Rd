@@ -52,8 +52,9 @@ pp_index(x, ...)
     range of doubles.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
   \item{threads}{the number of threads the Gini and entropy indices rate the
-    columns of \code{x} on, a whole number from 1 to 256 (at most 8 are
-    used); the value is the same, bit for bit, on any number. The default is
+    columns of \code{x} on, a whole number from 1 to 256; at most 8, and no
+    more than the columns, are used, and a larger count is taken as 8 with a
+    message. The value is the same, bit for bit, on any number. The default is
     the option \code{quorvik.threads}, and when that is unset
     \code{parallelly::availableCores()}, which is 1 inside a future worker;
     see \code{\link{pp_optimize}}. The other indices sum over the rows in
