@@ -44,9 +44,10 @@ zero_weight_columns <- function(x, vars = colnames(x)) {
 # `divisors` (as given for NULL): a p x q matrix with orthonormal columns in
 # canonical form, its eigenvalues, the number of directions that carry class
 # information, and whether W is singular (then no projection).
-exact_projection <- function(x, codes, sizes, index, q, r, lambda, divisors = NULL) {
-  if (index == "lr") return(exact_trace_ratio(x, codes, sizes, q, divisors))
-  s <- scatter_matrices(x, codes, sizes, index, lambda, divisors)
+exact_projection <- function(x, codes, sizes, index, q, r, lambda, divisors = NULL,
+                             cache = NULL) {
+  if (index == "lr") return(exact_trace_ratio(x, codes, sizes, q, divisors, cache))
+  s <- scatter_matrices(x, codes, sizes, index, lambda, divisors, cache)
   e <- generalised_eigen(s$between, s$within)
   if (is.null(e)) return(list(projection = NULL, singular = TRUE))
   basis <- qr.Q(qr(e$vectors[, seq_len(q), drop = FALSE]))
@@ -56,8 +57,8 @@ exact_projection <- function(x, codes, sizes, index, q, r, lambda, divisors = NU
 
 # Trace-ratio iteration for the Lr index with r = 2. W singular on a space of
 # q or more dimensions lets tr(A'WA) vanish with tr(A'BA) > 0: no maximum.
-exact_trace_ratio <- function(x, codes, sizes, q, divisors = NULL) {
-  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors)
+exact_trace_ratio <- function(x, codes, sizes, q, divisors = NULL, cache = NULL) {
+  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors, cache)
   b <- s$between; w <- s$within
   # Scaling both by the same number changes no ratio and keeps the
   # eigenproblems in a sane range whatever the units.
@@ -106,8 +107,8 @@ within_null_space <- function(w) {
 # The basis of W's null space is turned so that its first columns carry the
 # most between-class spread. NULL when W leaves fewer than q such
 # directions or the classes do not differ along them.
-separating_projection <- function(x, codes, sizes, q, divisors = NULL) {
-  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors)
+separating_projection <- function(x, codes, sizes, q, divisors = NULL, cache = NULL) {
+  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors, cache)
   unit <- mean(diag(s$within))
   if (!is.finite(unit) || unit <= 0 || !all(is.finite(s$between))) return(NULL)
   null <- within_null_space(s$within / unit)

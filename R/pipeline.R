@@ -8,8 +8,8 @@ default_search <- function(index, r) if (has_exact(index, r)) "exact" else "anne
 # The exact projection of the data x divided by `divisors`, as the search
 # result: its value is the library's rating of the projected data. NULL when
 # W is singular.
-exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
-  e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors)
+exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors, cache = NULL) {
+  e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors, cache)
   if (is.null(e$projection)) return(NULL)
   z <- x %*% original_coefficients(e$projection, divisors)
   rated <- rate_quiet(z, codes, sizes, index, r, lambda)
@@ -41,7 +41,7 @@ exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
 # and made again for the ratings after them, and xs once the sphered data
 # are made from it.
 search_stage <- function(data, exponent, divisors, codes, sizes, index, q, search, tuning,
-                         restarts, refine, sphere = TRUE, start = NULL) {
+                         restarts, refine, sphere = TRUE, start = NULL, cache = NULL) {
   x <- scaled_data(data, exponent)
   # One progress bar for the stage: .search_steps for the starts' making,
   # where there are informed starts, and for each search; the steps of the
@@ -52,7 +52,8 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
     steps = .search_steps * (restarts + most + (most > 0L)))
   informed <- list()
   if (most > 0L) {
-    made <- with_control(list(starts = informed_starts(x, codes, sizes, q, divisors, index)),
+    made <- with_control(list(starts = informed_starts(x, codes, sizes, q, divisors, index,
+                                                                 cache)),
                          progress)
     informed <- made$starts
     progress(amount = .search_steps * (1L + most - length(informed)) - made$reported)
@@ -157,15 +158,16 @@ exact_power <- function(data, divisors, exponent) {
 # (bench/README.md). With q of 1 or 2 it also gets the starts of
 # class_split_starts(). The starts carry, as the attribute
 # "from", where each came from ("lda", "lr", "plane", "split").
-informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
-  starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors)$projection)
+informed_starts <- function(x, codes, sizes, q, divisors, index = "lr", cache = NULL) {
+  starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors, cache)$projection)
   from <- "lda"
   progress_tick()
   if (q > 1L) {
-    starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors)$projection))
+    starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors,
+                                              cache)$projection))
     from <- c(from, "lr")
   } else if (plane_start(index, q, length(sizes))) {
-    starts <- c(starts, list(plane_direction(x, codes, sizes, index, divisors)))
+    starts <- c(starts, list(plane_direction(x, codes, sizes, index, divisors, cache)))
     from <- c(from, "plane")
   }
   progress_tick()
@@ -279,8 +281,8 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;
 # NULL where W is singular. A direction and its opposite split alike, so
 # the angles run over half a turn.
-plane_direction <- function(x, codes, sizes, index, divisors) {
-  plane <- exact_projection(x, codes, sizes, "lda", 2L, 1L, 0, divisors)$projection
+plane_direction <- function(x, codes, sizes, index, divisors, cache = NULL) {
+  plane <- exact_projection(x, codes, sizes, "lda", 2L, 1L, 0, divisors, cache)$projection
   if (is.null(plane)) return(NULL)
   angles <- (seq_len(.plane_directions) - 1L) * (pi / .plane_directions)
   coefficients <- if (is.null(divisors)) plane else plane / divisors

@@ -90,7 +90,12 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     d$x <- scaled_data(d$x, units)
     divisors <- scaled_data(divisors, units)
   }
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
+  # The scatter matrices of the data, built once each for every stage: of the
+  # data as they stand, and of the data in the units unit_plan() picks, which
+  # are the same data when its power is 2^0.
+  given <- scatter_cache()
+  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars, cache = given)
+  rated <- if (all(plan$exponent == 0L)) given else scatter_cache()
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
     stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
@@ -112,7 +117,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # search, the projection along which they separate, and the library's
   # rating of it.
   separated <- if (index == "lr")
-    separating_projection(d$x, d$codes, d$sizes, q, divisors)
+    separating_projection(d$x, d$codes, d$sizes, q, divisors, given)
   if (!is.null(separated)) {
     value <- rate_quiet(scaled_data(d$x, plan$exponent) %*%
                           original_coefficients(separated, rated_divisors),
@@ -131,7 +136,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
       found <- exact_stage(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, q, r,
-                           lambda, rated_divisors)
+                           lambda, rated_divisors, rated)
     if (is.null(found)) {
       why <- if (is.null(degenerate)) "the within-class scatter of `x` is singular" else
         if (startsWith(degenerate, "the within-class scatter")) degenerate else
@@ -148,7 +153,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     found <- search_stage(d$x, plan$exponent, rated_divisors,
                           d$codes, d$sizes, index, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
-                          start = start)
+                          start = start, cache = rated)
   if (search != "exact")
     warn_vanished(index, found$vanished, found$ratings)
   if (!is.finite(found$index))
@@ -168,7 +173,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                  optimum = if (!is.null(found$optimum)) found$optimum else
                    if (!is.null(degenerate)) NA_real_ else
                      optimum_value(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index,
-                                   q, lambda, r, rated_divisors),
+                                   q, lambda, r, rated_divisors, rated),
                  scale = given_divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  informed_from = found$informed_from,

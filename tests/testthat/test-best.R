@@ -528,3 +528,30 @@ test_that("the polish by whole rows climbs to the next peak and never falls", {
   fit <- pp_optimize(pima[, 1:7], pima$type, index = "entropy", q = 1)
   expect_gte(fit$index_value, 0.3844155841 - 1e-9)
 })
+
+# The scatter matrices of a call's data are built once for all its stages
+# (the checks, the exact projection, the optimum, the informed starts), and
+# once more only for data the call rates in other units (the Lr index's).
+test_that("a call builds the class scatter of its data once", {
+  count <- new.env()
+  tick <- bquote(assign("builds", .(count)$builds + 1L, envir = .(count)))
+  suppressMessages(trace(quorvik:::class_scatter, tick, print = FALSE,
+                         where = asNamespace("quorvik")))
+  on.exit(suppressMessages(untrace(quorvik:::class_scatter, where = asNamespace("quorvik"))))
+  x <- iris[, 1:4]
+  cases <- list(
+    list(pp_optimize, list(q = 2), 1L),
+    list(pp_optimize, list(search = "annealing", restarts = 1, decay = 0.9), 1L),
+    list(pp_optimize, list(index = "gini", restarts = 1, decay = 0.9), 1L),
+    list(pp_optimize, list(index = "entropy", q = 2, restarts = 1, decay = 0.9), 1L),
+    list(pp_optimum, list(q = 2), 1L),
+    # the largest deviations, the separation check on the data as given, and
+    # the exact projection in the units of the Lr index
+    list(pp_optimize, list(index = "lr", r = 2, q = 2), 3L))
+  for (case in cases) {
+    count$builds <- 0L
+    set.seed(1)
+    do.call(case[[1L]], c(list(x, iris$Species), case[[2L]]))
+    expect_identical(count$builds, case[[3L]], info = deparse(case[[2L]]))
+  }
+})
