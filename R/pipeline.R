@@ -5,20 +5,23 @@
 # The search a call without `search` gets: the closed form where there is one.
 default_search <- function(index, r) if (has_exact(index, r)) "exact" else "annealing"
 
-# The exact projection of the data x divided by `divisors`, as the search
-# result: its value is the library's rating of the projected data. NULL when
-# W is singular.
-exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors, cache = NULL) {
-  e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors, cache)
+# The exact projection of the data (class_data()) divided by `divisors`, as
+# the search result: its value is the library's rating of the projected
+# data. NULL when W is singular.
+exact_stage <- function(data, settings, q, divisors) {
+  index <- settings$index; r <- settings$r; lambda <- settings$lambda
+  codes <- data$codes; sizes <- data$sizes
+  e <- exact_projection(data, settings, q, divisors)
   if (is.null(e$projection)) return(NULL)
-  z <- x %*% original_coefficients(e$projection, divisors)
+  z <- data$x %*% original_coefficients(e$projection, divisors)
   rated <- rate_quiet(z, codes, sizes, index, r, lambda)
   # Columns of sizes far apart (scale = FALSE) can leave the projected data
   # far from the units of the data: those are then rated in units of their
   # own, as pp_index() rates them (the PDA index keeps its units).
   if (rated$vanished > 0 || !is.finite(rated$value))
-    rated <- rate_quiet(scaled_data(z, unit_plan(z, codes, sizes, index, q, r, lambda)$exponent),
-                        codes, sizes, index, r, lambda)
+    rated <- rate_quiet(
+      scaled_data(z, unit_plan(class_data(z, codes, sizes), settings, q)$exponent),
+      codes, sizes, index, r, lambda)
   value <- rated$value
   # The same numbers optimum_value() gives, from the eigenproblem solved here.
   optimum <- if (index == "lr") sqrt(e$ratio) else 1 - prod(1 / (1 + e$values[seq_len(q)]))
@@ -39,9 +42,11 @@ exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors, cache = 
 # the searches run, the data searched, which the native searches read in
 # place (through .Call): x, when it is a copy, is let go before the searches
 # and made again for the ratings after them, and xs once the sphered data
-# are made from it.
+# are made from it. `cache` is the cache of the scatter matrices of x (see
+# class_data()), for the informed starts.
 search_stage <- function(data, exponent, divisors, codes, sizes, index, q, search, tuning,
-                         restarts, refine, sphere = TRUE, start = NULL, cache = NULL) {
+                         restarts, refine, sphere = TRUE, start = NULL,
+                         cache = scatter_cache()) {
   x <- scaled_data(data, exponent)
   # One progress bar for the stage: .search_steps for the starts' making,
   # where there are informed starts, and for each search; the steps of the
@@ -52,9 +57,9 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
     steps = .search_steps * (restarts + most + (most > 0L)))
   informed <- list()
   if (most > 0L) {
-    made <- with_control(list(starts = informed_starts(x, codes, sizes, q, divisors, index,
-                                                                 cache)),
-                         progress)
+    searched <- class_data(x, codes, sizes, cache = cache)
+    made <- with_control(list(starts = informed_starts(searched, q, divisors, index)), progress)
+    rm(searched)
     informed <- made$starts
     progress(amount = .search_steps * (1L + most - length(informed)) - made$reported)
   }
@@ -158,21 +163,21 @@ exact_power <- function(data, divisors, exponent) {
 # (bench/README.md). With q of 1 or 2 it also gets the starts of
 # class_split_starts(). The starts carry, as the attribute
 # "from", where each came from ("lda", "lr", "plane", "split").
-informed_starts <- function(x, codes, sizes, q, divisors, index = "lr", cache = NULL) {
-  starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors, cache)$projection)
+informed_starts <- function(data, q, divisors, index = "lr") {
+  starts <- list(exact_projection(data, .lda_settings, q, divisors)$projection)
   from <- "lda"
   progress_tick()
   if (q > 1L) {
-    starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors,
-                                              cache)$projection))
+    starts <- c(starts, list(exact_projection(data, index_settings("lr", 2L, 0), q,
+                                              divisors)$projection))
     from <- c(from, "lr")
-  } else if (plane_start(index, q, length(sizes))) {
-    starts <- c(starts, list(plane_direction(x, codes, sizes, index, divisors, cache)))
+  } else if (plane_start(index, q, length(data$sizes))) {
+    starts <- c(starts, list(plane_direction(data, index, divisors)))
     from <- c(from, "plane")
   }
   progress_tick()
   if (split_starts(index, q)) {
-    split <- class_split_starts(x, codes, sizes, q, divisors, index)
+    split <- class_split_starts(data, q, divisors, index)
     starts <- c(starts, split)
     from <- c(from, rep("split", length(split)))
   }
@@ -201,7 +206,8 @@ informed_most <- function(index, q, g) {
 # these lifted the worst of ten default calls from 0.960 to 0.995 of the
 # best entropy value known (q = 1) and the vowel Gini pairs from 0.988 to
 # 0.996 (bench/README.md).
-class_split_starts <- function(x, codes, sizes, q, divisors, index) {
+class_split_starts <- function(data, q, divisors, index) {
+  x <- data$x; codes <- data$codes; sizes <- data$sizes
   g <- length(sizes)
   sets <- if (g <= 7L) {
     lapply(seq_len(2^(g - 1L) - 1L), function(m) which(bitwAnd(m, 2^(seq_len(g) - 1L)) > 0))
@@ -281,8 +287,9 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;
 # NULL where W is singular. A direction and its opposite split alike, so
 # the angles run over half a turn.
-plane_direction <- function(x, codes, sizes, index, divisors, cache = NULL) {
-  plane <- exact_projection(x, codes, sizes, "lda", 2L, 1L, 0, divisors, cache)$projection
+plane_direction <- function(data, index, divisors) {
+  x <- data$x; codes <- data$codes; sizes <- data$sizes
+  plane <- exact_projection(data, .lda_settings, 2L, divisors)$projection
   if (is.null(plane)) return(NULL)
   angles <- (seq_len(.plane_directions) - 1L) * (pi / .plane_directions)
   coefficients <- if (is.null(divisors)) plane else plane / divisors

@@ -14,7 +14,8 @@ pp_index.default <- function(x, class,
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, ncol(d$x), r, lambda, d$vars, columns = TRUE)
+  plan <- unit_plan(class_data(d$x, d$codes, d$sizes, d$vars), index_settings(index, r, lambda),
+                    ncol(d$x), columns = TRUE)
   if (!is.null(plan$problem)) return(index_na(index, plan$problem))
   value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda,
                        threads)

@@ -90,12 +90,13 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     d$x <- scaled_data(d$x, units)
     divisors <- scaled_data(divisors, units)
   }
-  # The scatter matrices of the data, built once each for every stage: of the
-  # data as they stand, and of the data in the units unit_plan() picks, which
-  # are the same data when its power is 2^0.
-  given <- scatter_cache()
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars, cache = given)
-  rated <- if (all(plan$exponent == 0L)) given else scatter_cache()
+  # The data as they stand, and in the units unit_plan() picks (the same
+  # data when its power is 2^0), each with the cache of its scatter
+  # matrices, which every stage shares.
+  given <- class_data(d$x, d$codes, d$sizes, d$vars)
+  settings <- index_settings(index, r, lambda)
+  plan <- unit_plan(given, settings, q)
+  rated_cache <- if (all(plan$exponent == 0L)) given$cache else scatter_cache()
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
     stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
@@ -117,7 +118,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # search, the projection along which they separate, and the library's
   # rating of it.
   separated <- if (index == "lr")
-    separating_projection(d$x, d$codes, d$sizes, q, divisors, given)
+    separating_projection(given, q, divisors)
   if (!is.null(separated)) {
     value <- rate_quiet(scaled_data(d$x, plan$exponent) %*%
                           original_coefficients(separated, rated_divisors),
@@ -135,8 +136,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   }
   if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
-      found <- exact_stage(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, q, r,
-                           lambda, rated_divisors, rated)
+      found <- exact_stage(data_in_units(given, plan$exponent, rated_cache), settings, q,
+                           rated_divisors)
     if (is.null(found)) {
       why <- if (is.null(degenerate)) "the within-class scatter of `x` is singular" else
         if (startsWith(degenerate, "the within-class scatter")) degenerate else
@@ -153,7 +154,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     found <- search_stage(d$x, plan$exponent, rated_divisors,
                           d$codes, d$sizes, index, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
-                          start = start, cache = rated)
+                          start = start, cache = rated_cache)
   if (search != "exact")
     warn_vanished(index, found$vanished, found$ratings)
   if (!is.finite(found$index))
@@ -172,8 +173,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                  restart_values = found$values, kept = found$kept,
                  optimum = if (!is.null(found$optimum)) found$optimum else
                    if (!is.null(degenerate)) NA_real_ else
-                     optimum_value(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index,
-                                   q, lambda, r, rated_divisors, rated),
+                     optimum_value(data_in_units(given, plan$exponent, rated_cache),
+                                   settings, q, rated_divisors),
                  scale = given_divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  informed_from = found$informed_from,

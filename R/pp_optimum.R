@@ -37,22 +37,19 @@ pp_optimum.default <- function(x, class,
   }
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
-  given <- scatter_cache()
-  plan <- if (split_index(index)) list(exponent = 0L) else
-    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars, cache = given)
+  given <- class_data(d$x, d$codes, d$sizes, d$vars)
+  settings <- index_settings(index, r, lambda)
+  plan <- if (split_index(index)) list(exponent = 0L) else unit_plan(given, settings, q)
   # Constant or dependent columns, or a W singular at the precision of the
   # library's determinants: the bound of the determinant indices is not
   # attained (see pp_optimize()).
   if (index != "lr" && !is.null(plan$problem)) return(NA_real_)
   exponent <- plan$exponent
   # Classes that separate perfectly: the Lr index grows without bound.
-  if (index == "lr" &&
-      !is.null(separating_projection(d$x, d$codes, d$sizes, q, divisors, given)))
+  if (index == "lr" && !is.null(separating_projection(given, q, divisors)))
     return(Inf)
-  # The data in those units are the data as given when the power is 2^0.
-  optimum_value(scaled_data(d$x, exponent), d$codes, d$sizes, index, q, lambda, r,
-                if (is.null(divisors)) NULL else scaled_data(divisors, exponent),
-                if (exponent == 0L) given else scatter_cache())
+  optimum_value(data_in_units(given, exponent), settings, q,
+                if (is.null(divisors)) NULL else scaled_data(divisors, exponent))
 }
 
 # The indices built on two determinants are 1 - det(A'WA) / det(A'(W + B)A)
@@ -64,14 +61,14 @@ pp_optimum.default <- function(x, class,
 # square root of the trace ratio that exact_trace_ratio() maximises. The
 # other indices have no such form: NA. NA as well when W is singular, as the
 # bound is then not attained.
-optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L, divisors = NULL,
-                          cache = NULL) {
-  if (index == "lr" && r == 2L) {
-    e <- exact_trace_ratio(x, codes, sizes, q, divisors, cache)
+optimum_value <- function(data, settings, q, divisors = NULL) {
+  index <- settings$index
+  if (index == "lr" && settings$r == 2L) {
+    e <- exact_trace_ratio(data, q, divisors)
     return(if (e$singular) NA_real_ else sqrt(e$ratio))
   }
   if (!identical(index_fact(index, "exact"), "eigen")) return(NA_real_)
-  s <- scatter_matrices(x, codes, sizes, index, lambda, divisors, cache)
+  s <- scatter_matrices(data, settings, divisors)
   l <- generalised_eigenvalues(s$between, s$within)
   if (anyNA(l)) return(NA_real_)
   1 - prod(1 / (1 + l[seq_len(q)]))
@@ -81,9 +78,10 @@ optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L, divisors = 
 # for the variables divided by `divisors` (as given for NULL): the matrices
 # of the data as given (class_scatter(), through the cache of x), scaled, and
 # then the PDA penalty of the scaled space.
-scatter_matrices <- function(x, codes, sizes, index, lambda, divisors = NULL, cache = NULL) {
-  n <- nrow(x); p <- ncol(x)
-  s <- cached_scatter(x, codes, sizes, index == "lda_scaled", cache)
+scatter_matrices <- function(data, settings, divisors = NULL) {
+  n <- nrow(data$x); p <- ncol(data$x)
+  index <- settings$index; lambda <- settings$lambda
+  s <- cached_scatter(data, index == "lda_scaled")
   if (!is.null(divisors)) {
     unit <- tcrossprod(1 / divisors)
     s <- list(within = s$within * unit, between = s$between * unit)

@@ -168,13 +168,14 @@ class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FA
 # projection, the optimum, the informed starts).
 scatter_cache <- function() new.env(parent = emptyenv())
 
-# class_scatter() of x (the kind of the scaled LDA index with `scaled`),
-# from the cache of x when it holds it, else built and kept there.
-cached_scatter <- function(x, codes, sizes, scaled, cache = NULL) {
+# class_scatter() of checked data (class_data(); the kind of the scaled LDA
+# index with `scaled`), from their cache when it holds it, else built and
+# kept there.
+cached_scatter <- function(data, scaled) {
   kind <- if (scaled) "scaled" else "plain"
-  if (!is.null(cache) && !is.null(cache[[kind]])) return(cache[[kind]])
-  s <- class_scatter(x, codes, sizes, scaled = scaled)
-  if (!is.null(cache)) assign(kind, s, envir = cache)
+  if (!is.null(data$cache[[kind]])) return(data$cache[[kind]])
+  s <- class_scatter(data$x, data$codes, data$sizes, scaled = scaled)
+  assign(kind, s, envir = data$cache)
   s
 }
 
@@ -202,7 +203,8 @@ constant_within <- function(x, codes)
 
 quote_names <- function(names) paste0("`", names, "`", collapse = ", ")
 
-# The checks and the exponent of one rating or search on checked data:
+# The checks and the exponent of one rating or search on checked data
+# (class_data()) for the index of `settings`:
 # `problem` is NULL or the reason the index cannot be computed, `rank` the
 # centred rank for the LDA indices, `exponent` the power of two the data are
 # rated in. q is the number of columns the index sees. With `columns`, for a
@@ -210,8 +212,9 @@ quote_names <- function(names) paste0("`", names, "`", collapse = ", ")
 # column is multiplied by a number (LDA, scaled LDA, PDA without penalty,
 # Gini, entropy) take a power of two per column when the columns' sizes lie
 # too far apart for one (columns_apart()): `exponent` is then one per column.
-unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
-                      vars = colnames(x), columns = FALSE, cache = NULL) {
+unit_plan <- function(data, settings, q, columns = FALSE) {
+  x <- data$x; codes <- data$codes; sizes <- data$sizes; vars <- data$vars
+  index <- settings$index; r <- settings$r; lambda <- settings$lambda
   n <- nrow(x); p <- ncol(x)
   plan <- list(problem = NULL, rank = NA_integer_, exponent = 0L)
   if (index == "pda" && lambda > 0) return(plan)
@@ -235,7 +238,7 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
     return(plan)
   }
   s <- if (index != "lr" && all(pre == 0L))
-    cached_scatter(x, codes, sizes, index == "lda_scaled", cache)
+    cached_scatter(data, index == "lda_scaled")
   else class_scatter(x, codes, sizes, scaled = index == "lda_scaled", pre = pre,
                      spread = index == "lr")
   if (index == "lr") {

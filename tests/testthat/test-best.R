@@ -419,7 +419,7 @@ test_that("the class-parting logistic starts of a split index are its best direc
   sizes <- tabulate(codes)
   rate <- function(a, index) pp_index(x %*% a, iris$Species, index)
   for (index in c("gini", "entropy")) for (q in 1:2) {
-    starts <- quorvik:::class_split_starts(x, codes, sizes, q, NULL, index)
+    starts <- quorvik:::class_split_starts(quorvik:::class_data(x, codes, sizes), q, NULL, index)
     expect_length(starts, 2L)
     for (a in starts) expect_equal(crossprod(a), diag(q), tolerance = 1e-12, info = index)
     values <- vapply(starts, rate, numeric(1), index = index)
@@ -438,7 +438,8 @@ test_that("the class-parting logistic starts of a split index are its best direc
   # Two classes: one set, weighed seven ways; a default call makes the LDA
   # start and the two best of them.
   two <- iris$Species != "setosa"
-  starts <- quorvik:::class_split_starts(x[two, ], codes[two] - 1L, c(50L, 50L), 1L, NULL, "gini")
+  starts <- quorvik:::class_split_starts(quorvik:::class_data(x[two, ], codes[two] - 1L, c(50L, 50L)),
+                                         1L, NULL, "gini")
   expect_length(starts, 2L)
   set.seed(1)
   fit <- pp_optimize(x[two, ], droplevels(iris$Species[two]), index = "gini")
