@@ -162,23 +162,6 @@ class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FA
        between = if (scaled) crossprod(between) else crossprod(between * sqrt(sizes)))
 }
 
-# A cache of the scatter matrices of one data matrix, made where the data
-# are and handed along with them, so that a call builds each kind once
-# however many stages use it (the checks of unit_plan(), the exact
-# projection, the optimum, the informed starts).
-scatter_cache <- function() new.env(parent = emptyenv())
-
-# class_scatter() of checked data (class_data(); the kind of the scaled LDA
-# index with `scaled`), from their cache when it holds it, else built and
-# kept there.
-cached_scatter <- function(data, scaled) {
-  kind <- if (scaled) "scaled" else "plain"
-  if (!is.null(data$cache[[kind]])) return(data$cache[[kind]])
-  s <- class_scatter(data$x, data$codes, data$sizes, scaled = scaled)
-  assign(kind, s, envir = data$cache)
-  s
-}
-
 # Rank of a scatter matrix and the columns that depend on the others, by a
 # pivoted Cholesky factorisation of its correlation form. A column counts as
 # dependent when the share of its variance the columns before it leave
