@@ -30,8 +30,9 @@ exact_stage <- function(data, settings, q, divisors) {
        exact = list(eigenvalues = e$values, informative = e$informative))
 }
 
-# The restarts of a stochastic search on the data x (data times
-# 2^exponent, the units unit_plan() picks) divided by `divisors`, xs. With
+# The restarts of a stochastic search for the index of `settings` on the
+# data (class_data()) of matrix `given`: the data x (given times 2^exponent,
+# the units unit_plan() picks) divided by `divisors`, xs. With
 # `sphere` (scaled data) the searches and the polish of the LDA indices run
 # on the sphered data (see sphering()), and each result comes back as an
 # orthonormal basis of its span in xs. On scaled or sphered data the value
@@ -44,14 +45,17 @@ exact_stage <- function(data, settings, q, divisors) {
 # and made again for the ratings after them, and xs once the sphered data
 # are made from it. `cache` is the cache of the scatter matrices of x (see
 # class_data()), for the informed starts.
-search_stage <- function(data, exponent, divisors, codes, sizes, index, q, search, tuning,
+search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL,
                          cache = scatter_cache()) {
-  x <- scaled_data(data, exponent)
+  given <- data$x; codes <- data$codes; sizes <- data$sizes
+  rm(data)
+  index <- settings$index; r <- settings$r; lambda <- settings$lambda
+  x <- scaled_data(given, exponent)
   # One progress bar for the stage: .search_steps for the starts' making,
   # where there are informed starts, and for each search; the steps of the
   # informed starts that turned out NULL are reported once they are made.
-  most <- if (refine && is.null(start) && !has_exact(index, tuning$r))
+  most <- if (refine && is.null(start) && !has_exact(index, r))
     informed_most(index, q, length(sizes)) else 0L
   progress <- progressr::progressor(
     steps = .search_steps * (restarts + most + (most > 0L)))
@@ -67,12 +71,12 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   # Where x times 2^exponent is exact, so is the divisors', and x / divisors
   # is the data as given over the divisors as given, the same quotients to
   # the bit: then x goes before xs is made.
-  direct <- rerate && exponent != 0L && exact_power(data, divisors, exponent)
+  direct <- rerate && exponent != 0L && exact_power(given, divisors, exponent)
   if (direct) rm(x)
   # The garbage of the checks goes before the copies are made, and that of
   # each copy before the next.
-  release_memory(data)
-  xs <- if (direct) standardise(data, divisors / 2^exponent) else standardise(x, divisors)
+  release_memory(given)
+  xs <- if (direct) standardise(given, divisors / 2^exponent) else standardise(x, divisors)
   if (rerate && !direct) rm(x)
   release_memory(xs)
   metric <- if (sphere && span_index(index)) sphering(xs) else NULL
@@ -83,7 +87,7 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
                codes = codes, sizes = sizes, method = index_code(index),
                q = q, search = search, temperature = tuning$temperature,
                decay = tuning$decay, energy = tuning$energy,
-               r = tuning$r, lambda = tuning$lambda, start = start,
+               r = r, lambda = lambda, start = start,
                threads = tuning$threads)
   rm(xs)
   release_memory(args$x)
@@ -93,13 +97,13 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
     fits <- polish_winner(fits, args, index, restarts)
   if (rerate) {
     args <- NULL
-    release_memory(data)
-    x <- scaled_data(data, exponent)
+    release_memory(given)
+    x <- scaled_data(given, exponent)
     # Each rating leaves its projected data as garbage; on large data a quick
     # collection after each keeps the restarts' from piling up.
     for (i in seq_along(fits)) {
       fits[[i]]$index <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
-                                    codes, sizes, index, tuning$r, tuning$lambda)$value
+                                    codes, sizes, index, r, lambda)$value
       release_memory(x, full = FALSE)
     }
   }

@@ -151,8 +151,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     }
   }
   if (is.null(found))
-    found <- search_stage(d$x, plan$exponent, rated_divisors,
-                          d$codes, d$sizes, index, q, search, tuning,
+    found <- search_stage(given, plan$exponent, rated_divisors, settings, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
                           start = start, cache = rated_cache)
   if (search != "exact")
