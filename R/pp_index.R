@@ -5,7 +5,8 @@
 pp_index <- function(x, ...) UseMethod("pp_index")
 
 pp_index.default <- function(x, class,
-                             index = "lda", r = 1, lambda = 0.1, threads = getOption("quorvik.threads"),
+                             index = "lda", r = 1, lambda = 0.1,
+                             threads = getOption("quorvik.threads"),
                              na.action = getOption("na.action"), ...) {
   check_dots(...)
   index <- check_choice(index, index_names(), "index")

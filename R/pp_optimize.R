@@ -19,8 +19,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   index <- check_choice(index, index_names(), "index")
   r <- check_r(r)
   if (missing(q) && !is.null(start)) {
-    given <- if (inherits(start, "pp_projection")) start$projection else start
-    if (!is.null(ncol(given))) q <- ncol(given)
+    start_matrix <- if (inherits(start, "pp_projection")) start$projection else start
+    if (!is.null(ncol(start_matrix))) q <- ncol(start_matrix)
   }
   search <- if (!search_given) {
     if (is.null(start)) default_search(index, r) else "annealing"
@@ -28,7 +28,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     check_choice(search, c(.search_names, "exact"), "search")
   if (search == "exact" && !has_exact(index, r))
     stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
-                           "(%s), not \"%s\"%s."), exact_names(), index, if (index == "lr") sprintf(" with r = %d", r) else ""))
+                           "(%s), not \"%s\"%s."), exact_names(), index,
+                     if (index == "lr") sprintf(" with r = %d", r) else ""))
   d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))
   lambda <- check_lambda(lambda)

@@ -15,8 +15,9 @@ check_threads <- function(threads) {
   if (!is_whole(threads) || threads < 1 || threads > 256)
     stop_arg("`threads` must be a whole number from 1 to 256, or NULL for the default.")
   if (threads > .max_threads) {
-    message(sprintf("`threads` = %d: a search or rating runs on at most %d threads, so %d are used.",
-                    as.integer(threads), .max_threads, .max_threads))
+    message(sprintf(
+      "`threads` = %d: a search or rating runs on at most %d threads, so %d are used.",
+      as.integer(threads), .max_threads, .max_threads))
     threads <- .max_threads
   }
   as.integer(threads)

@@ -438,8 +438,8 @@ test_that("the class-parting logistic starts of a split index are its best direc
   # Two classes: one set, weighed seven ways; a default call makes the LDA
   # start and the two best of them.
   two <- iris$Species != "setosa"
-  starts <- quorvik:::class_split_starts(quorvik:::class_data(x[two, ], codes[two] - 1L, c(50L, 50L)),
-                                         1L, NULL, "gini")
+  two_classes <- quorvik:::class_data(x[two, ], codes[two] - 1L, c(50L, 50L))
+  starts <- quorvik:::class_split_starts(two_classes, 1L, NULL, "gini")
   expect_length(starts, 2L)
   set.seed(1)
   fit <- pp_optimize(x[two, ], droplevels(iris$Species[two]), index = "gini")
