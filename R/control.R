@@ -190,19 +190,10 @@ settle <- function(out) {
 # One warning for the ratings of a search call whose denominator vanished,
 # naming the index, the count and what it does to the result (pp_index says
 # it through index_na()).
-.vanished_meaning <- c(
-  lda = "the total scatter of the projected data was singular (determinant below 1e-8)",
-  lda_scaled = "the scaled total scatter of the projected data was singular (determinant below 1e-8)",
-  pda = "the penalised total scatter of the projected data was singular (determinant below 1e-8)",
-  lr = "the within-class part of the projected data was below 1e-8 (every class nearly constant)")
-
-.index_labels <- c(lda = "LDA", lda_scaled = "scaled LDA", lr = "Lr", pda = "PDA",
-                   gini = "Gini", entropy = "entropy")
-
 warn_vanished <- function(index, vanished, ratings) {
   if (vanished <= 0) return(invisible(FALSE))
-  meaning <- .vanished_meaning[[index]]
-  label <- .index_labels[[index]]
+  meaning <- index_fact(index, "vanished")
+  label <- index_fact(index, "label")
   msg <- if (vanished >= ratings) {
     sprintf(paste("All %s ratings of the %s index had a vanished denominator: %s.",
                   "Every projection was rated 0, so the search had nothing to go by",

@@ -10,11 +10,6 @@
 # rho <- tr(A'BA) / tr(A'WA) with A from B - rho W is Newton's method on f:
 # it rises monotonically and ends at the root.
 
-# Indices (and Lr powers) with a closed-form best projection.
-has_exact <- function(index, r) {
-  index %in% c("lda", "lda_scaled", "pda") || (index == "lr" && r == 2L)
-}
-
 # Columns the closed form gives weight 0: constant columns, which carry no
 # class information, and exact copies of an earlier column (the first is
 # kept). Either leaves W singular, so the eigenproblem of all the columns has
@@ -45,13 +40,14 @@ zero_weight_columns <- function(x, vars = colnames(x)) {
                       paste(parts, collapse = "; "), if (sum(zero) == 1L) "it" else "them"))
 }
 
-# The exact projection of checked data x for the variables divided by
-# `divisors` (as given for NULL): a p x q matrix with orthonormal columns in
+# The exact projection of checked data (class_data()) for the index of
+# `settings` and the variables divided by `divisors` (as given for NULL): a
+# p x q matrix with orthonormal columns in
 # canonical form, its eigenvalues, the number of directions that carry class
 # information, and whether W is singular (then no projection).
-exact_projection <- function(x, codes, sizes, index, q, r, lambda, divisors = NULL) {
-  if (index == "lr") return(exact_trace_ratio(x, codes, sizes, q, divisors))
-  s <- scatter_matrices(x, codes, sizes, index, lambda, divisors)
+exact_projection <- function(data, settings, q, divisors = NULL) {
+  if (settings$index == "lr") return(exact_trace_ratio(data, q, divisors))
+  s <- scatter_matrices(data, settings, divisors)
   e <- generalised_eigen(s$between, s$within)
   if (is.null(e)) return(list(projection = NULL, singular = TRUE))
   basis <- qr.Q(qr(e$vectors[, seq_len(q), drop = FALSE]))
@@ -61,8 +57,8 @@ exact_projection <- function(x, codes, sizes, index, q, r, lambda, divisors = NU
 
 # Trace-ratio iteration for the Lr index with r = 2. W singular on a space of
 # q or more dimensions lets tr(A'WA) vanish with tr(A'BA) > 0: no maximum.
-exact_trace_ratio <- function(x, codes, sizes, q, divisors = NULL) {
-  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors)
+exact_trace_ratio <- function(data, q, divisors = NULL) {
+  s <- scatter_matrices(data, .lda_settings, divisors)
   b <- s$between; w <- s$within
   # Scaling both by the same number changes no ratio and keeps the
   # eigenproblems in a sane range whatever the units.
@@ -111,8 +107,8 @@ within_null_space <- function(w) {
 # The basis of W's null space is turned so that its first columns carry the
 # most between-class spread. NULL when W leaves fewer than q such
 # directions or the classes do not differ along them.
-separating_projection <- function(x, codes, sizes, q, divisors = NULL) {
-  s <- scatter_matrices(x, codes, sizes, "lda", 0, divisors)
+separating_projection <- function(data, q, divisors = NULL) {
+  s <- scatter_matrices(data, .lda_settings, divisors)
   unit <- mean(diag(s$within))
   if (!is.finite(unit) || unit <= 0 || !all(is.finite(s$between))) return(NULL)
   null <- within_null_space(s$within / unit)
@@ -124,6 +120,10 @@ separating_projection <- function(x, codes, sizes, q, divisors = NULL) {
   if (e$values[1L] <= max(diag(b)) * 1e-12) return(NULL)
   canonical_signs(null %*% e$vectors[, seq_len(q), drop = FALSE])
 }
+
+# The LDA index, whose W and B the Lr index with r = 2 and the informed
+# starts take.
+.lda_settings <- index_settings("lda", 1L, 0)
 
 # Generalised eigenvalues (largest first) and eigenvectors of (B, W) through
 # the Cholesky factor of W, after both are scaled by the diagonal of W so

@@ -5,20 +5,23 @@
 # The search a call without `search` gets: the closed form where there is one.
 default_search <- function(index, r) if (has_exact(index, r)) "exact" else "annealing"
 
-# The exact projection of the data x divided by `divisors`, as the search
-# result: its value is the library's rating of the projected data. NULL when
-# W is singular.
-exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
-  e <- exact_projection(x, codes, sizes, index, q, r, lambda, divisors)
+# The exact projection of the data (class_data()) divided by `divisors`, as
+# the search result: its value is the library's rating of the projected
+# data. NULL when W is singular.
+exact_stage <- function(data, settings, q, divisors) {
+  index <- settings$index; r <- settings$r; lambda <- settings$lambda
+  codes <- data$codes; sizes <- data$sizes
+  e <- exact_projection(data, settings, q, divisors)
   if (is.null(e$projection)) return(NULL)
-  z <- x %*% original_coefficients(e$projection, divisors)
+  z <- data$x %*% original_coefficients(e$projection, divisors)
   rated <- rate_quiet(z, codes, sizes, index, r, lambda)
   # Columns of sizes far apart (scale = FALSE) can leave the projected data
   # far from the units of the data: those are then rated in units of their
   # own, as pp_index() rates them (the PDA index keeps its units).
   if (rated$vanished > 0 || !is.finite(rated$value))
-    rated <- rate_quiet(scaled_data(z, unit_plan(z, codes, sizes, index, q, r, lambda)$exponent),
-                        codes, sizes, index, r, lambda)
+    rated <- rate_quiet(
+      scaled_data(z, unit_plan(class_data(z, codes, sizes), settings, q)$exponent),
+      codes, sizes, index, r, lambda)
   value <- rated$value
   # The same numbers optimum_value() gives, from the eigenproblem solved here.
   optimum <- if (index == "lr") sqrt(e$ratio) else 1 - prod(1 / (1 + e$values[seq_len(q)]))
@@ -27,8 +30,9 @@ exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
        exact = list(eigenvalues = e$values, informative = e$informative))
 }
 
-# The restarts of a stochastic search on the data x (data times
-# 2^exponent, the units unit_plan() picks) divided by `divisors`, xs. With
+# The restarts of a stochastic search for the index of `settings` on the
+# data (class_data()) of matrix `given`: the data x (given times 2^exponent,
+# the units unit_plan() picks) divided by `divisors`, xs. With
 # `sphere` (scaled data) the searches and the polish of the LDA indices run
 # on the sphered data (see sphering()), and each result comes back as an
 # orthonormal basis of its span in xs. On scaled or sphered data the value
@@ -39,21 +43,27 @@ exact_stage <- function(x, codes, sizes, index, q, r, lambda, divisors) {
 # the searches run, the data searched, which the native searches read in
 # place (through .Call): x, when it is a copy, is let go before the searches
 # and made again for the ratings after them, and xs once the sphered data
-# are made from it.
-search_stage <- function(data, exponent, divisors, codes, sizes, index, q, search, tuning,
-                         restarts, refine, sphere = TRUE, start = NULL) {
-  x <- scaled_data(data, exponent)
+# are made from it. `cache` is the cache of the scatter matrices of x (see
+# class_data()), for the informed starts.
+search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
+                         restarts, refine, sphere = TRUE, start = NULL,
+                         cache = scatter_cache()) {
+  given <- data$x; codes <- data$codes; sizes <- data$sizes
+  rm(data)
+  index <- settings$index; r <- settings$r; lambda <- settings$lambda
+  x <- scaled_data(given, exponent)
   # One progress bar for the stage: .search_steps for the starts' making,
   # where there are informed starts, and for each search; the steps of the
   # informed starts that turned out NULL are reported once they are made.
-  most <- if (refine && is.null(start) && !has_exact(index, tuning$r))
+  most <- if (refine && is.null(start) && !has_exact(index, r))
     informed_most(index, q, length(sizes)) else 0L
   progress <- progressr::progressor(
     steps = .search_steps * (restarts + most + (most > 0L)))
   informed <- list()
   if (most > 0L) {
-    made <- with_control(list(starts = informed_starts(x, codes, sizes, q, divisors, index)),
-                         progress)
+    searched <- class_data(x, codes, sizes, cache = cache)
+    made <- with_control(list(starts = informed_starts(searched, q, divisors, index)), progress)
+    rm(searched)
     informed <- made$starts
     progress(amount = .search_steps * (1L + most - length(informed)) - made$reported)
   }
@@ -61,12 +71,12 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   # Where x times 2^exponent is exact, so is the divisors', and x / divisors
   # is the data as given over the divisors as given, the same quotients to
   # the bit: then x goes before xs is made.
-  direct <- rerate && exponent != 0L && exact_power(data, divisors, exponent)
+  direct <- rerate && exponent != 0L && exact_power(given, divisors, exponent)
   if (direct) rm(x)
   # The garbage of the checks goes before the copies are made, and that of
   # each copy before the next.
-  release_memory(data)
-  xs <- if (direct) standardise(data, divisors / 2^exponent) else standardise(x, divisors)
+  release_memory(given)
+  xs <- if (direct) standardise(given, divisors / 2^exponent) else standardise(x, divisors)
   if (rerate && !direct) rm(x)
   release_memory(xs)
   metric <- if (sphere && span_index(index)) sphering(xs) else NULL
@@ -74,10 +84,10 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
   if (!is.null(start) && !is.null(metric)) start <- solve(metric, start)
   if (!is.null(metric)) xs <- xs %*% metric
   args <- list(x = xs,
-               codes = codes, sizes = sizes, method = .index_codes[[index]],
+               codes = codes, sizes = sizes, method = index_code(index),
                q = q, search = search, temperature = tuning$temperature,
                decay = tuning$decay, energy = tuning$energy,
-               r = tuning$r, lambda = tuning$lambda, start = start,
+               r = r, lambda = lambda, start = start,
                threads = tuning$threads)
   rm(xs)
   release_memory(args$x)
@@ -87,13 +97,13 @@ search_stage <- function(data, exponent, divisors, codes, sizes, index, q, searc
     fits <- polish_winner(fits, args, index, restarts)
   if (rerate) {
     args <- NULL
-    release_memory(data)
-    x <- scaled_data(data, exponent)
+    release_memory(given)
+    x <- scaled_data(given, exponent)
     # Each rating leaves its projected data as garbage; on large data a quick
     # collection after each keeps the restarts' from piling up.
     for (i in seq_along(fits)) {
       fits[[i]]$index <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
-                                    codes, sizes, index, tuning$r, tuning$lambda)$value
+                                    codes, sizes, index, r, lambda)$value
       release_memory(x, full = FALSE)
     }
   }
@@ -157,20 +167,21 @@ exact_power <- function(data, divisors, exponent) {
 # (bench/README.md). With q of 1 or 2 it also gets the starts of
 # class_split_starts(). The starts carry, as the attribute
 # "from", where each came from ("lda", "lr", "plane", "split").
-informed_starts <- function(x, codes, sizes, q, divisors, index = "lr") {
-  starts <- list(exact_projection(x, codes, sizes, "lda", q, 1L, 0, divisors)$projection)
+informed_starts <- function(data, q, divisors, index = "lr") {
+  starts <- list(exact_projection(data, .lda_settings, q, divisors)$projection)
   from <- "lda"
   progress_tick()
   if (q > 1L) {
-    starts <- c(starts, list(exact_projection(x, codes, sizes, "lr", q, 2L, 0, divisors)$projection))
+    starts <- c(starts, list(exact_projection(data, index_settings("lr", 2L, 0), q,
+                                              divisors)$projection))
     from <- c(from, "lr")
-  } else if (plane_start(index, q, length(sizes))) {
-    starts <- c(starts, list(plane_direction(x, codes, sizes, index, divisors)))
+  } else if (plane_start(index, q, length(data$sizes))) {
+    starts <- c(starts, list(plane_direction(data, index, divisors)))
     from <- c(from, "plane")
   }
   progress_tick()
   if (split_starts(index, q)) {
-    split <- class_split_starts(x, codes, sizes, q, divisors, index)
+    split <- class_split_starts(data, q, divisors, index)
     starts <- c(starts, split)
     from <- c(from, rep("split", length(split)))
   }
@@ -199,7 +210,8 @@ informed_most <- function(index, q, g) {
 # these lifted the worst of ten default calls from 0.960 to 0.995 of the
 # best entropy value known (q = 1) and the vowel Gini pairs from 0.988 to
 # 0.996 (bench/README.md).
-class_split_starts <- function(x, codes, sizes, q, divisors, index) {
+class_split_starts <- function(data, q, divisors, index) {
+  x <- data$x; codes <- data$codes; sizes <- data$sizes
   g <- length(sizes)
   sets <- if (g <= 7L) {
     lapply(seq_len(2^(g - 1L) - 1L), function(m) which(bitwAnd(m, 2^(seq_len(g) - 1L)) > 0))
@@ -279,8 +291,9 @@ class_split_starts <- function(x, codes, sizes, q, divisors, index) {
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;
 # NULL where W is singular. A direction and its opposite split alike, so
 # the angles run over half a turn.
-plane_direction <- function(x, codes, sizes, index, divisors) {
-  plane <- exact_projection(x, codes, sizes, "lda", 2L, 1L, 0, divisors)$projection
+plane_direction <- function(data, index, divisors) {
+  x <- data$x; codes <- data$codes; sizes <- data$sizes
+  plane <- exact_projection(data, .lda_settings, 2L, divisors)$projection
   if (is.null(plane)) return(NULL)
   angles <- (seq_len(.plane_directions) - 1L) * (pi / .plane_directions)
   coefficients <- if (is.null(divisors)) plane else plane / divisors

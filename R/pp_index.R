@@ -5,17 +5,18 @@
 pp_index <- function(x, ...) UseMethod("pp_index")
 
 pp_index.default <- function(x, class,
-                             index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-                             r = 1, lambda = 0.1, threads = getOption("quorvik.threads"),
+                             index = "lda", r = 1, lambda = 0.1,
+                             threads = getOption("quorvik.threads"),
                              na.action = getOption("na.action"), ...) {
   check_dots(...)
-  index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
-  threads <- if (is.null(threads)) parallelly::availableCores() else check_threads(threads)
+  index <- check_choice(index, index_names(), "index")
+  threads <- search_threads(check_threads(threads))
   local_blas_threads(1L)
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, ncol(d$x), r, lambda, d$vars, columns = TRUE)
+  plan <- unit_plan(class_data(d$x, d$codes, d$sizes, d$vars), index_settings(index, r, lambda),
+                    ncol(d$x), columns = TRUE)
   if (!is.null(plan$problem)) return(index_na(index, plan$problem))
   value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda,
                        threads)
@@ -33,7 +34,7 @@ pp_index.default <- function(x, class,
 rate_native <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
   out <- rate_quiet(x, codes, sizes, index, r, lambda, threads)
   if (out$vanished > 0)
-    return(index_na(index, sprintf("its denominator vanished: %s", .vanished_meaning[[index]])))
+    return(index_na(index, sprintf("its denominator vanished: %s", index_fact(index, "vanished"))))
   out$value
 }
 
@@ -46,11 +47,11 @@ rate_native <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
 rate_quiet <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
   n <- nrow(x); p <- ncol(x); g <- length(sizes)
   out <- settle(with_control(
-    if (index %in% c("gini", "entropy") && threads > 1L)
-      .C(C_quorvik_split_rate, n, p, g, x, codes, sizes, .index_codes[[index]],
+    if (split_index(index) && threads > 1L)
+      .C(C_quorvik_split_rate, n, p, g, x, codes, sizes, index_code(index),
          as.integer(threads), value = 0, status = 0L, counts = double(2))
     else
-      .C(C_quorvik_rate, n, p, g, x, codes, sizes, .index_codes[[index]], r, lambda,
+      .C(C_quorvik_rate, n, p, g, x, codes, sizes, index_code(index), r, lambda,
          value = 0, status = 0L, counts = double(2))))
   list(value = out$value, vanished = out$counts[1L])
 }

@@ -16,11 +16,11 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   call <- match.call()
   call[[1L]] <- quote(pp_optimize)
   search_given <- !missing(search)
-  index <- check_choice(index, names(.index_codes), "index")
+  index <- check_choice(index, index_names(), "index")
   r <- check_r(r)
   if (missing(q) && !is.null(start)) {
-    given <- if (inherits(start, "pp_projection")) start$projection else start
-    if (!is.null(ncol(given))) q <- ncol(given)
+    start_matrix <- if (inherits(start, "pp_projection")) start$projection else start
+    if (!is.null(ncol(start_matrix))) q <- ncol(start_matrix)
   }
   search <- if (!search_given) {
     if (is.null(start)) default_search(index, r) else "annealing"
@@ -28,8 +28,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     check_choice(search, c(.search_names, "exact"), "search")
   if (search == "exact" && !has_exact(index, r))
     stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
-                           "(\"lda\", \"lda_scaled\", \"pda\", or \"lr\" with r = 2),",
-                           "not \"%s\"%s."), index, if (index == "lr") sprintf(" with r = %d", r) else ""))
+                           "(%s), not \"%s\"%s."), exact_names(), index,
+                     if (index == "lr") sprintf(" with r = %d", r) else ""))
   d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))
   lambda <- check_lambda(lambda)
@@ -48,7 +48,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   energy <- check_tuning(energy, "energy")
   if (is.null(restarts)) restarts <- if (many) .lr_restarts else 4L
   restarts <- check_restarts(restarts)
-  if (!is.null(threads)) threads <- check_threads(threads)
+  threads <- check_threads(threads)
   local_blas_threads(1L)
   if (search == "exact") {
     zero <- zero_weight_columns(d$x, d$vars)
@@ -91,7 +91,13 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     d$x <- scaled_data(d$x, units)
     divisors <- scaled_data(divisors, units)
   }
-  plan <- unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
+  # The data as they stand, and in the units unit_plan() picks (the same
+  # data when its power is 2^0), each with the cache of its scatter
+  # matrices, which every stage shares.
+  given <- class_data(d$x, d$codes, d$sizes, d$vars)
+  settings <- index_settings(index, r, lambda)
+  plan <- unit_plan(given, settings, q)
+  rated_cache <- if (all(plan$exponent == 0L)) given$cache else scatter_cache()
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
     stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
@@ -113,7 +119,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # search, the projection along which they separate, and the library's
   # rating of it.
   separated <- if (index == "lr")
-    separating_projection(d$x, d$codes, d$sizes, q, divisors)
+    separating_projection(given, q, divisors)
   if (!is.null(separated)) {
     value <- rate_quiet(scaled_data(d$x, plan$exponent) %*%
                           original_coefficients(separated, rated_divisors),
@@ -131,8 +137,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   }
   if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
-      found <- exact_stage(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, q, r,
-                           lambda, rated_divisors)
+      found <- exact_stage(data_in_units(given, plan$exponent, rated_cache), settings, q,
+                           rated_divisors)
     if (is.null(found)) {
       why <- if (is.null(degenerate)) "the within-class scatter of `x` is singular" else
         if (startsWith(degenerate, "the within-class scatter")) degenerate else
@@ -146,10 +152,9 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     }
   }
   if (is.null(found))
-    found <- search_stage(d$x, plan$exponent, rated_divisors,
-                          d$codes, d$sizes, index, q, search, tuning,
+    found <- search_stage(given, plan$exponent, rated_divisors, settings, q, search, tuning,
                           restarts, refine, sphere = !is.null(divisors),
-                          start = start)
+                          start = start, cache = rated_cache)
   if (search != "exact")
     warn_vanished(index, found$vanished, found$ratings)
   if (!is.finite(found$index))
@@ -168,8 +173,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                  restart_values = found$values, kept = found$kept,
                  optimum = if (!is.null(found$optimum)) found$optimum else
                    if (!is.null(degenerate)) NA_real_ else
-                     optimum_value(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index,
-                                   q, lambda, r, rated_divisors),
+                     optimum_value(data_in_units(given, plan$exponent, rated_cache),
+                                   settings, q, rated_divisors),
                  scale = given_divisors, refine = refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  informed_from = found$informed_from,
@@ -199,10 +204,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
 #
-# Threads: a search rates its candidates on `threads` threads, the same
-# result on any number. NULL takes parallelly::availableCores() where the
-# search runs, which is 1 inside a future worker; on a plan with more than
-# one worker every restart's search runs on one thread.
+# Threads: a search rates its candidates on the threads search_threads()
+# decides where it runs, the same result on any number.
 #
 # The searches from `informed` starts follow the random restarts, each with
 # a stream of its own after theirs, so the random restarts are the same with
@@ -225,7 +228,7 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
     return(list(fit))
   }
   workers <- future::nbrOfWorkers()
-  if (workers > 1) args$threads <- 1L
+  if (workers > 1) args$threads <- search_threads(args$threads, workers)
   signal <- stop_signal()
   # An interrupt while the futures are still being sent to the workers of a
   # cluster plan (multisession) leaves a message half written on a socket,
@@ -325,7 +328,7 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
 search_native <- function(x, codes, sizes, method, q, search, temperature,
                           decay, energy, r, lambda, start = NULL, threads = 1L) {
   p <- ncol(x)
-  if (is.null(threads)) threads <- parallelly::availableCores()
+  threads <- search_threads(threads)
   code <- match(search, .search_names)
   if (search == "annealing") seed_own_generator()
   # The garbage of an earlier restart's polish goes before the search.

@@ -6,13 +6,12 @@
 pp_optimum <- function(x, ...) UseMethod("pp_optimum")
 
 pp_optimum.default <- function(x, class,
-                               index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-                               q = 1, r = 1, lambda = 0.1, scale = TRUE,
+                               index = "lda", q = 1, r = 1, lambda = 0.1, scale = TRUE,
                                na.action = getOption("na.action"), ...) {
   check_dots(...)
   # The same BLAS as pp_optimize(), so that its optimum is this one to the bit.
   local_blas_threads(1L)
-  index <- if (missing(index)) "lda" else check_choice(index, names(.index_codes), "index")
+  index <- check_choice(index, index_names(), "index")
   d <- prepare_rows(x, class, na.action)
   q <- check_q(q, ncol(d$x))
   r <- check_r(r)
@@ -38,17 +37,18 @@ pp_optimum.default <- function(x, class,
   }
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
-  plan <- if (index %in% c("gini", "entropy")) list(exponent = 0L) else
-    unit_plan(d$x, d$codes, d$sizes, index, q, r, lambda, d$vars)
+  given <- class_data(d$x, d$codes, d$sizes, d$vars)
+  settings <- index_settings(index, r, lambda)
+  plan <- if (split_index(index)) list(exponent = 0L) else unit_plan(given, settings, q)
   # Constant or dependent columns, or a W singular at the precision of the
   # library's determinants: the bound of the determinant indices is not
   # attained (see pp_optimize()).
   if (index != "lr" && !is.null(plan$problem)) return(NA_real_)
   exponent <- plan$exponent
   # Classes that separate perfectly: the Lr index grows without bound.
-  if (index == "lr" && !is.null(separating_projection(d$x, d$codes, d$sizes, q, divisors)))
+  if (index == "lr" && !is.null(separating_projection(given, q, divisors)))
     return(Inf)
-  optimum_value(scaled_data(d$x, exponent), d$codes, d$sizes, index, q, lambda, r,
+  optimum_value(data_in_units(given, exponent), settings, q,
                 if (is.null(divisors)) NULL else scaled_data(divisors, exponent))
 }
 
@@ -61,13 +61,14 @@ pp_optimum.default <- function(x, class,
 # square root of the trace ratio that exact_trace_ratio() maximises. The
 # other indices have no such form: NA. NA as well when W is singular, as the
 # bound is then not attained.
-optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L, divisors = NULL) {
-  if (index == "lr" && r == 2L) {
-    e <- exact_trace_ratio(x, codes, sizes, q, divisors)
+optimum_value <- function(data, settings, q, divisors = NULL) {
+  index <- settings$index
+  if (index == "lr" && settings$r == 2L) {
+    e <- exact_trace_ratio(data, q, divisors)
     return(if (e$singular) NA_real_ else sqrt(e$ratio))
   }
-  if (!(index %in% c("lda", "lda_scaled", "pda"))) return(NA_real_)
-  s <- scatter_matrices(x, codes, sizes, index, lambda, divisors)
+  if (!identical(index_fact(index, "exact"), "eigen")) return(NA_real_)
+  s <- scatter_matrices(data, settings, divisors)
   l <- generalised_eigenvalues(s$between, s$within)
   if (anyNA(l)) return(NA_real_)
   1 - prod(1 / (1 + l[seq_len(q)]))
@@ -75,17 +76,12 @@ optimum_value <- function(x, codes, sizes, index, q, lambda, r = 1L, divisors = 
 
 # Within- and between-class matrices of the LDA, scaled LDA and PDA indices,
 # for the variables divided by `divisors` (as given for NULL): the matrices
-# of the data as given, scaled, and then the PDA penalty of the scaled space.
-# The within-class sums go through class_scatter() in blocks of rows, so that
-# no copy of the whole data is made.
-scatter_matrices <- function(x, codes, sizes, index, lambda, divisors = NULL) {
-  n <- nrow(x); p <- ncol(x)
-  means <- rowsum(x, codes, reorder = TRUE) / sizes
-  within <- class_scatter(x, codes, sizes, scaled = index == "lda_scaled")$within
-  between_dev <- sweep(means, 2L, colMeans(x))
-  s <- list(within = within,
-            between = if (index == "lda_scaled") crossprod(between_dev)
-                      else crossprod(between_dev * sqrt(sizes)))
+# of the data as given (class_scatter(), through the cache of x), scaled, and
+# then the PDA penalty of the scaled space.
+scatter_matrices <- function(data, settings, divisors = NULL) {
+  n <- nrow(data$x); p <- ncol(data$x)
+  index <- settings$index; lambda <- settings$lambda
+  s <- cached_scatter(data, index == "lda_scaled")
   if (!is.null(divisors)) {
     unit <- tcrossprod(1 / divisors)
     s <- list(within = s$within * unit, between = s$between * unit)

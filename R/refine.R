@@ -48,13 +48,6 @@ rotation_chart <- function(a, within) {
   list(at = at, size = size)
 }
 
-# Does the index change when the projection turns within its own span?
-basis_dependent <- function(index, r) {
-  index %in% c("gini", "entropy") || (index == "lr" && r != 2L)
-}
-
-smooth_index <- function(index) index %in% c("lda", "lda_scaled", "pda", "lr")
-
 # Polishes a on the data x: the best projection met and its value, rated by
 # the library, never worse than a's own value (value_a when the caller has
 # it). Rounds of the local search run from the best projection so far until

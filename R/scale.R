@@ -102,9 +102,6 @@ sphering <- function(x) {
   backsolve(r, diag(ncol(x)))
 }
 
-# Does the value of the index depend on the span of the projection only?
-span_index <- function(index) index %in% c("lda", "lda_scaled")
-
 check_flag <- function(value, name) {
   if (!is.logical(value) || length(value) != 1L || is.na(value))
     stop_arg(sprintf("`%s` must be TRUE or FALSE.", name))

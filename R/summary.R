@@ -85,7 +85,7 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
 tuning_used <- function(tuning, index, search) {
   read <- switch(search, annealing = c("temperature", "decay", "energy"),
                  cooling = c("temperature", "decay"), character())
-  if (index == "lr") read <- c(read, "r")
-  if (index == "pda") read <- c(read, "lambda")
+  setting <- index_fact(index, "setting")
+  if (!is.na(setting)) read <- c(read, setting)
   tuning[intersect(c(read, "threads"), names(tuning))]
 }

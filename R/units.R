@@ -113,11 +113,13 @@ columns_apart <- function(spread) {
   length(size) > 1L && max(size) - min(size) > .column_band
 }
 
-# The within-class and total scatter matrices of the LDA (or, with scaled =
-# TRUE, the scaled LDA) index or, with spread = TRUE, the largest within-class
-# deviation of each column instead, all of the data times 2^pre. One pass
-# over the rows in blocks of about 65000 numbers, so no copy of the whole
-# data is made.
+# The within-class and between-class scatter matrices of the LDA (or, with
+# scaled = TRUE, the scaled LDA) index or, with spread = TRUE, the largest
+# within-class deviation of each column instead, all of the data times
+# 2^pre: the one builder of these matrices. One pass over the rows in blocks
+# of about 65000 numbers, so no copy of the whole data is made. B is taken
+# about the column means of the data (of pre-scaled data, the size-weighted
+# mean of the class means, which needs no copy of them).
 class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FALSE) {
   n <- nrow(x); p <- ncol(x)
   block <- max(1L, 2^16 %/% p)
@@ -154,10 +156,10 @@ class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FA
     w <- w + crossprod(dev)
   }
   if (spread) return(list(spread = largest))
-  overall <- colSums(means * sizes) / n
+  overall <- if (prescaled) colSums(means * sizes) / n else colMeans(x)
   between <- sweep(means, 2L, overall)
-  b <- if (scaled) crossprod(between) else crossprod(between * sqrt(sizes))
-  list(within = w, total = w + b)
+  list(within = w,
+       between = if (scaled) crossprod(between) else crossprod(between * sqrt(sizes)))
 }
 
 # Rank of a scatter matrix and the columns that depend on the others, by a
@@ -184,7 +186,8 @@ constant_within <- function(x, codes)
 
 quote_names <- function(names) paste0("`", names, "`", collapse = ", ")
 
-# The checks and the exponent of one rating or search on checked data:
+# The checks and the exponent of one rating or search on checked data
+# (class_data()) for the index of `settings`:
 # `problem` is NULL or the reason the index cannot be computed, `rank` the
 # centred rank for the LDA indices, `exponent` the power of two the data are
 # rated in. q is the number of columns the index sees. With `columns`, for a
@@ -192,15 +195,16 @@ quote_names <- function(names) paste0("`", names, "`", collapse = ", ")
 # column is multiplied by a number (LDA, scaled LDA, PDA without penalty,
 # Gini, entropy) take a power of two per column when the columns' sizes lie
 # too far apart for one (columns_apart()): `exponent` is then one per column.
-unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
-                      vars = colnames(x), columns = FALSE) {
+unit_plan <- function(data, settings, q, columns = FALSE) {
+  x <- data$x; codes <- data$codes; sizes <- data$sizes; vars <- data$vars
+  index <- settings$index; r <- settings$r; lambda <- settings$lambda
   n <- nrow(x); p <- ncol(x)
   plan <- list(problem = NULL, rank = NA_integer_, exponent = 0L)
   if (index == "pda" && lambda > 0) return(plan)
   spread <- column_spread(x)
   range <- spread$range
   if (all(spread$constant)) {
-    if (index %in% c("gini", "entropy")) return(plan)
+    if (split_index(index)) return(plan)
     plan$problem <- "every column of `x` is constant"
     plan$rank <- 0L
     return(plan)
@@ -210,13 +214,15 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
   # units of its own; other data are summed as they are.
   by_column <- columns && columns_apart(spread)
   pre <- if (by_column || columns_extreme(spread)) column_units(spread) else 0L
-  if (index %in% c("gini", "entropy")) {
+  if (split_index(index)) {
     # The split indices see the order of each column's values only.
     plan$exponent <- if (by_column) pre else
       unit_exponent(log2(max(range)), 1, band = c(-500, 500), target = 0)
     return(plan)
   }
-  s <- class_scatter(x, codes, sizes, scaled = index == "lda_scaled", pre = pre,
+  s <- if (index != "lr" && all(pre == 0L))
+    cached_scatter(data, index == "lda_scaled")
+  else class_scatter(x, codes, sizes, scaled = index == "lda_scaled", pre = pre,
                      spread = index == "lr")
   if (index == "lr") {
     # The largest deviation of any column, in the units of the data.
@@ -238,16 +244,17 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
     return(plan)
   }
   # The determinant indices: LDA, scaled LDA, and PDA without penalty.
+  total <- s$within + s$between
   constant <- spread$constant
-  total <- scatter_rank(s$total, n, use = which(!constant))
-  plan$rank <- total$rank
+  rank <- scatter_rank(total, n, use = which(!constant))
+  plan$rank <- rank$rank
   if (any(constant)) {
     plan$problem <- sprintf("`x` has constant columns (%s)", quote_names(vars[constant]))
-  } else if (total$rank < p) {
+  } else if (rank$rank < p) {
     plan$problem <- sprintf(
       "`x` has rank %d once centred, below its %d columns: %s depend%s linearly on the others",
-      total$rank, p, quote_names(vars[total$dependent]),
-      if (length(total$dependent) == 1L) "s" else "")
+      rank$rank, p, quote_names(vars[rank$dependent]),
+      if (length(rank$dependent) == 1L) "s" else "")
   } else {
     within <- scatter_rank(s$within, n)
     if (within$rank < p)
@@ -259,7 +266,7 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
   # The sizes of the scatter in the units of the data: pre-scaling by 2^pre
   # multiplied entry (j, k) by 2^(pre_j + pre_k).
   shift <- rep_len(2 * pre, p)
-  logdet <- as.numeric(determinant(s$total, logarithm = TRUE)$modulus) / log(2)
+  logdet <- as.numeric(determinant(total, logarithm = TRUE)$modulus) / log(2)
   if (by_column) {
     # Columns apart, rated as they stand: each column at its pre-scaled
     # size, and one power of two more for the determinant of those.
@@ -269,7 +276,7 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
   if (q < p) {
     # A search sees q columns: the total scatter of a q-column projection is
     # about the geometric mean of the columns' total scatter to the power q.
-    size <- q * mean(log2(diag(s$total)[!constant]) - shift[!constant])
+    size <- q * mean(log2(diag(total)[!constant]) - shift[!constant])
   } else {
     size <- logdet - sum(shift)
   }
@@ -277,7 +284,7 @@ unit_plan <- function(x, codes, sizes, index, q, r = 1L, lambda = 0.1,
   # With columns of sizes far apart, the geometric mean lies far below the
   # largest column, whose projections' determinants must not overflow: at
   # most 2^960 for a projection on it alone.
-  largest <- q * max(log2(diag(s$total)) - shift)
+  largest <- q * max(log2(diag(total)) - shift)
   if (largest + 2 * q * plan$exponent > .unit_band[2L])
     plan$exponent <- as.integer(floor((.unit_band[2L] - largest) / (2 * q)))
   plan

@@ -2,9 +2,6 @@
 # so every value is checked here, with a message that names the argument,
 # before anything reaches .C.
 
-# Index names and their method codes in the native library.
-.index_codes <- c(lda = 1L, lda_scaled = 2L, lr = 3L, gini = 4L,
-                  entropy = 5L, pda = 6L)
 .search_names <- c("cooling", "annealing", "halving")
 
 stop_arg <- function(...) stop(..., call. = FALSE)
@@ -110,13 +107,6 @@ check_class <- function(class, n) {
 }
 
 is_whole <- function(v) is.numeric(v) && length(v) == 1L && is.finite(v) && v == round(v)
-
-# Threads for a search: a whole number from 1 to 256.
-check_threads <- function(threads) {
-  if (!is_whole(threads) || threads < 1 || threads > 256)
-    stop_arg("`threads` must be a whole number from 1 to 256, or NULL for the default.")
-  as.integer(threads)
-}
 
 check_q <- function(q, p) {
   if (!is_whole(q) || q < 1 || q > p)

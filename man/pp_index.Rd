@@ -13,8 +13,7 @@ pp_index(x, ...)
 \method{pp_index}{formula}(formula, data, subset, na.action, ...)
 
 \method{pp_index}{default}(x, class,
-         index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-         r = 1, lambda = 0.1, threads = getOption("quorvik.threads"),
+         index = "lda", r = 1, lambda = 0.1, threads = getOption("quorvik.threads"),
          na.action = getOption("na.action"), ...)
 }
 \arguments{
@@ -37,8 +36,8 @@ pp_index(x, ...)
     every 10 rows look like a measurement (\code{Sepal.Length ~ .} on
     \code{iris}: 35 classes of 150 rows) and give a warning; give them as a
     factor to say that they are classes.}
-  \item{index}{the index, by name or by an unambiguous abbreviation of
-    one, as \code{\link{match.arg}} takes it (\code{"ent"} for
+  \item{index}{the index (\code{"lda"} by default), by name or by an
+    unambiguous abbreviation of one, as \code{\link{match.arg}} takes it (\code{"ent"} for
     \code{"entropy"}): \code{"lda"} (one minus Wilks' lambda,
     \eqn{1 - \det W / \det(W + B)}{1 - det(W) / det(W + B)}),
     \code{"lda_scaled"} (the same with every class weighted equally),
@@ -53,8 +52,9 @@ pp_index(x, ...)
     range of doubles.}
   \item{lambda}{the penalty of the PDA index, in \eqn{[0, 1)}.}
   \item{threads}{the number of threads the Gini and entropy indices rate the
-    columns of \code{x} on, a whole number from 1 to 256 (at most 8 are
-    used); the value is the same, bit for bit, on any number. The default is
+    columns of \code{x} on, a whole number from 1 to 256; at most 8, and no
+    more than the columns, are used, and a larger count is taken as 8 with a
+    message. The value is the same, bit for bit, on any number. The default is
     the option \code{quorvik.threads}, and when that is unset
     \code{parallelly::availableCores()}, which is 1 inside a future worker;
     see \code{\link{pp_optimize}}. The other indices sum over the rows in

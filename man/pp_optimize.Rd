@@ -129,12 +129,15 @@ pp_optimize(x, ...)
     \code{"annealing"}; a \code{temperature} well below 1 keeps the search
     near the start.}
   \item{threads}{the number of threads a search rates its candidates on, a
-    whole number from 1 to 256 (the library uses at most 8, and one for data
-    of fewer than 1000 numbers). The default is the option
+    whole number from 1 to 256. A search runs on at most 8 threads: a larger
+    count is taken as 8, with a message (more threads would mostly rate
+    candidates the search then discards); on data of fewer than 1000
+    numbers it runs on one. The default is the option
     \code{quorvik.threads}, and when that is unset (\code{NULL})
     \code{parallelly::availableCores()} where the search runs: it respects
     \code{options(mc.cores)}, the limits of the machine, the container and
-    \code{R CMD check}, and it is 1 inside a future worker. Restarts under a
+    \code{R CMD check}, and it is 1 inside a future worker (at most 8
+    here too, without a message). Restarts under a
     plan with more than one worker run one thread each, so that the workers
     do not oversubscribe the machine. The result is the same, bit for bit,
     on any number of threads: the random numbers are drawn in the same order

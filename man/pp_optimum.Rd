@@ -16,8 +16,7 @@ pp_optimum(x, ...)
 \method{pp_optimum}{formula}(formula, data, subset, na.action, ...)
 
 \method{pp_optimum}{default}(x, class,
-           index = c("lda", "lda_scaled", "lr", "pda", "gini", "entropy"),
-           q = 1, r = 1, lambda = 0.1, scale = TRUE,
+           index = "lda", q = 1, r = 1, lambda = 0.1, scale = TRUE,
            na.action = getOption("na.action"), ...)
 }
 \arguments{
@@ -29,7 +28,7 @@ pp_optimum(x, ...)
   \item{x}{a numeric matrix or a data frame of numeric columns with finite
     values (or \code{NA} for \code{na.action}), one row per observation.}
   \item{class}{the class of every row; see \code{\link{pp_index}}.}
-  \item{index}{the index; see \code{\link{pp_index}}.}
+  \item{index}{the index, \code{"lda"} by default; see \code{\link{pp_index}}.}
   \item{q}{the number of projection columns, a whole number from 1 to
     \code{ncol(x)}.}
   \item{r}{the power of the Lr index, a whole number from 1 to 100; only

@@ -419,7 +419,7 @@ test_that("the class-parting logistic starts of a split index are its best direc
   sizes <- tabulate(codes)
   rate <- function(a, index) pp_index(x %*% a, iris$Species, index)
   for (index in c("gini", "entropy")) for (q in 1:2) {
-    starts <- quorvik:::class_split_starts(x, codes, sizes, q, NULL, index)
+    starts <- quorvik:::class_split_starts(quorvik:::class_data(x, codes, sizes), q, NULL, index)
     expect_length(starts, 2L)
     for (a in starts) expect_equal(crossprod(a), diag(q), tolerance = 1e-12, info = index)
     values <- vapply(starts, rate, numeric(1), index = index)
@@ -438,7 +438,8 @@ test_that("the class-parting logistic starts of a split index are its best direc
   # Two classes: one set, weighed seven ways; a default call makes the LDA
   # start and the two best of them.
   two <- iris$Species != "setosa"
-  starts <- quorvik:::class_split_starts(x[two, ], codes[two] - 1L, c(50L, 50L), 1L, NULL, "gini")
+  two_classes <- quorvik:::class_data(x[two, ], codes[two] - 1L, c(50L, 50L))
+  starts <- quorvik:::class_split_starts(two_classes, 1L, NULL, "gini")
   expect_length(starts, 2L)
   set.seed(1)
   fit <- pp_optimize(x[two, ], droplevels(iris$Species[two]), index = "gini")
@@ -527,4 +528,31 @@ test_that("the polish by whole rows climbs to the next peak and never falls", {
   set.seed(8)
   fit <- pp_optimize(pima[, 1:7], pima$type, index = "entropy", q = 1)
   expect_gte(fit$index_value, 0.3844155841 - 1e-9)
+})
+
+# The scatter matrices of a call's data are built once for all its stages
+# (the checks, the exact projection, the optimum, the informed starts), and
+# once more only for data the call rates in other units (the Lr index's).
+test_that("a call builds the class scatter of its data once", {
+  count <- new.env()
+  tick <- bquote(assign("builds", .(count)$builds + 1L, envir = .(count)))
+  suppressMessages(trace(quorvik:::class_scatter, tick, print = FALSE,
+                         where = asNamespace("quorvik")))
+  on.exit(suppressMessages(untrace(quorvik:::class_scatter, where = asNamespace("quorvik"))))
+  x <- iris[, 1:4]
+  cases <- list(
+    list(pp_optimize, list(q = 2), 1L),
+    list(pp_optimize, list(search = "annealing", restarts = 1, decay = 0.9), 1L),
+    list(pp_optimize, list(index = "gini", restarts = 1, decay = 0.9), 1L),
+    list(pp_optimize, list(index = "entropy", q = 2, restarts = 1, decay = 0.9), 1L),
+    list(pp_optimum, list(q = 2), 1L),
+    # the largest deviations, the separation check on the data as given, and
+    # the exact projection in the units of the Lr index
+    list(pp_optimize, list(index = "lr", r = 2, q = 2), 3L))
+  for (case in cases) {
+    count$builds <- 0L
+    set.seed(1)
+    do.call(case[[1L]], c(list(x, iris$Species), case[[2L]]))
+    expect_identical(count$builds, case[[3L]], info = deparse(case[[2L]]))
+  }
 })

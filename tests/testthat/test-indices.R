@@ -184,3 +184,32 @@ test_that("pp_index rates the split indices over the cuts between distinct value
   expect_equal(split_of("cartgini", x[8:1], codes[8:1], tabulate(codes)), 0.75,
                tolerance = tol_ops(16))
 })
+
+# The R layer's table of indices against the library's public header: the same
+# names with the same codes, and each name rating as the header's entry point
+# of its code does (untied columns, where every cut lies between distinct
+# values and the split indices of pp_index() are those of the entry points).
+test_that("the table of indices agrees with the header's names, codes and entry points", {
+  header <- readLines(system.file("include", "quorvik.h", package = "quorvik"))
+  enum <- regmatches(header, regexec("^\\s*(QUORVIK_[A-Z_]+) = ([0-9]+),?", header))
+  enum <- do.call(rbind, enum[lengths(enum) == 3L])
+  codes <- stats::setNames(as.integer(enum[, 3L]), enum[, 2L])
+  rows <- regmatches(header, regexec('X\\("([a-z_]+)", (QUORVIK_[A-Z_]+), ([a-z0-9]+)\\)', header))
+  rows <- do.call(rbind, rows[lengths(rows) == 4L])
+  table <- quorvik:::.indices
+  indices <- rows[rows[, 3L] %in% names(codes) & !startsWith(rows[, 4L], "optimize"), ,
+                  drop = FALSE]
+  expect_setequal(indices[, 2L], table$name)
+  expect_identical(table$code, unname(codes[indices[match(table$name, indices[, 2L]), 3L]]))
+  x <- random_x
+  codes_of <- match(random_labels, random_ids)
+  entry <- stats::setNames(indices[, 4L], indices[, 2L])
+  for (name in table$name) {
+    setting <- switch(name, lr = list(1L), pda = list(0.1), list())
+    native_value <- if (table$family[table$name == name] == "split")
+      split_of(entry[[name]], x, codes_of, random_sizes)
+    else do.call(index_of, c(entry[[name]], list(x, codes_of, 1:3, random_sizes), setting))
+    expect_equal(pp_index(x, codes_of, index = name), native_value, tolerance = 1e-12,
+                 info = name)
+  }
+})

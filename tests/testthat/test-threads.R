@@ -123,3 +123,14 @@ test_that("R's BLAS runs on one thread within a call and gets its count back", {
     if (identical(p$type, "update")) invokeRestart("leave")), leave = function() NULL)
   expect_identical(blas(), old)
 })
+
+test_that("a request above 8 threads is taken as 8 with a message, with the same result", {
+  expect_message(big <- fit_on(256, index = "lr", q = 2, search = "annealing"),
+                 "`threads` = 256: a search or rating runs on at most 8 threads")
+  expect_identical(big, fit_on(8, index = "lr", q = 2, search = "annealing"))
+  expect_identical(quorvik:::check_threads(256), 8L)
+  expect_message(value <- pp_index(tx, tcl, "entropy", threads = 100), "at most 8 threads")
+  expect_identical(value, pp_index(tx, tcl, "entropy", threads = 1))
+  expect_silent(pp_index(tx, tcl, "entropy", threads = 8))
+  expect_silent(pp_index(tx, tcl, "entropy", threads = NULL))
+})
