@@ -101,6 +101,13 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   check_rank(plan, q)
   if (index == "lr" && !is.null(plan$problem))
     stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
+  # The penalty of the PDA index is in the units of the data, so no power of
+  # two may change them: columns whose squares overflow cannot be rated.
+  if (index == "pda" && lambda > 0 && is.null(divisors) && nzchar(extreme_note(d$x, d$vars)))
+    stop_arg(sprintf(paste("The %s index with a penalty cannot be searched on these data as",
+                           "given: its sums of squares leave the range of doubles%s; use",
+                           "scale = TRUE, or give those columns smaller units."),
+                     index, extreme_note(d$x, d$vars)))
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
   # them, and every rating, are the same to the bit.

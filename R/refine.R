@@ -86,7 +86,7 @@ refine_projection <- function(x, codes, sizes, index, r, lambda, a,
     v <- rate(b)
     used <- used + 1L
     gain <- v - best
-    if (!(gain > 0)) break
+    if (!isTRUE(gain > 0)) break  # no gain, or none to compare (both -Inf)
     a <- b; best <- v
     if (gain <= 1e-10 * abs(best)) break
   }

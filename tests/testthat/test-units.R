@@ -165,6 +165,14 @@ test_that("a default search of columns in units far apart finds what it finds in
                  "the half ranges of `Sepal.Width` (2^996) and `Sepal.Length` (2^-996)",
                  fixed = TRUE)
   expect_error(pp_optimum(apart, sp, scale = FALSE), "scale = FALSE", fixed = TRUE)
+  # The PDA penalty is in the units of the data: squares that overflow are
+  # named before any search (it ran, warned falsely of a singular scatter
+  # and returned NaN), and the same data standardised are searched.
+  expect_error(pp_optimize(x4 * 2^700, sp, "pda", scale = FALSE, restarts = 1),
+               "the half range of `Sepal.Length`, `Sepal.Width`, `Petal.Length`, `Petal.Width` lies above 2^400",
+               fixed = TRUE)
+  expect_equal(expect_silent(pp_optimize(x4 * 2^700, sp, "pda"))$index_value,
+               pp_optimize(x4, sp, "pda")$index_value, tolerance = 1e-12)
 })
 
 test_that("collinear or constant columns give NA with a warning naming them", {
