@@ -86,11 +86,9 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # Every stage works on the columns of divisors far from 1 in exactly
   # changed units, with their divisors alike: the same standardised data.
   given_divisors <- divisors
-  units <- divisor_units(divisors)
-  if (any(units != 0L)) {
-    d$x <- scaled_data(d$x, units)
-    divisors <- scaled_data(divisors, units)
-  }
+  standard <- in_divisor_units(d$x, divisors)
+  d$x <- standard$x
+  divisors <- standard$divisors
   # The data as they stand, and in the units unit_plan() picks (the same
   # data when its power is 2^0), each with the cache of its scatter
   # matrices, which every stage shares.

@@ -30,11 +30,9 @@ pp_optimum.default <- function(x, class,
   divisors <- check_scale(scale, d$x)
   if (is.null(divisors)) check_reach(d$x, d$vars)
   # As in pp_optimize(): divisors far from 1 in exactly changed units.
-  units <- divisor_units(divisors)
-  if (any(units != 0L)) {
-    d$x <- scaled_data(d$x, units)
-    divisors <- scaled_data(divisors, units)
-  }
+  standard <- in_divisor_units(d$x, divisors)
+  d$x <- standard$x
+  divisors <- standard$divisors
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
   given <- class_data(d$x, d$codes, d$sizes, d$vars)

@@ -80,6 +80,14 @@ divisor_units <- function(divisors) {
   if (all(k == 0L)) 0L else k
 }
 
+# The data x and their divisors with such columns in those units: the same
+# standardised data, which every stage then works on.
+in_divisor_units <- function(x, divisors) {
+  units <- divisor_units(divisors)
+  if (all(units == 0L)) return(list(x = x, divisors = divisors))
+  list(x = scaled_data(x, units), divisors = scaled_data(divisors, units))
+}
+
 # Coefficients that give the same projected data from the variables as
 # given: the projection's rows divided by the divisors.
 original_coefficients <- function(projection, divisors) {
