@@ -19,9 +19,9 @@ namespace {
 
 struct Problem {
     int n, p, q, g;
-    std::vector<double> x;          // n x p data, classes shifted apart
-    std::vector<double> projected;  // n x q: the data through a random projection
-    std::vector<double> projection; // p x q, orthonormal
+    std::vector<double> x;           // n x p data, classes shifted apart
+    std::vector<double> projected;   // n x q: the data through a random projection
+    std::vector<double> projection;  // p x q, orthonormal
     std::vector<int> labels, ids, sizes;
 };
 
@@ -103,8 +103,8 @@ void BM_ProjectionDgemm(benchmark::State &st) {
     Problem &pr = problem_of(st);
     std::vector<double> out(static_cast<std::size_t>(pr.n) * pr.q);
     for (auto _ : st) {
-        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, pr.n, pr.q, pr.p, 1.0,
-                    pr.x.data(), pr.n, pr.projection.data(), pr.p, 0.0, out.data(), pr.n);
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, pr.n, pr.q, pr.p, 1.0, pr.x.data(),
+                    pr.n, pr.projection.data(), pr.p, 0.0, out.data(), pr.n);
         benchmark::DoNotOptimize(out.data());
     }
     st.SetItemsProcessed(st.iterations());
@@ -179,8 +179,8 @@ void BM_SearchCooling(benchmark::State &st) {
     std::vector<double> proj(static_cast<std::size_t>(pr.p) * pr.q);
     for (auto _ : st) {
         optimize1(&pr.n, &pr.p, &pr.g, pr.x.data(), pr.labels.data(), pr.ids.data(),
-                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index,
-                  proj.data(), &r, &lambda);
+                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index, proj.data(), &r,
+                  &lambda);
         benchmark::DoNotOptimize(index);
     }
     st.SetItemsProcessed(st.iterations() * 67);
@@ -196,8 +196,8 @@ void BM_SearchIndex(benchmark::State &st) {
     std::vector<double> proj(static_cast<std::size_t>(pr.p) * pr.q);
     for (auto _ : st) {
         optimize1(&pr.n, &pr.p, &pr.g, pr.x.data(), pr.labels.data(), pr.ids.data(),
-                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index,
-                  proj.data(), &r, &lambda);
+                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index, proj.data(), &r,
+                  &lambda);
         benchmark::DoNotOptimize(index);
     }
     st.SetItemsProcessed(st.iterations() * 67);
@@ -219,8 +219,8 @@ void BM_SearchAnnealing(benchmark::State &st) {
     for (auto _ : st) {
         initrandom(12345.0f);
         optimize2(&pr.n, &pr.p, &pr.g, pr.x.data(), pr.labels.data(), pr.ids.data(),
-                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index,
-                  proj.data(), &energy, &r, &lambda);
+                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index, proj.data(),
+                  &energy, &r, &lambda);
         benchmark::DoNotOptimize(index);
     }
     st.SetItemsProcessed(st.iterations());

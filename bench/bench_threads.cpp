@@ -50,8 +50,7 @@ void BM_SearchThreads(benchmark::State &st) {
         initrandom(4711.0f);
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &method,
                        &search, &decay, &temperature, &energy, &q, &r, &lambda, start.data(),
-                       &has_start, &index, proj.data(), &status, counts, &controlled,
-                       &threads);
+                       &has_start, &index, proj.data(), &status, counts, &controlled, &threads);
         benchmark::DoNotOptimize(index);
     }
     st.SetItemsProcessed(st.iterations());

@@ -84,11 +84,11 @@ void BM_TieRating(benchmark::State &st) {
     double value = 0.0;
     for (auto _ : st) {
         if (Method == QUORVIK_GINI)
-            cartgini(&pr.n, &pr.q, &pr.g, pr.projected.data(), pr.labels.data(),
-                     pr.sizes.data(), &value);
+            cartgini(&pr.n, &pr.q, &pr.g, pr.projected.data(), pr.labels.data(), pr.sizes.data(),
+                     &value);
         else
-            cartentropy(&pr.n, &pr.q, &pr.g, pr.projected.data(), pr.labels.data(),
-                        pr.sizes.data(), &value);
+            cartentropy(&pr.n, &pr.q, &pr.g, pr.projected.data(), pr.labels.data(), pr.sizes.data(),
+                        &value);
         benchmark::DoNotOptimize(value);
     }
     st.SetItemsProcessed(st.iterations());
@@ -110,8 +110,8 @@ void BM_TieSearch(benchmark::State &st) {
     std::vector<double> proj(static_cast<std::size_t>(pr.p) * pr.q);
     for (auto _ : st) {
         optimize1(&pr.n, &pr.p, &pr.g, pr.x.data(), pr.labels.data(), pr.ids.data(),
-                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index,
-                  proj.data(), &r, &lambda);
+                  pr.sizes.data(), &method, &cooling, &temperature, &pr.q, &index, proj.data(), &r,
+                  &lambda);
         benchmark::DoNotOptimize(index);
     }
     st.SetItemsProcessed(st.iterations() * 21);

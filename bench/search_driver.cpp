@@ -28,7 +28,7 @@ int main() {
     const struct {
         int method, r;
         const char *name;
-    } cases[] = {{1, 2, "lda"},  {2, 2, "lda_scaled"}, {3, 1, "lr r=1"},  {3, 2, "lr r=2"},
+    } cases[] = {{1, 2, "lda"},  {2, 2, "lda_scaled"}, {3, 1, "lr r=1"}, {3, 2, "lr r=2"},
                  {4, 2, "gini"}, {5, 2, "entropy"},    {6, 2, "pda"}};
     for (const auto &c : cases) {
         int method = c.method, r = c.r;
@@ -38,9 +38,9 @@ int main() {
             const auto start = std::chrono::steady_clock::now();
             optimize1(&n, &p, &g, x.data(), labels.data(), ids.data(), sizes.data(), &method,
                       &decay, &temperature, &q, &index, projection.data(), &r, &lambda);
-            times.push_back(std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - start)
-                                .count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
         }
         std::sort(times.begin(), times.end());
         std::printf("%-10s median %7.1f ms  least %7.1f ms  value %.17g\n", c.name, times[3],

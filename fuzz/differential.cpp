@@ -45,13 +45,13 @@ struct Options {
     double seconds = 10.0;
     long cases = -1;  // no bound
     std::uint64_t seed = 1;
-    long only = -1;   // one case alone
+    long only = -1;  // one case alone
 };
 
 // ---------------------------------------------------------------- cases
 
 struct Case {
-    reference::Data d;   // labels, ids and sizes for the table indices
+    reference::Data d;                   // labels, ids and sizes for the table indices
     std::vector<int> codes, true_sizes;  // what the coding gives, and its counts
     int r = 2;
     double lambda = 0.0;
@@ -106,7 +106,7 @@ void fill_data(Draw &in, Case &c) {
             double v;
             switch (style) {
                 case 0: v = std::ldexp(in.normal(), scale); break;
-                case 1: v = static_cast<double>(in.in(-3, 3)); break;   // ties
+                case 1: v = static_cast<double>(in.in(-3, 3)); break;  // ties
                 case 2: v = pool[in.in(0, static_cast<long>(pool.size()) - 1)]; break;
                 case 3:  // any exponent
                     v = std::ldexp(in.unit() + 0.5, static_cast<int>(in.in(-1075, 1024))) *
@@ -132,11 +132,14 @@ void fill_data(Draw &in, Case &c) {
 }
 
 int draw_r(Draw &in) {
-    static const int others[] = {0, -1, -2, -3, 5, 6, 7, 8, 10, 16, 33, 100, 1024,
-                                 INT_MAX, INT_MIN};
+    static const int others[] = {0,  -1, -2, -3,  5,    6,       7,      8,
+                                 10, 16, 33, 100, 1024, INT_MAX, INT_MIN};
     switch (in.in(0, 9)) {
-        case 0: case 1: return 1;
-        case 2: case 3: case 4: return 2;
+        case 0:
+        case 1: return 1;
+        case 2:
+        case 3:
+        case 4: return 2;
         case 5: return 3;
         case 6: return 4;
         case 7: return static_cast<int>(in.in(1, 12));
@@ -171,7 +174,8 @@ Case make_case(std::uint64_t seed, long number) {
     // Codes: every group alike, or some far more often, some empty.
     std::vector<double> weight(g);
     for (double &w : weight) w = in.chance(5) ? 0.0 : in.unit() + 0.05;
-    if (in.chance(2)) for (double &w : weight) w = 1.0;
+    if (in.chance(2))
+        for (double &w : weight) w = 1.0;
     double total = 0.0;
     for (double w : weight) total += w;
     if (total == 0.0) weight[0] = total = 1.0;
@@ -311,8 +315,8 @@ void check(Tally &t, std::uint64_t seed, long number, const Case &c, int method,
     if (same(got, want) && problems.empty() && line_right) return;
     ++t.mismatches;
     std::fprintf(report, "MISMATCH seed %llu case %ld: %s library %a reference %a%s%s%s\n",
-                 static_cast<unsigned long long>(seed), number, reference::index_entry(method),
-                 got, want, problems.empty() ? "" : "; host: ", problems.c_str(),
+                 static_cast<unsigned long long>(seed), number, reference::index_entry(method), got,
+                 want, problems.empty() ? "" : "; host: ", problems.c_str(),
                  line_right ? ""
                  : vanished ? "; no ZERO VARIANCE line"
                             : "; a line the reference does not write");
@@ -337,9 +341,9 @@ void run_case(Tally &t, std::uint64_t seed, long number) {
                      {QUORVIK_LDA_SCALED, Scatter::ScaledLda},
                      {QUORVIK_PDA, Scatter::Pda}};
         for (const auto &k : kinds) {
-            const double v = reference::determinant_index(
-                k.kind, n, p, g, c.d.x, c.codes, c.d.sizes,
-                k.kind == Scatter::Pda ? c.lambda : 0.0, &vanished);
+            const double v =
+                reference::determinant_index(k.kind, n, p, g, c.d.x, c.codes, c.d.sizes,
+                                             k.kind == Scatter::Pda ? c.lambda : 0.0, &vanished);
             check(t, seed, number, c, k.method, v, vanished, c.d);
         }
     }
@@ -362,10 +366,14 @@ Options parse(int argc, char **argv) {
             std::fprintf(stderr, "quorvik_differential: %s needs a value\n", arg.c_str());
             std::exit(2);
         }
-        if (arg == "--seconds") o.seconds = std::atof(value);
-        else if (arg == "--cases") o.cases = std::atol(value);
-        else if (arg == "--seed") o.seed = std::strtoull(value, nullptr, 10);
-        else if (arg == "--case") o.only = std::atol(value);
+        if (arg == "--seconds")
+            o.seconds = std::atof(value);
+        else if (arg == "--cases")
+            o.cases = std::atol(value);
+        else if (arg == "--seed")
+            o.seed = std::strtoull(value, nullptr, 10);
+        else if (arg == "--case")
+            o.only = std::atol(value);
         else {
             std::fprintf(stderr,
                          "usage: quorvik_differential [--seconds S] [--cases N] [--seed K] "
@@ -407,8 +415,10 @@ int main(int argc, char **argv) {
                 const double s = elapsed();
                 if (o.cases < 0 && s >= o.seconds) break;
                 if (s >= next_note) {
-                    std::fprintf(report, "differential: %ld cases, %ld index calls, %ld mismatches after %.0f s\n",
-                                 t.cases, t.calls, t.mismatches, s);
+                    std::fprintf(
+                        report,
+                        "differential: %ld cases, %ld index calls, %ld mismatches after %.0f s\n",
+                        t.cases, t.calls, t.mismatches, s);
                     std::fflush(report);
                     next_note += 60.0;
                 }
@@ -419,10 +429,10 @@ int main(int argc, char **argv) {
         std::fprintf(report, "  %-13s NaN %ld, 0 %ld, infinite %ld, other %ld\n",
                      reference::index_entry(m), t.kinds[m][0], t.kinds[m][1], t.kinds[m][2],
                      t.kinds[m][3]);
-    std::fprintf(report,
-                 "differential done: %ld cases, %ld index calls, %ld mismatches in %.0f s (seed %llu)\n",
-                 t.cases, t.calls, t.mismatches, elapsed(),
-                 static_cast<unsigned long long>(o.seed));
+    std::fprintf(
+        report,
+        "differential done: %ld cases, %ld index calls, %ld mismatches in %.0f s (seed %llu)\n",
+        t.cases, t.calls, t.mismatches, elapsed(), static_cast<unsigned long long>(o.seed));
     std::fflush(report);
     return t.mismatches == 0 ? 0 : 1;
 }

@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             long double hadamard = 1.0L;
             for (int r = 0; r < n; ++r) {
                 long double s = 0;
-                for (int c = 0; c < n; ++c) s += static_cast<long double>(a0[r * n + c]) * a0[r * n + c];
+                for (int c = 0; c < n; ++c)
+                    s += static_cast<long double>(a0[r * n + c]) * a0[r * n + c];
                 hadamard *= std::sqrt(s);
             }
             const long double bound = static_cast<long double>(n) * n * std::ldexp(1.0L, n - 1) *

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             case 2: q = in.bad_count(); break;
             case 3: r = in.range(-2, 0); break;
             case 4: budget = -in.range(1, 100); break;
-            default: if (n > 0) codes[in.range(0, n - 1)] = in.flag() ? 0 : g + 1;
+            default:
+                if (n > 0) codes[in.range(0, n - 1)] = in.flag() ? 0 : g + 1;
         }
         rejected = true;
     }
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         quorvik_polish(&nn, &pp, &gg, x.data(), codes.data(), sizes.data(), &qq, &rr, &bb,
                        out.projection.data(), &out.value, &out.ratings, &out.status, counts);
         check_host_clean(name);
-        if (!same_bytes(x, x0) || codes != codes0 || sizes != sizes0) fail(name, "an input changed");
+        if (!same_bytes(x, x0) || codes != codes0 || sizes != sizes0)
+            fail(name, "an input changed");
         return out;
     };
     const Result a = run();

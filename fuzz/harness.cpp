@@ -12,7 +12,8 @@
 namespace fuzz {
 
 void host_reset(std::uint64_t seed, const std::vector<double> &script) {
-    if (host::counters().outstanding != 0) fail("host_reset", "blocks still live from an earlier call");
+    if (host::counters().outstanding != 0)
+        fail("host_reset", "blocks still live from an earlier call");
     host::reset(seed);
     host::script_normals(script);
 }
@@ -49,8 +50,9 @@ int Bytes::range(int lo, int hi) {
 }
 
 int Bytes::any_int() {
-    static const int edges[] = {0, 1, -1, 2, -2, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1,
-                                1 << 30, -(1 << 30), 65536, 1000000};
+    static const int edges[] = {0,          1,       -1,          2,           -2,
+                                INT_MAX,    INT_MIN, INT_MAX - 1, INT_MIN + 1, 1 << 30,
+                                -(1 << 30), 65536,   1000000};
     const std::uint8_t tag = byte();
     if (tag < 128) return static_cast<int>(tag % 16) - 4;
     if (tag < 192) return edges[byte() % (sizeof edges / sizeof edges[0])];
@@ -97,8 +99,7 @@ double Bytes::value() {
             return v;
         }
         case 1:
-        case 2:
-            return static_cast<double>(static_cast<std::int8_t>(byte())) / 8.0;
+        case 2: return static_cast<double>(static_cast<std::int8_t>(byte())) / 8.0;
         case 3: {
             std::uint64_t bits = 0;
             for (int k = 0; k < 8; ++k) bits = (bits << 8) | byte();
@@ -195,7 +196,8 @@ Groups broken_groups(Bytes &in, int n, int g, unsigned breakage) {
         } else {
             // Looked-up labels: one found nowhere in the table.
             int label = in.any_int();
-            while (lookup_code(gr.ids, g, label) != 0) label = label == INT_MAX ? INT_MIN : label + 1;
+            while (lookup_code(gr.ids, g, label) != 0)
+                label = label == INT_MAX ? INT_MIN : label + 1;
             gr.labels[i] = label;
         }
         gr.codes[i] = gr.labels[i];

@@ -69,7 +69,11 @@ Groups valid_groups(Bytes &in, int n, int g);
 
 // What breaks in an outside-the-contract call.
 enum Breakage : unsigned {
-    kBreakN = 1, kBreakP = 2, kBreakG = 4, kBreakLabel = 8, kBreakSizes = 16,
+    kBreakN = 1,
+    kBreakP = 2,
+    kBreakG = 4,
+    kBreakLabel = 8,
+    kBreakSizes = 16,
     kBreakQ = 32,
 };
 
@@ -81,7 +85,9 @@ Groups broken_groups(Bytes &in, int n, int g, unsigned breakage);
 // allocates exactly what is asked for), so ASan sees an access past the end.
 // At least one element, as a caller passes for an empty R vector.
 inline std::size_t sized(long count) { return count > 0 ? static_cast<std::size_t>(count) : 1; }
-inline std::size_t sized(long a, long b) { return a > 0 && b > 0 ? static_cast<std::size_t>(a * b) : 1; }
+inline std::size_t sized(long a, long b) {
+    return a > 0 && b > 0 ? static_cast<std::size_t>(a * b) : 1;
+}
 
 // ---------------------------------------------------------------- checks
 

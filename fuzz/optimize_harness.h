@@ -69,8 +69,8 @@ inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_
     out.projection.assign(sized(c.d.p, c.q), unwritten());
     own.restore();
     host_reset(seed, script);
-    const reference::Tuning t{&a.method, &a.q, &a.decay, &a.temperature, &a.energy, &a.r,
-                              &a.lambda};
+    const reference::Tuning t{&a.method, &a.q, &a.decay, &a.temperature,
+                              &a.energy, &a.r, &a.lambda};
     if (plain)
         reference::plain_search(which, a.d, t, &out.index, out.projection.data());
     else
@@ -80,10 +80,9 @@ inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_
     out.randomval = ::randomval;
     out.nset = ::nset;
     out.nrand = ::nrand;
-    if (a.d.n != c.d.n || a.d.p != c.d.p || a.d.g != c.d.g || a.q != c.q ||
-        a.method != c.method || a.r != c.r || !same_bits(a.decay, c.decay) ||
-        !same_bits(a.temperature, c.temperature) || !same_bits(a.energy, c.energy) ||
-        !same_bits(a.lambda, c.lambda))
+    if (a.d.n != c.d.n || a.d.p != c.d.p || a.d.g != c.d.g || a.q != c.q || a.method != c.method ||
+        a.r != c.r || !same_bits(a.decay, c.decay) || !same_bits(a.temperature, c.temperature) ||
+        !same_bits(a.energy, c.energy) || !same_bits(a.lambda, c.lambda))
         fail(name, "a scalar argument changed");
     if (!same_bytes(a.d.x, c.d.x)) fail(name, "the data changed");
     if (!same_bytes(a.d.labels, c.d.labels) || !same_bytes(a.d.ids, c.d.ids) ||
@@ -125,8 +124,8 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
         c.d.g = in.range(1, 4);
         gr = valid_groups(in, c.d.n, c.d.g);
     } else {
-        unsigned breakage = in.byte() & (kBreakN | kBreakP | kBreakG | kBreakLabel |
-                                         kBreakSizes | kBreakQ);
+        unsigned breakage =
+            in.byte() & (kBreakN | kBreakP | kBreakG | kBreakLabel | kBreakSizes | kBreakQ);
         if (breakage == 0) breakage = kBreakQ;
         c.d.n = breakage & kBreakN ? in.bad_count() : in.range(1, 8);
         c.d.p = breakage & kBreakP ? in.bad_count() : in.range(1, 3);
@@ -136,8 +135,8 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
         else
             c.q = c.d.p > 0 ? in.range(1, c.d.p) : in.range(1, 3);
         gr = broken_groups(in, c.d.n, c.d.g, breakage);
-        expect_rejected = c.d.n < 1 || c.d.p < 1 || c.d.g < 1 || c.q < 1 || c.q > c.d.p ||
-                          !gr.labels_valid;
+        expect_rejected =
+            c.d.n < 1 || c.d.p < 1 || c.d.g < 1 || c.q < 1 || c.q > c.d.p || !gr.labels_valid;
     }
     c.d.labels = gr.labels;
     c.d.ids = gr.ids;
@@ -173,9 +172,9 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     const bool moderate = in.flag();
     c.d.x.resize(sized(c.d.n, c.d.p));
     for (double &v : c.d.x) v = moderate ? in.moderate() : in.value();
-    if (std::isfinite(c.energy) &&
-        !(!outside && moderate && (c.method == QUORVIK_LDA || c.method == QUORVIK_LDA_SCALED ||
-                       c.method == QUORVIK_GINI || c.method == QUORVIK_ENTROPY)))
+    if (std::isfinite(c.energy) && !(!outside && moderate &&
+                                     (c.method == QUORVIK_LDA || c.method == QUORVIK_LDA_SCALED ||
+                                      c.method == QUORVIK_GINI || c.method == QUORVIK_ENTROPY)))
         c.energy = inf;
 
     std::uint64_t seed = 1;
@@ -243,10 +242,11 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
 
     // The plain loop, one candidate at a time, from the same states.
     const SearchResult plain = run_search(which, c, seed, script, own, true);
-    if ((!same_bits(plain.index, res.index) && !(std::isnan(plain.index) && std::isnan(res.index))) ||
-        !same_bytes(plain.projection, res.projection) ||
-        plain.counters.normals != h.normals || plain.randomval != res.randomval ||
-        plain.nset != res.nset || !same_bits(plain.nrand, res.nrand))
+    if ((!same_bits(plain.index, res.index) &&
+         !(std::isnan(plain.index) && std::isnan(res.index))) ||
+        !same_bytes(plain.projection, res.projection) || plain.counters.normals != h.normals ||
+        plain.randomval != res.randomval || plain.nset != res.nset ||
+        !same_bits(plain.nrand, res.nrand))
         fail(name, "not the plain loop's result and draws");
     return 0;
 }

@@ -9,14 +9,16 @@
 # (the benchmarks' reference product), checkbashisms (devscripts, for R CMD
 # check of the configure script), clang with its libFuzzer runtime (libclang-rt-14-dev) for
 # the fuzz harnesses, valgrind, knitr, rmarkdown and pandoc, which build the
-# vignette, and qpdf, which R CMD check --as-cran needs once the package has
-# built documents in inst/doc.
+# vignette, qpdf, which R CMD check --as-cran needs once the package has
+# built documents in inst/doc, clang-format and lintr (the layout of the C++
+# files and the lints of the R files), and covr and lcov (scripts/coverage.sh).
 set -euo pipefail
 
 packages=(r-base-dev r-cran-testthat r-cran-mass r-cran-future r-cran-future.apply
           r-cran-parallelly r-cran-progressr r-cran-quadprog r-cran-ggplot2 r-cran-bit64 r-cran-mlbench
           cmake g++ make libgtest-dev libbenchmark-dev libopenblas-dev devscripts clang libclang-rt-14-dev
-          valgrind r-cran-knitr r-cran-rmarkdown pandoc qpdf)
+          valgrind r-cran-knitr r-cran-rmarkdown pandoc qpdf clang-format-14 r-cran-lintr
+          r-cran-covr lcov)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Runs every test: the C++ unit tests under ctest, the same tests built with
-# ASan and UBSan and with ThreadSanitizer, a short run of every fuzz harness
-# (fuzz/run.sh, 15 s each), every .C entry point called from R under
-# valgrind, then the R integration tests with testthat against the package
-# installed into build/rlib, and R CMD check.
+# Runs every test: the layout of the C++ files (scripts/format.sh) and the
+# lints of the R files (scripts/lint.sh), the C++ unit tests under ctest,
+# built with every warning an error, the same tests built with ASan and UBSan
+# and with ThreadSanitizer, a short run of every fuzz harness (fuzz/run.sh,
+# 15 s each), every .C entry point called from R under valgrind, then the R
+# integration tests with testthat against the package installed into
+# build/rlib, and R CMD check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
+echo "== Layout of the C++ files"
+bash scripts/format.sh
+
+echo "== Lints of the R files"
+bash scripts/lint.sh
+
 echo "== C++ unit tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIK_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 

@@ -26,28 +26,27 @@ namespace {
 void quorvik_seed(double *seed) { initrandom(static_cast<float>(*seed)); }
 
 R_NativePrimitiveArgType seed_args[] = {REALSXP};
-R_NativePrimitiveArgType index_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
-                                         INTSXP, INTSXP, REALSXP};
-R_NativePrimitiveArgType lr_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
+R_NativePrimitiveArgType index_args[] = {INTSXP, INTSXP, INTSXP, REALSXP,
+                                         INTSXP, INTSXP, INTSXP, REALSXP};
+R_NativePrimitiveArgType lr_args[] = {INTSXP, INTSXP, INTSXP,  REALSXP, INTSXP,
                                       INTSXP, INTSXP, REALSXP, INTSXP};
-R_NativePrimitiveArgType pda_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
+R_NativePrimitiveArgType pda_args[] = {INTSXP, INTSXP, INTSXP,  REALSXP, INTSXP,
                                        INTSXP, INTSXP, REALSXP, REALSXP};
-R_NativePrimitiveArgType split_args[] = {INTSXP, INTSXP, INTSXP, REALSXP,
-                                         INTSXP, INTSXP, REALSXP};
-R_NativePrimitiveArgType optimize_args[] = {
-    INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP,
-    REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP};
-R_NativePrimitiveArgType optimize2_args[] = {
-    INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP,
-    REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP};
-R_NativePrimitiveArgType search_args[] = {
-    INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP, REALSXP,
-    REALSXP, REALSXP, INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP,
-    INTSXP, REALSXP, INTSXP, INTSXP};
-R_NativePrimitiveArgType rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP,
+R_NativePrimitiveArgType split_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, REALSXP};
+R_NativePrimitiveArgType optimize_args[] = {INTSXP, INTSXP,  INTSXP,  REALSXP, INTSXP,
+                                            INTSXP, INTSXP,  INTSXP,  REALSXP, REALSXP,
+                                            INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP};
+R_NativePrimitiveArgType optimize2_args[] = {INTSXP,  INTSXP,  INTSXP,  REALSXP, INTSXP, INTSXP,
+                                             INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, REALSXP,
+                                             REALSXP, REALSXP, INTSXP,  REALSXP};
+R_NativePrimitiveArgType search_args[] = {INTSXP, INTSXP,  INTSXP,  REALSXP, INTSXP,  INTSXP,
+                                          INTSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,
+                                          INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP,
+                                          INTSXP, REALSXP, INTSXP,  INTSXP};
+R_NativePrimitiveArgType rate_args[] = {INTSXP, INTSXP, INTSXP,  REALSXP, INTSXP, INTSXP,
                                         INTSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP};
-R_NativePrimitiveArgType split_rate_args[] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP,
-                                               INTSXP, INTSXP, REALSXP, INTSXP, REALSXP};
+R_NativePrimitiveArgType split_rate_args[] = {INTSXP, INTSXP, INTSXP,  REALSXP, INTSXP, INTSXP,
+                                              INTSXP, INTSXP, REALSXP, INTSXP,  REALSXP};
 R_NativePrimitiveArgType orthonormal_args[] = {REALSXP, INTSXP, INTSXP};
 R_NativePrimitiveArgType iszero_args[] = {INTSXP, INTSXP, REALSXP, REALSXP};
 
@@ -63,8 +62,7 @@ void (*const iszero_entry)(int *, int *, double *, double *) = &iszero;
 // allocation while its threads run) and returned as list(index,
 // projection, status, counts). Arguments of the wrong type or length are an
 // error before anything runs.
-SEXP quorvik_search_call(SEXP x, SEXP codes, SEXP sizes, SEXP start, SEXP settings,
-                         SEXP tuning) {
+SEXP quorvik_search_call(SEXP x, SEXP codes, SEXP sizes, SEXP start, SEXP settings, SEXP tuning) {
     if (TYPEOF(x) != REALSXP || TYPEOF(codes) != INTSXP || TYPEOF(sizes) != INTSXP ||
         TYPEOF(start) != REALSXP || TYPEOF(settings) != INTSXP || XLENGTH(settings) != 6 ||
         TYPEOF(tuning) != REALSXP || XLENGTH(tuning) != 4)
@@ -94,9 +92,9 @@ SEXP quorvik_search_call(SEXP x, SEXP codes, SEXP sizes, SEXP start, SEXP settin
     *status = 0;
     counts[0] = counts[1] = 0.0;
     // The library reads x, codes, sizes and start and writes only the results.
-    quorvik_search(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &method, &search,
-                   &decay, &temperature, &energy, &q, &r, &lambda, REAL(start), &has_start,
-                   index, projection, status, counts, &controlled, &threads);
+    quorvik_search(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &method, &search, &decay,
+                   &temperature, &energy, &q, &r, &lambda, REAL(start), &has_start, index,
+                   projection, status, counts, &controlled, &threads);
     UNPROTECT(1);
     return out;
 }
@@ -110,8 +108,8 @@ SEXP quorvik_search_call(SEXP x, SEXP codes, SEXP sizes, SEXP start, SEXP settin
 SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP settings,
                          SEXP value) {
     if (TYPEOF(x) != REALSXP || TYPEOF(codes) != INTSXP || TYPEOF(sizes) != INTSXP ||
-        TYPEOF(projection) != REALSXP || TYPEOF(settings) != INTSXP ||
-        XLENGTH(settings) != 3 || TYPEOF(value) != REALSXP || XLENGTH(value) != 1)
+        TYPEOF(projection) != REALSXP || TYPEOF(settings) != INTSXP || XLENGTH(settings) != 3 ||
+        TYPEOF(value) != REALSXP || XLENGTH(value) != 1)
         Rf_error("quorvik_polish_call: arguments of the wrong type or length");
     const int *set = INTEGER(settings);
     int n = static_cast<int>(XLENGTH(codes)), g = static_cast<int>(XLENGTH(sizes));
@@ -131,8 +129,8 @@ SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP s
     double *counts = REAL(VECTOR_ELT(out, 4));
     counts[0] = counts[1] = 0.0;
     quorvik_polish(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &q, &r, &budget,
-                   REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
-                   INTEGER(VECTOR_ELT(out, 2)), INTEGER(VECTOR_ELT(out, 3)), counts);
+                   REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)), INTEGER(VECTOR_ELT(out, 2)),
+                   INTEGER(VECTOR_ELT(out, 3)), counts);
     UNPROTECT(1);
     return out;
 }
@@ -154,26 +152,25 @@ const R_CallMethodDef call_methods[] = {
     {nullptr, nullptr, 0}};
 
 #define ENTRY_AS(name, fn, types) \
-    { #name, reinterpret_cast<DL_FUNC>(fn), sizeof(types) / sizeof(types[0]), types }
+    { #name, reinterpret_cast < DL_FUNC>(fn), sizeof(types) / sizeof(types[0]), types }
 #define ENTRY(name, types) ENTRY_AS(name, &name, types)
 
-const R_CMethodDef c_methods[] = {
-    ENTRY(discriminant1, index_args),
-    ENTRY(discriminant2, index_args),
-    ENTRY(discriminant3, lr_args),
-    ENTRY(pda, pda_args),
-    ENTRY(cartgini, split_args),
-    ENTRY(cartentropy, split_args),
-    ENTRY(optimize1, optimize_args),
-    ENTRY(optimize2, optimize2_args),
-    ENTRY(optimize3, optimize_args),
-    ENTRY(orthonormal, orthonormal_args),
-    ENTRY_AS(iszero, iszero_entry, iszero_args),
-    ENTRY(quorvik_seed, seed_args),
-    ENTRY(quorvik_search, search_args),
-    ENTRY(quorvik_rate, rate_args),
-    ENTRY(quorvik_split_rate, split_rate_args),
-    {nullptr, nullptr, 0, nullptr}};
+const R_CMethodDef c_methods[] = {ENTRY(discriminant1, index_args),
+                                  ENTRY(discriminant2, index_args),
+                                  ENTRY(discriminant3, lr_args),
+                                  ENTRY(pda, pda_args),
+                                  ENTRY(cartgini, split_args),
+                                  ENTRY(cartentropy, split_args),
+                                  ENTRY(optimize1, optimize_args),
+                                  ENTRY(optimize2, optimize2_args),
+                                  ENTRY(optimize3, optimize_args),
+                                  ENTRY(orthonormal, orthonormal_args),
+                                  ENTRY_AS(iszero, iszero_entry, iszero_args),
+                                  ENTRY(quorvik_seed, seed_args),
+                                  ENTRY(quorvik_search, search_args),
+                                  ENTRY(quorvik_rate, rate_args),
+                                  ENTRY(quorvik_split_rate, split_rate_args),
+                                  {nullptr, nullptr, 0, nullptr}};
 
 #undef ENTRY
 #undef ENTRY_AS

@@ -48,35 +48,35 @@ extern "C" {
 /* Method codes: the index an optimizer maximises (argument 8). Any other
  * value selects no index and leaves every value of the search at 0. */
 enum quorvik_method {
-    QUORVIK_LDA = 1,         /* discriminant1 */
-    QUORVIK_LDA_SCALED = 2,  /* discriminant2 */
-    QUORVIK_LR = 3,          /* discriminant3 */
-    QUORVIK_GINI = 4,        /* cartgini */
-    QUORVIK_ENTROPY = 5,     /* cartentropy */
-    QUORVIK_PDA = 6          /* pda */
+    QUORVIK_LDA = 1,        /* discriminant1 */
+    QUORVIK_LDA_SCALED = 2, /* discriminant2 */
+    QUORVIK_LR = 3,         /* discriminant3 */
+    QUORVIK_GINI = 4,       /* cartgini */
+    QUORVIK_ENTROPY = 5,    /* cartentropy */
+    QUORVIK_PDA = 6         /* pda */
 };
 
 /* Search codes: the three searches, one per optimizer. */
 enum quorvik_search {
-    QUORVIK_COOLING = 1,    /* optimize1 */
-    QUORVIK_ANNEALING = 2,  /* optimize2 */
-    QUORVIK_HALVING = 3     /* optimize3 */
+    QUORVIK_COOLING = 1,   /* optimize1 */
+    QUORVIK_ANNEALING = 2, /* optimize2 */
+    QUORVIK_HALVING = 3    /* optimize3 */
 };
 
 /* The names of the indices and of the searches, as the R functions and the
  * documentation use them, with their codes and entry points: each table
  * applies X(name, code, entry point) to every row. */
-#define QUORVIK_INDEX_TABLE(X)                          \
-    X("lda", QUORVIK_LDA, discriminant1)                \
-    X("lda_scaled", QUORVIK_LDA_SCALED, discriminant2)  \
-    X("lr", QUORVIK_LR, discriminant3)                  \
-    X("gini", QUORVIK_GINI, cartgini)                   \
-    X("entropy", QUORVIK_ENTROPY, cartentropy)          \
+#define QUORVIK_INDEX_TABLE(X)                         \
+    X("lda", QUORVIK_LDA, discriminant1)               \
+    X("lda_scaled", QUORVIK_LDA_SCALED, discriminant2) \
+    X("lr", QUORVIK_LR, discriminant3)                 \
+    X("gini", QUORVIK_GINI, cartgini)                  \
+    X("entropy", QUORVIK_ENTROPY, cartentropy)         \
     X("pda", QUORVIK_PDA, pda)
 
-#define QUORVIK_SEARCH_TABLE(X)                   \
-    X("cooling", QUORVIK_COOLING, optimize1)      \
-    X("annealing", QUORVIK_ANNEALING, optimize2)  \
+#define QUORVIK_SEARCH_TABLE(X)                  \
+    X("cooling", QUORVIK_COOLING, optimize1)     \
+    X("annealing", QUORVIK_ANNEALING, optimize2) \
     X("halving", QUORVIK_HALVING, optimize3)
 
 /* ------------------------------------------------------------------------
@@ -99,25 +99,25 @@ enum quorvik_search {
  * ---------------------------------------------------------------------- */
 
 /* LDA index: 1 - det(W) / det(W + B), Wilks' lambda subtracted from 1. */
-QUORVIK_API void discriminant1(int *n, int *p, int *g, double *x, int *labels,
-                               int *ids, int *sizes, double *result);
+QUORVIK_API void discriminant1(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
+                               double *result);
 
 /* Scaled LDA index: each group's within scatter divided by its size, its
  * between term unweighted. */
-QUORVIK_API void discriminant2(int *n, int *p, int *g, double *x, int *labels,
-                               int *ids, int *sizes, double *result);
+QUORVIK_API void discriminant2(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
+                               double *result);
 
 /* Lr index: (sum_c n_c sum_j |m_cj - o_j|^r)^(1/r) divided by
  * (sum_i sum_j |x_ij - m_c(i)j|^r)^(1/r).
  *   r [in] the power; not validated */
-QUORVIK_API void discriminant3(int *n, int *p, int *g, double *x, int *labels,
-                               int *ids, int *sizes, double *result, int *r);
+QUORVIK_API void discriminant3(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
+                               double *result, int *r);
 
 /* PDA index: the LDA index on (1-lambda) W + n lambda I and
  * (1-lambda)(W + B) + n lambda I.
  *   lambda [in] the penalty; not validated */
-QUORVIK_API void pda(int *n, int *p, int *g, double *x, int *labels, int *ids,
-                     int *sizes, double *result, double *lambda);
+QUORVIK_API void pda(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
+                     double *result, double *lambda);
 
 /* Split-impurity indices: for every column the best single cut, rated by the
  * worst column. cartgini writes 1 - best Gini impurity, cartentropy
@@ -137,10 +137,10 @@ QUORVIK_API void pda(int *n, int *p, int *g, double *x, int *labels, int *ids,
  *   codes  [in]  n group codes, each within 1..g
  *   sizes  [in]  g group sizes agreeing with the codes
  *   result [out] the index value */
-QUORVIK_API void cartgini(int *n, int *q, int *g, double *x, int *codes,
-                          int *sizes, double *result);
-QUORVIK_API void cartentropy(int *n, int *q, int *g, double *x, int *codes,
-                             int *sizes, double *result);
+QUORVIK_API void cartgini(int *n, int *q, int *g, double *x, int *codes, int *sizes,
+                          double *result);
+QUORVIK_API void cartentropy(int *n, int *q, int *g, double *x, int *codes, int *sizes,
+                             double *result);
 
 /* ------------------------------------------------------------------------
  * Projection optimizers
@@ -171,24 +171,20 @@ QUORVIK_API void cartentropy(int *n, int *q, int *g, double *x, int *codes,
 
 /* Cooling search: candidates around the best projection so far, with a scale
  * shrinking geometrically; a candidate is taken when strictly better. */
-QUORVIK_API void optimize1(int *n, int *p, int *g, double *x, int *labels,
-                           int *ids, int *sizes, int *method, double *decay,
-                           double *temperature, int *q, double *index,
+QUORVIK_API void optimize1(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
+                           int *method, double *decay, double *temperature, int *q, double *index,
                            double *projection, int *r, double *lambda);
 
 /* Annealing: a worse candidate may be taken, with a probability set by the
  * energy and the pass number; the result is the projection taken last. */
-QUORVIK_API void optimize2(int *n, int *p, int *g, double *x, int *labels,
-                           int *ids, int *sizes, int *method, double *decay,
-                           double *temperature, int *q, double *index,
-                           double *projection, double *energy, int *r,
-                           double *lambda);
+QUORVIK_API void optimize2(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
+                           int *method, double *decay, double *temperature, int *q, double *index,
+                           double *projection, double *energy, int *r, double *lambda);
 
 /* Halving search: passes of four candidates around the current projection,
  * the second step halved eight times as failures accumulate. */
-QUORVIK_API void optimize3(int *n, int *p, int *g, double *x, int *labels,
-                           int *ids, int *sizes, int *method, double *decay,
-                           double *temperature, int *q, double *index,
+QUORVIK_API void optimize3(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
+                           int *method, double *decay, double *temperature, int *q, double *index,
                            double *projection, int *r, double *lambda);
 
 /* ------------------------------------------------------------------------
@@ -241,8 +237,7 @@ QUORVIK_API void swap_data(double *x, int *labels, int i, int j);
  *   labels [in,out] one label per row
  *   ncol   [in]     columns; stride [in] elements between columns
  *   i, j   [in]     rows */
-QUORVIK_API void swap_group(double *x, int *labels, int *ncol, int *stride,
-                            int i, int j);
+QUORVIK_API void swap_group(double *x, int *labels, int *ncol, int *stride, int i, int j);
 
 /* Quicksorts over the inclusive range left..right: the middle entry is
  * swapped to the left as pivot, a strict less-than partition follows, and
@@ -258,8 +253,7 @@ QUORVIK_API void swap_group(double *x, int *labels, int *ncol, int *stride,
  *   ncol [in] columns (<= 0: the labels alone); stride [in] elements
  *   between columns; left, right [in] the range */
 QUORVIK_API void sort_data(double *x, int *labels, int left, int right);
-QUORVIK_API void sort_group(double *x, int *labels, int *ncol, int *stride,
-                            int left, int right);
+QUORVIK_API void sort_group(double *x, int *labels, int *ncol, int *stride, int left, int right);
 
 /* Runs of equal neighbouring labels among the first n labels. Kept for
  * outside callers.
@@ -300,10 +294,8 @@ QUORVIK_API double normalrandom(void);
  *   sd   [in]     standard deviation
  *   mean [in]     n x p means, each read before its element of out is
  *                 written */
-QUORVIK_API void normal_fill(int *n, int *p, double *out, double sd,
-                             double *mean);
-QUORVIK_API void normal_fill1(int *n, int *p, double *out, double sd,
-                              double *mean);
+QUORVIK_API void normal_fill(int *n, int *p, double *out, double sd, double *mean);
+QUORVIK_API void normal_fill1(int *n, int *p, double *out, double sd, double *mean);
 
 #ifdef __cplusplus
 }

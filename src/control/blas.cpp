@@ -67,8 +67,10 @@ int set_blas_threads(int n) {
     const int before = blas_threads();
     if (before <= 0 || n < 1) return 0;
     const Api &a = api();
-    if (a.set) a.set(n);
-    else a.set_wide(n);
+    if (a.set)
+        a.set(n);
+    else
+        a.set_wide(n);
     return before;
 }
 

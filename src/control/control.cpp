@@ -37,8 +37,7 @@ void restore_generator(const int *state, int count) {
 }
 void set_pacing(const Pacing &p) { pacing = p; }
 
-Control::Control()
-    : previous_(active_.exchange(this)), owner_(std::this_thread::get_id()) {
+Control::Control() : previous_(active_.exchange(this)), owner_(std::this_thread::get_id()) {
     last_clock_ = last_poll_ = last_report_ = clock_ns();
 }
 

@@ -145,8 +145,8 @@ constexpr int kRowsPerCheck = 4096;
 constexpr int rows_per_check(long per_row) {
     const long budget = 1L << 20;
     return per_row * kRowsPerCheck <= budget ? kRowsPerCheck
-           : per_row >= budget             ? 1
-                                           : static_cast<int>(budget / per_row);
+           : per_row >= budget               ? 1
+                                             : static_cast<int>(budget / per_row);
 }
 
 // True once the running controlled call must end; false, and free of any

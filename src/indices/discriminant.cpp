@@ -37,9 +37,7 @@ struct ScaledTerms {
 struct PdaTerms {
     double lambda;
     double within(double dj, double dk, double) const { return (1.0 - lambda) * dj * dk; }
-    double between(double nc, double da, double db) const {
-        return (1.0 - lambda) * nc * da * db;
-    }
+    double between(double nc, double da, double db) const { return (1.0 - lambda) * nc * da * db; }
     double diagonal(int n) const { return lambda * static_cast<double>(n); }
     static constexpr bool penalised = true;
 };
@@ -48,8 +46,8 @@ struct PdaTerms {
 // in order; P is the order when known at compile time, 0 otherwise.
 template <int P, class Terms>
 void within_sums(int n, int order, const double *__restrict x, const int *__restrict codes,
-                 const double *__restrict means, const int *__restrict sizes,
-                 const Terms &terms, double *__restrict dev, double *__restrict s) {
+                 const double *__restrict means, const int *__restrict sizes, const Terms &terms,
+                 double *__restrict dev, double *__restrict s) {
     const int p = P > 0 ? P : order;
     const int rows = rows_per_check(static_cast<long>(p) * (p + 1) / 2);
     for (int lo = 0; lo < n; lo += rows) {
@@ -73,8 +71,8 @@ void within_sums(int n, int order, const double *__restrict x, const int *__rest
 }
 
 template <class Terms>
-Rating determinant_index(int n, int p, int g, const double *x, const int *codes,
-                         const int *sizes, const Terms &terms, double *scratch) {
+Rating determinant_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                         const Terms &terms, double *scratch) {
     const long pp = static_cast<long>(p) * p;
     double *means = scratch;
     double *overall = means + static_cast<long>(p) * g;
@@ -136,8 +134,8 @@ Rating lda_index(int n, int p, int g, const double *x, const int *codes, const i
     return determinant_index(n, p, g, x, codes, sizes, LdaTerms{}, scratch);
 }
 
-Rating lda_scaled_index(int n, int p, int g, const double *x, const int *codes,
-                        const int *sizes, double *scratch) {
+Rating lda_scaled_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                        double *scratch) {
     return determinant_index(n, p, g, x, codes, sizes, ScaledTerms{}, scratch);
 }
 

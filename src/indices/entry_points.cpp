@@ -16,14 +16,13 @@ namespace {
 // they stand, once checked; otherwise the codes are made in the same block as
 // the layer's scratch, after it.
 template <class Index>
-void coded_index(int n, int g, const int *labels, const int *ids, long scratch,
-                 double *result, Index index) {
+void coded_index(int n, int g, const int *labels, const int *ids, long scratch, double *result,
+                 Index index) {
     const bool copied = ids[g - 1] == g;
     int *made = nullptr;
     double *block = copied ? take<double>(scratch) : take_block(scratch, n, &made);
     const int *codes = copied ? labels : made;
-    const bool valid = copied ? codes_in_range(n, g, labels)
-                              : code_groups(n, g, labels, ids, made);
+    const bool valid = copied ? codes_in_range(n, g, labels) : code_groups(n, g, labels, ids, made);
     if (valid)
         write_rating(index(codes, block), result);
     else
@@ -80,19 +79,18 @@ void discriminant1(int *n, int *p, int *g, double *x, int *labels, int *ids, int
 
 void discriminant2(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes,
                    double *result) {
-    quorvik::determinant_shell(n, p, g, x, labels, ids, sizes, result,
-                               quorvik::lda_scaled_index);
+    quorvik::determinant_shell(n, p, g, x, labels, ids, sizes, result, quorvik::lda_scaled_index);
 }
 
 void pda(int *n, int *p, int *g, double *x, int *labels, int *ids, int *sizes, double *result,
          double *lambda) {
     const double penalty = *lambda;
-    quorvik::determinant_shell(
-        n, p, g, x, labels, ids, sizes, result,
-        [penalty](int n, int p, int g, const double *x, const int *codes, const int *sizes,
-                  double *scratch) {
-            return quorvik::pda_index(n, p, g, x, codes, sizes, penalty, scratch);
-        });
+    quorvik::determinant_shell(n, p, g, x, labels, ids, sizes, result,
+                               [penalty](int n, int p, int g, const double *x, const int *codes,
+                                         const int *sizes, double *scratch) {
+                                   return quorvik::pda_index(n, p, g, x, codes, sizes, penalty,
+                                                             scratch);
+                               });
 }
 
 void discriminant3(int *pn, int *pp, int *pg, double *x, int *labels, int *ids, int *sizes,
@@ -114,18 +112,15 @@ void discriminant3(int *pn, int *pp, int *pg, double *x, int *labels, int *ids, 
 void cartgini(int *pn, int *pq, int *pg, double *x, int *codes, int *sizes, double *result) {
     using namespace quorvik;
     const int n = *pn, q = *pq, g = *pg;
-    split_shell(n, q, g, codes, result, [&](double *scratch) {
-        return gini_index(n, q, g, x, codes, sizes, scratch);
-    });
+    split_shell(n, q, g, codes, result,
+                [&](double *scratch) { return gini_index(n, q, g, x, codes, sizes, scratch); });
 }
 
-void cartentropy(int *pn, int *pq, int *pg, double *x, int *codes, int *sizes,
-                 double *result) {
+void cartentropy(int *pn, int *pq, int *pg, double *x, int *codes, int *sizes, double *result) {
     using namespace quorvik;
     const int n = *pn, q = *pq, g = *pg;
-    split_shell(n, q, g, codes, result, [&](double *scratch) {
-        return entropy_index(n, q, g, x, codes, sizes, scratch);
-    });
+    split_shell(n, q, g, codes, result,
+                [&](double *scratch) { return entropy_index(n, q, g, x, codes, sizes, scratch); });
 }
 
 }  // extern "C"

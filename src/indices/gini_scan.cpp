@@ -112,7 +112,7 @@ double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const 
             v = _mm_sub_pd(v, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(b, b), du), dn));
         }
         if (values) v = _mm_or_pd(_mm_and_pd(tied, lo), _mm_andnot_pd(tied, v));  // tied: lo
-        lo = _mm_min_pd(v, lo);  // v < lo ? v : lo
+        lo = _mm_min_pd(v, lo);                                                   // v < lo ? v : lo
     }
     double lane[W];
     _mm_storeu_pd(lane, lo);
@@ -124,8 +124,7 @@ double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const 
 
 __attribute__((target("avx2"))) double lowest_gini_avx2(int n, int g, const int *sizes,
                                                         const int *codes, const double *values,
-                                                        int *left, double *lanes,
-                                                        double whole) {
+                                                        int *left, double *lanes, double whole) {
     constexpr int W = 4;
     for (int j = 0; j < g; ++j) left[j] = 0;
     const __m256d dn = _mm256_set1_pd(n), one = _mm256_set1_pd(1.0);
@@ -158,7 +157,7 @@ __attribute__((target("avx2"))) double lowest_gini_avx2(int n, int g, const int 
             v = _mm256_sub_pd(v, _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), du), dn));
         }
         if (values) v = _mm256_blendv_pd(v, lo, tied);  // tied: lo
-        lo = _mm256_min_pd(v, lo);  // v < lo ? v : lo
+        lo = _mm256_min_pd(v, lo);                      // v < lo ? v : lo
     }
     double lane[W];
     _mm256_storeu_pd(lane, lo);

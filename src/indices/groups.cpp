@@ -35,8 +35,8 @@ __attribute__((target("avx2"))) int quotients_avx2(const double *x, const double
 
 // The same eight at a time, which this width divides at about twice the rate.
 __attribute__((target("avx512f"))) int quotients_avx512(const double *x, const double *size_of,
-                                                       double dn, int len, double *by_size,
-                                                       double *by_n) {
+                                                        double dn, int len, double *by_size,
+                                                        double *by_n) {
     const __m512d vn = _mm512_set1_pd(dn);
     int i = 0;
     for (; i + 8 <= len; i += 8) {
@@ -101,8 +101,8 @@ constexpr int kMeansColumns = 4;  // columns summed side by side
 constexpr int kFewClasses = 64;
 
 // The quotients x / n_c and x / n of rows lo .. lo + len - 1 of column xj.
-void block_quotients(const double *xj, const double *size_of, double dn, int len,
-                     double *by_size, double *by_n, bool avx2, bool avx512) {
+void block_quotients(const double *xj, const double *size_of, double dn, int len, double *by_size,
+                     double *by_n, bool avx2, bool avx512) {
     int i = 0;
 #if defined(QUORVIK_X86_KERNELS)
     if (avx512) i = quotients_avx512(xj, size_of, dn, len, by_size, by_n);
@@ -175,8 +175,8 @@ constexpr int kLaneClasses = 7;  // classes whose sums share a register with the
 // by row, without a store and a load of the table between two additions to
 // one class's sum.
 template <int W>
-__attribute__((target("avx512f"))) void add_block_lanes(int len, const int *codes, int g,
-                                                        int p, int j0,
+__attribute__((target("avx512f"))) void add_block_lanes(int len, const int *codes, int g, int p,
+                                                        int j0,
                                                         const double (*by_size)[kMeansBlock],
                                                         const double (*by_n)[kMeansBlock],
                                                         double *means, double *overall) {
@@ -265,19 +265,39 @@ void class_means(int n, int p, int g, const double *__restrict x, const int *__r
 #if defined(QUORVIK_X86_KERNELS)
             if (in_lanes && !runs) {
                 switch (width) {
-                    case 1: add_block_lanes<1>(len, codes + lo, g, p, j0, by_size, by_n, means, overall); break;
-                    case 2: add_block_lanes<2>(len, codes + lo, g, p, j0, by_size, by_n, means, overall); break;
-                    case 3: add_block_lanes<3>(len, codes + lo, g, p, j0, by_size, by_n, means, overall); break;
-                    default: add_block_lanes<4>(len, codes + lo, g, p, j0, by_size, by_n, means, overall); break;
+                    case 1:
+                        add_block_lanes<1>(len, codes + lo, g, p, j0, by_size, by_n, means,
+                                           overall);
+                        break;
+                    case 2:
+                        add_block_lanes<2>(len, codes + lo, g, p, j0, by_size, by_n, means,
+                                           overall);
+                        break;
+                    case 3:
+                        add_block_lanes<3>(len, codes + lo, g, p, j0, by_size, by_n, means,
+                                           overall);
+                        break;
+                    default:
+                        add_block_lanes<4>(len, codes + lo, g, p, j0, by_size, by_n, means,
+                                           overall);
+                        break;
                 }
                 continue;
             }
 #endif
             switch (width) {
-                case 1: add_block<1>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
-                case 2: add_block<2>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
-                case 3: add_block<3>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
-                default: add_block<4>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs); break;
+                case 1:
+                    add_block<1>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs);
+                    break;
+                case 2:
+                    add_block<2>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs);
+                    break;
+                case 3:
+                    add_block<3>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs);
+                    break;
+                default:
+                    add_block<4>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs);
+                    break;
             }
         }
     }

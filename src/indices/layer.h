@@ -38,8 +38,8 @@ bool codes_in_range(int n, int g, const int *codes);
 // observations: each value is divided first, by its table size or by n, and
 // the quotients are summed in observation order. Both arrays must come in 0.
 // Every code lies in 1 .. g.
-void class_means(int n, int p, int g, const double *x, const int *codes,
-                 const int *sizes, double *means, double *overall);
+void class_means(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                 double *means, double *overall);
 
 // ---------------------------------------------------------------- indices
 
@@ -66,14 +66,14 @@ long split_scratch(int n, int q, int g);
 // x is n x p, column-major; n, p, g >= 1.
 Rating lda_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
                  double *scratch);
-Rating lda_scaled_index(int n, int p, int g, const double *x, const int *codes,
-                        const int *sizes, double *scratch);
+Rating lda_scaled_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                        double *scratch);
 Rating pda_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
                  double lambda, double *scratch);
 
 // n and p may be 0 (the within part is then 0 and vanishes); g >= 1.
-Rating lr_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
-                int r, double *scratch);
+Rating lr_index(int n, int p, int g, const double *x, const int *codes, const int *sizes, int r,
+                double *scratch);
 
 // lr_index in steps, with the same bits: lr_quotients writes the quotients
 // x / n_c and x / n of rows lo .. hi - 1 (n x p each, as x); lr_between_of
@@ -82,12 +82,12 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
 // to terms (n x p, row by row: term (i, j) at i * p + j); lr_finish sums
 // all n * p terms in that order and gives the rating. lr_quotients and
 // lr_terms may run on rows apart at once.
-void lr_quotients(int n, int p, const double *x, const int *codes, const int *sizes, int lo,
-                  int hi, double *by_size, double *by_n);
+void lr_quotients(int n, int p, const double *x, const int *codes, const int *sizes, int lo, int hi,
+                  double *by_size, double *by_n);
 double lr_between_of(int n, int p, int g, const int *codes, const int *sizes, int r,
                      const double *by_size, const double *by_n, double *scratch);
-void lr_terms(int n, int p, const double *x, const int *codes, int r, const double *scratch,
-              int lo, int hi, double *terms);
+void lr_terms(int n, int p, const double *x, const int *codes, int r, const double *scratch, int lo,
+              int hi, double *terms);
 Rating lr_finish(int n, int p, int r, double between, const double *terms);
 
 // The cuts a split index rates in a column. kEvery: after every position
@@ -102,9 +102,8 @@ enum class Cuts { kEvery = 0, kDistinct = 1 };
 // n, g >= 1; q <= 0 gives best impurity 0. Never vanished.
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
                   double *scratch, Cuts cuts = Cuts::kEvery);
-Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, double *scratch, const double *terms = nullptr,
-                     Cuts cuts = Cuts::kEvery);
+Rating entropy_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                     double *scratch, const double *terms = nullptr, Cuts cuts = Cuts::kEvery);
 
 // The entropy index's split terms (ln(c / m) (c / m) m) / n, formed as it
 // forms them, for 1 <= c <= the largest of the sizes and of the groups'
@@ -121,8 +120,7 @@ void fill_entropy_terms(int n, int g, const int *codes, const int *sizes, double
 // the worst column's impurity. The index is the value of the first column's
 // impurity, replaced by each later one strictly above it, in column order.
 double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,
-                             const int *sizes, int c, double *scratch,
-                             Cuts cuts = Cuts::kEvery);
+                             const int *sizes, int c, double *scratch, Cuts cuts = Cuts::kEvery);
 double split_value(bool entropy, double best, int g);
 
 }  // namespace quorvik

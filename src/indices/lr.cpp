@@ -98,8 +98,7 @@ inline double power_of(double d, double r) {
 // call of pow per term at most; a template so that the loop carries no
 // test of the power per term.
 template <Power K>
-inline void row_terms(int n, int p, const double *x, int i, const double *m, double r,
-                      double *t) {
+inline void row_terms(int n, int p, const double *x, int i, const double *m, double r, double *t) {
     for (int j = 0; j < p; ++j)
         t[j] = power_of<K>(std::fabs(x[i + static_cast<long>(j) * n] - m[j]), r);
 }
@@ -111,8 +110,9 @@ double between_part(int p, int g, const int *sizes, const double *means, const d
     double between = 0.0;
     for (int c = 0; c < g; ++c)
         for (int j = 0; j < p; ++j)
-            between = between + power_of(std::fabs(means[j + static_cast<long>(c) * p] - overall[j]), r) *
-                                    static_cast<double>(sizes[c]);
+            between =
+                between + power_of(std::fabs(means[j + static_cast<long>(c) * p] - overall[j]), r) *
+                              static_cast<double>(sizes[c]);
     return between;
 }
 
@@ -128,8 +128,7 @@ Rating lr_rating(double between, double within, double r) {
 // added in that order, with a check for an interrupt between stretches of
 // rows.
 template <Power K>
-double within_part(int n, int p, const double *x, const int *codes, const double *means,
-                   double r) {
+double within_part(int n, int p, const double *x, const int *codes, const double *means, double r) {
     double within = 0.0;
     // A call of pow is some tens of operations.
     const int rows = rows_per_check(K == Power::Unit ? 4L * p : 32L * p);
@@ -149,8 +148,8 @@ double within_part(int n, int p, const double *x, const int *codes, const double
 
 long lr_scratch(int, int p, int g) { return static_cast<long>(p) * g + p; }
 
-Rating lr_index(int n, int p, int g, const double *x, const int *codes, const int *sizes,
-                int power, double *scratch) {
+Rating lr_index(int n, int p, int g, const double *x, const int *codes, const int *sizes, int power,
+                double *scratch) {
     double *means = scratch;
     double *overall = means + static_cast<long>(p) * g;
     for (double *e = means; e < overall + p; ++e) *e = 0.0;
@@ -172,8 +171,8 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
 // the class means and their sums in observation order, the between part,
 // the terms pow(|x - m|, r) with the same operands, and their sum row by
 // row, column index fastest.
-void lr_quotients(int n, int p, const double *x, const int *codes, const int *sizes, int lo,
-                  int hi, double *by_size, double *by_n) {
+void lr_quotients(int n, int p, const double *x, const int *codes, const int *sizes, int lo, int hi,
+                  double *by_size, double *by_n) {
     // The quotients class_means forms, x / n_c and x / n, each the same
     // correctly rounded division.
     const double dn = static_cast<double>(n);

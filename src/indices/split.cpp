@@ -47,9 +47,8 @@ struct Gini {
     }
     // The lowest impurity of a column whose codes stand in ascending order of
     // the values; the splits in gini_scan.cpp.
-    static double lowest(int n, int g, const int *sizes, const int *codes,
-                         const double *values, int *left, double *lanes,
-                         const double * /*terms*/) {
+    static double lowest(int n, int g, const int *sizes, const int *codes, const double *values,
+                         int *left, double *lanes, const double * /*terms*/) {
         return lowest_gini(n, g, sizes, codes, values, left, lanes, whole(n, g, sizes));
     }
     static double value(double best, int) { return 1.0 - best; }
@@ -103,10 +102,9 @@ struct Entropy {
     // the splits between equal values (as the Gini scan). Kept out of line:
     // inlined into the column loop, the scan holds that loop's values in
     // registers and saves and restores them around every log call.
-    __attribute__((noinline)) static double lowest(int n, int g, const int *sizes,
-                                                   const int *codes, const double *values,
-                                                   int *left, double * /*lanes*/,
-                                                   const double *terms) {
+    __attribute__((noinline)) static double lowest(int n, int g, const int *sizes, const int *codes,
+                                                   const double *values, int *left,
+                                                   double * /*lanes*/, const double *terms) {
         zero_int(left, g);
         double lowest = whole(n, g, sizes);
         const int stretch = cuts_per_check(g);
@@ -115,8 +113,8 @@ struct Entropy {
             for (; k < end; ++k) {
                 left[codes[k - 1] - 1] += 1;
                 if (values && values[k - 1] == values[k]) continue;
-                const double v = terms ? split(n, k, g, sizes, left, terms)
-                                       : split(n, k, g, sizes, left);
+                const double v =
+                    terms ? split(n, k, g, sizes, left, terms) : split(n, k, g, sizes, left);
                 if (v < lowest) lowest = v;
             }
             if (k < n && stopping()) break;
@@ -223,8 +221,8 @@ Order sorted_entries(int n, const double *column, const int *codes, SplitScratch
     if (!sort_entries(n, column, codes, s)) return Order::kNaN;
     const Entry *entries = s.entries;
     int i = 1;
-    while (i < n && (entries[i - 1].value < entries[i].value ||
-                     entries[i - 1].code == entries[i].code))
+    while (i < n &&
+           (entries[i - 1].value < entries[i].value || entries[i - 1].code == entries[i].code))
         ++i;
     if (i >= n) return Order::kDeterminate;
     // Mark every place of each run of equal values that holds two codes.
@@ -253,8 +251,7 @@ Order sorted_entries(int n, const double *column, const int *codes, SplitScratch
 // exchanges. With runs of mixed codes marked, only the quicksort's ranges
 // that reach them are sorted, and the other places take their codes from the
 // sorted entries.
-void tied_order(int n, const double *x, const int *codes, int c, Order order,
-                SplitScratch &s) {
+void tied_order(int n, const double *x, const int *codes, int c, Order order, SplitScratch &s) {
     if (!s.rows_sorted) {
         for (int i = 0; i < n; ++i) {
             s.sorted_codes[i] = codes[i];
@@ -294,8 +291,8 @@ void tied_order(int n, const double *x, const int *codes, int c, Order order,
 // sorted entries' values, or for a column with a NaN the values in the
 // quicksort's arrangement.
 template <class Impurity>
-double column_impurity(int n, int g, const double *x, const int *codes, const int *sizes,
-                       int c, SplitScratch &s, const double *terms, Cuts cuts) {
+double column_impurity(int n, int g, const double *x, const int *codes, const int *sizes, int c,
+                       SplitScratch &s, const double *terms, Cuts cuts) {
     const double *column = x + static_cast<long>(c) * n;
     if (cuts == Cuts::kDistinct) {
         if (sort_entries(n, column, codes, s)) {
@@ -318,14 +315,13 @@ double column_impurity(int n, int g, const double *x, const int *codes, const in
 }
 
 template <class Impurity>
-double best_impurity(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, SplitScratch &s, const double *terms, Cuts cuts) {
+double best_impurity(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                     SplitScratch &s, const double *terms, Cuts cuts) {
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
         // A controlled call that must end stops between columns.
         if (c > 0 && stopping()) break;
-        const double lowest =
-            column_impurity<Impurity>(n, g, x, codes, sizes, c, s, terms, cuts);
+        const double lowest = column_impurity<Impurity>(n, g, x, codes, sizes, c, s, terms, cuts);
         if (c == 0 || lowest > best) best = lowest;
     }
     return best;
@@ -355,9 +351,9 @@ Rating split_index(int n, int q, int g, const double *x, const int *codes, const
                    double *scratch, const double *terms, Cuts cuts) {
     if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
     SplitScratch s = scratch_of(n, g, scratch);
-    return Rating{
-        Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s, terms, cuts), g),
-        false};
+    return Rating{Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s, terms, cuts),
+                                  g),
+                  false};
 }
 
 // The largest count a side can hold: the largest size or count of a group.
@@ -383,8 +379,8 @@ Rating gini_index(int n, int q, int g, const double *x, const int *codes, const 
     return split_index<Gini>(n, q, g, x, codes, sizes, scratch, nullptr, cuts);
 }
 
-Rating entropy_index(int n, int q, int g, const double *x, const int *codes,
-                     const int *sizes, double *scratch, const double *terms, Cuts cuts) {
+Rating entropy_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
+                     double *scratch, const double *terms, Cuts cuts) {
     return split_index<Entropy>(n, q, g, x, codes, sizes, scratch, terms, cuts);
 }
 

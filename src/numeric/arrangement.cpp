@@ -97,8 +97,7 @@ void arrange(Key *key, int *labels, int left, int right, Key low, const int *mar
 // The same on packed words, key in the high half (unsigned) and label in the
 // low half: a key is below the pivot exactly when its word is below the
 // pivot's key with a zero low half, and every exchange moves one word.
-void arrange_words(std::uint64_t *w, int left, int right, std::uint64_t low,
-                   const int *marked) {
+void arrange_words(std::uint64_t *w, int left, int right, std::uint64_t low, const int *marked) {
     constexpr std::uint64_t kHigh = ~std::uint64_t{0} << 32;
     while (right > left) {
         if (marked && marked[right + 1] == marked[left]) return;

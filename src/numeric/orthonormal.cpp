@@ -37,7 +37,8 @@ void orthonormal_columns(double *a, int p, int q, float *coef) {
         for (int j = 0; j < i; ++j) {
             const double *aj = a + static_cast<long>(j) * p;
             float c = 0.0f;
-            for (int k = 0; k < p; ++k) c = static_cast<float>(aj[k] * ai[k] + static_cast<double>(c));
+            for (int k = 0; k < p; ++k)
+                c = static_cast<float>(aj[k] * ai[k] + static_cast<double>(c));
             coef[j] = c;
         }
         for (int j = 0; j < i; ++j) {

@@ -40,7 +40,8 @@ void quicksort(Less less, Exchange exchange, int left, int right) {
         exchange(left, mid);
         int last = left;
         for (long lo = left + 1L; lo <= right; lo += kScanPerCheck) {
-            const int hi = right - lo < kScanPerCheck ? right : static_cast<int>(lo + kScanPerCheck - 1);
+            const int hi =
+                right - lo < kScanPerCheck ? right : static_cast<int>(lo + kScanPerCheck - 1);
             for (int i = static_cast<int>(lo); i <= hi; ++i)
                 if (less(i, left)) exchange(++last, i);
             if (hi < right && quorvik::stopping()) return;

@@ -128,8 +128,7 @@ void run_search(Searcher which, const Opening &o, const Tuning &t, double *index
         copy_projection(s, s.current, o.start);
     } else {
         for (int i = 0; i < s.p; ++i)
-            for (int j = 0; j < s.q; ++j)
-                s.current[i + static_cast<long>(j) * s.p] = norm_rand();
+            for (int j = 0; j < s.q; ++j) s.current[i + static_cast<long>(j) * s.p] = norm_rand();
     }
     orthonormalise(s, s.current);
     project(s, s.current);
@@ -145,12 +144,10 @@ Rating rating_of(const Search &s, const double *y, double *scratch) {
         case QUORVIK_LDA_SCALED:
             return lda_scaled_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch);
         case QUORVIK_LR: return lr_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.r, scratch);
-        case QUORVIK_GINI:
-            return gini_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch, s.cuts);
+        case QUORVIK_GINI: return gini_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch, s.cuts);
         case QUORVIK_ENTROPY:
             return entropy_index(s.n, s.q, s.g, y, s.codes, s.sizes, scratch, s.terms, s.cuts);
-        case QUORVIK_PDA:
-            return pda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.lambda, scratch);
+        case QUORVIK_PDA: return pda_index(s.n, s.q, s.g, y, s.codes, s.sizes, s.lambda, scratch);
         default: return Rating{0.0, false};
     }
 }

@@ -86,8 +86,7 @@ struct Search {
 // optimizers take exactly the work arrays above. `cuts` is the split
 // indices' rule (layer.h).
 void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads = 1, bool tables = false,
-                Cuts cuts = Cuts::kEvery);
+                double *projection, int threads = 1, bool tables = false, Cuts cuts = Cuts::kEvery);
 
 // The answer to arguments outside the contract: index NaN and, where p and
 // q give it a size, a projection of NaN.

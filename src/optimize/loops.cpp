@@ -76,8 +76,8 @@ public:
 
     Lanes(const Search &s, int count) : count_(count) {
         if (count == 1) {  // the search's own arrays
-            single_ = Lane{nullptr, s.candidate, s.projected, s.scratch, nullptr, 0.0, 0.0, 0.0f,
-                           Rating{0.0, false}};
+            single_ = Lane{nullptr, s.candidate, s.projected, s.scratch,         nullptr,
+                           0.0,     0.0,         0.0f,        Rating{0.0, false}};
             lanes_ = &single_;
             return;
         }
@@ -243,21 +243,21 @@ void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, lon
             const long lo = static_cast<long>(t) * rows;
             if (lo >= s.n) return;
             const int hi = lo + rows < s.n ? static_cast<int>(lo + rows) : s.n;
-            project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected,
-                         static_cast<int>(lo), hi, Kernel::Best);
+            project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected, static_cast<int>(lo),
+                         hi, Kernel::Best);
             if (by_size)
-                lr_quotients(s.n, s.q, lane.projected, s.codes, s.sizes, static_cast<int>(lo),
-                             hi, by_size, by_n);
+                lr_quotients(s.n, s.q, lane.projected, s.codes, s.sizes, static_cast<int>(lo), hi,
+                             by_size, by_n);
         });
         if (by_size) {
-            const double between = lr_between_of(s.n, s.q, s.g, s.codes, s.sizes, s.r, by_size,
-                                                 by_n, lane.scratch);
+            const double between =
+                lr_between_of(s.n, s.q, s.g, s.codes, s.sizes, s.r, by_size, by_n, lane.scratch);
             workers.run(parts, [&](int t) {
                 const long lo = static_cast<long>(t) * rows;
                 if (lo >= s.n) return;
                 const int hi = lo + rows < s.n ? static_cast<int>(lo + rows) : s.n;
-                lr_terms(s.n, s.q, lane.projected, s.codes, s.r, lane.scratch,
-                         static_cast<int>(lo), hi, lanes.terms());
+                lr_terms(s.n, s.q, lane.projected, s.codes, s.r, lane.scratch, static_cast<int>(lo),
+                         hi, lanes.terms());
             });
             lane.rating = lr_finish(s.n, s.q, s.r, between, lanes.terms());
             return;
@@ -265,8 +265,7 @@ void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, lon
         lane.rating = rating_of(s, lane.projected, lane.scratch);
         return;
     }
-    if (to - from > 1 && workers.size() > 1 &&
-        static_cast<long>(s.n) * s.p >= kJointProjection) {
+    if (to - from > 1 && workers.size() > 1 && static_cast<long>(s.n) * s.p >= kJointProjection) {
         for (long pass = from; pass < to; ++pass) build_lane(s, lanes[pass]);
         project_jointly(s, workers, lanes, from, to);
         workers.run(static_cast<int>(to - from), [&](int i) {
@@ -275,8 +274,7 @@ void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, lon
         });
         return;
     }
-    workers.run(static_cast<int>(to - from),
-                [&](int i) { rate_lane(s, lanes[from + i]); });
+    workers.run(static_cast<int>(to - from), [&](int i) { rate_lane(s, lanes[from + i]); });
 }
 
 void cooling(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes) {
@@ -358,8 +356,7 @@ private:
     long first_ = 0;
 };
 
-void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes,
-               Guesses &guesses) {
+void annealing(Search &s, const Tuning &tuning, Workers &workers, Lanes &lanes, Guesses &guesses) {
     const double t0 = *tuning.temperature, c = *tuning.decay;
     AnnealingRule rule(t0, c, tuning.energy);
     double &current = *s.cell[0], &value = *s.cell[1];

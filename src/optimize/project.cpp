@@ -80,9 +80,8 @@ void panel_sse2(int n, int p, const double *x, const double *a, double *out, int
 // Sixteen rows of up to three columns fit the sixteen registers; four
 // columns take eight rows.
 template <int Q, int V>
-__attribute__((target("avx2"))) void panel_avx2(int n, int p, const double *x,
-                                                const double *a, double *out, int c0, int lo,
-                                                int hi) {
+__attribute__((target("avx2"))) void panel_avx2(int n, int p, const double *x, const double *a,
+                                                double *out, int c0, int lo, int hi) {
     for (int block = lo; block < hi; block += kWideBlockRows) {
         const int block_end = hi - block < kWideBlockRows ? hi : block + kWideBlockRows;
         for (int k0 = 0; k0 < p; k0 += kWidePanel) {
@@ -128,9 +127,8 @@ __attribute__((target("avx2"))) void panel_avx2(int n, int p, const double *x,
 // Columns c0 .. c0 + Q - 1 of rows lo .. hi - 1 (hi - lo a multiple of 32),
 // 32 rows at a time in four registers a column.
 template <int Q>
-__attribute__((target("avx512f"))) void panel_avx512(int n, int p, const double *x,
-                                                     const double *a, double *out, int c0,
-                                                     int lo, int hi) {
+__attribute__((target("avx512f"))) void panel_avx512(int n, int p, const double *x, const double *a,
+                                                     double *out, int c0, int lo, int hi) {
     for (int block = lo; block < hi; block += kWideBlockRows) {
         const int block_end = hi - block < kWideBlockRows ? hi : block + kWideBlockRows;
         for (int k0 = 0; k0 < p; k0 += kWidePanel) {

@@ -9,9 +9,8 @@
 #include "../host.h"
 #include "../indices/layer.h"
 
-extern "C" void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes,
-                             int *method, int *r, double *lambda, double *value, int *status,
-                             double *counts) {
+extern "C" void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
+                             int *r, double *lambda, double *value, int *status, double *counts) {
     using namespace quorvik;
     *value = kRejected;
     // The data stand where a search has its projected data, with q = p.
@@ -20,8 +19,7 @@ extern "C" void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int 
     s.q = s.p = *p;
     s.g = *g;
     s.method = *method;
-    if (s.n < 1 || s.p < 1 || s.g < 1 || s.method < QUORVIK_LDA || s.method > QUORVIK_PDA)
-        return;
+    if (s.n < 1 || s.p < 1 || s.g < 1 || s.method < QUORVIK_LDA || s.method > QUORVIK_PDA) return;
     if (s.method == QUORVIK_LR) s.r = *r;
     if (s.method == QUORVIK_PDA) s.lambda = *lambda;
     s.sizes = sizes;

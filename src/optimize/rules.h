@@ -129,8 +129,8 @@ public:
     // second step and must stay above 0.6 for another pass: 89 halved seven
     // times is 0.6953125, eight times 0.34765625.
     static constexpr int kHalvings = 8;
-    static constexpr int kCandidates = 4;     // a pass: one first step, three second
-    static constexpr int kFailuresPerP = 8;   // a halving needs more than 8p failures
+    static constexpr int kCandidates = 4;    // a pass: one first step, three second
+    static constexpr int kFailuresPerP = 8;  // a halving needs more than 8p failures
 
     explicit HalvingRule(int p)
         : failure_limit_(static_cast<long>(kFailuresPerP) * p),

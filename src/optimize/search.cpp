@@ -36,14 +36,14 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
                                double *counts, int *controlled, int *threads) {
     using namespace quorvik;
     const int which = *search, given = *has_start;
-    const bool known = which == QUORVIK_COOLING || which == QUORVIK_ANNEALING ||
-                       which == QUORVIK_HALVING;
+    const bool known =
+        which == QUORVIK_COOLING || which == QUORVIK_ANNEALING || which == QUORVIK_HALVING;
     if (!known || (given != 0 && given != 1)) {
         reject_search(*p, *q, index, projection);
         return;
     }
-    const Opening opening{n, p, g, x, codes, nullptr, sizes, method, q, r, lambda,
-                          given ? start : nullptr};
+    const Opening opening{n,     p,      g, x, codes,  nullptr,
+                          sizes, method, q, r, lambda, given ? start : nullptr};
     const Tuning tuning{decay, temperature, energy};
     const int lanes = search_threads(*threads, *n, *p);
     if (*controlled != 1) {

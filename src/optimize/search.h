@@ -44,10 +44,9 @@ extern "C" {
 // left as they are and the search is the optimizers' own, every position of
 // the sort rated.
 void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
-                    int *search, double *decay, double *temperature, double *energy, int *q,
-                    int *r, double *lambda, double *start, int *has_start, double *index,
-                    double *projection, int *status, double *counts, int *controlled,
-                    int *threads);
+                    int *search, double *decay, double *temperature, double *energy, int *q, int *r,
+                    double *lambda, double *start, int *has_start, double *index,
+                    double *projection, int *status, double *counts, int *controlled, int *threads);
 
 // One rating under the R layer's control: the index of the method code on
 // x (n x p) with group codes 1..g, as the R layer's searches rate (the split
@@ -56,8 +55,8 @@ void quorvik_search(int *n, int *p, int *g, double *x, int *codes, int *sizes, i
 // gives the value 0 and a count of 1, never a line on the console. An
 // interrupt ends the rating early (status 1, value NaN). Counts below 1, a
 // code outside 1..g or a method outside 1..6 give NaN and status 0.
-void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method,
-                  int *r, double *lambda, double *value, int *status, double *counts);
+void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method, int *r,
+                  double *lambda, double *value, int *status, double *counts);
 
 // The Gini (method 4) or entropy (5) index of x (n x q) with group codes
 // 1..g into value [out], the columns rated on up to threads [in] threads

@@ -36,7 +36,8 @@ void initrandom(float seed) {
     // A NaN or infinite seed has no remainder; it seeds the state 0 rather
     // than converting NaN to int.
     const double s = std::isfinite(seed) ? static_cast<double>(seed) : 0.0;
-    randomval = static_cast<int>(std::floor(std::fmod(std::fabs(s), static_cast<double>(kModulus))));
+    randomval =
+        static_cast<int>(std::floor(std::fmod(std::fabs(s), static_cast<double>(kModulus))));
     nset = 0;
 }
 

@@ -46,12 +46,18 @@ struct Outcome {
 // as NaN: the searches must never read it.
 inline Outcome run(Searcher w, Data &d, Knobs k) {
     const host::Counters before = host::counters();
-    Outcome out{-1.0, std::vector<double>(static_cast<size_t>(d.p) * k.q,
-                                          std::numeric_limits<double>::quiet_NaN()),
+    Outcome out{-1.0,
+                std::vector<double>(static_cast<size_t>(d.p) * k.q,
+                                    std::numeric_limits<double>::quiet_NaN()),
                 0};
     const bool halving = w == Searcher::Halving;
-    const reference::Tuning t{&k.method, &k.q, halving ? nullptr : &k.decay,
-                              halving ? nullptr : &k.temperature, &k.energy, k.r, k.lambda};
+    const reference::Tuning t{&k.method,
+                              &k.q,
+                              halving ? nullptr : &k.decay,
+                              halving ? nullptr : &k.temperature,
+                              &k.energy,
+                              k.r,
+                              k.lambda};
     reference::call_search(w, d, t, &out.index, out.projection.data());
     const host::Counters &after = host::counters();
     const char *name = reference::search_entry(w);
@@ -118,9 +124,8 @@ inline Data labelled_twenty_ten() {
     return Data{10,
                 3,
                 2,
-                {0.3, 2.1, -0.4, 0.8, 1.7, 0.1, 2.6, -0.2, 0.5, 1.9,
-                 1.2, 0.4, 0.9, 1.5, -0.3, 1.1, 0.2, 0.7, 1.4, 0.1,
-                 0.5, -0.7, 1.3, -1.1, 0.9, 0.2, -0.4, 0.8, -0.6, 1.0},
+                {0.3, 2.1, -0.4, 0.8, 1.7, 0.1, 2.6,  -0.2, 0.5,  1.9, 1.2, 0.4,  0.9, 1.5,  -0.3,
+                 1.1, 0.2, 0.7,  1.4, 0.1, 0.5, -0.7, 1.3,  -1.1, 0.9, 0.2, -0.4, 0.8, -0.6, 1.0},
                 {20, 10, 20, 20, 10, 20, 10, 20, 20, 10},
                 {20, 10},
                 {6, 4},

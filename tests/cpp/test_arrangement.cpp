@@ -28,17 +28,17 @@ std::vector<double> keys_of(int kind, int n, std::mt19937_64 &rng) {
     std::vector<double> k(n);
     for (int i = 0; i < n; ++i) {
         switch (kind) {
-            case 0: k[i] = z(rng); break;                                  // untied
-            case 1: k[i] = std::round(z(rng)); break;                      // few values
-            case 2: k[i] = 7.0; break;                                     // one run
-            case 3: k[i] = static_cast<double>(rng() % 3); break;          // three values
+            case 0: k[i] = z(rng); break;                          // untied
+            case 1: k[i] = std::round(z(rng)); break;              // few values
+            case 2: k[i] = 7.0; break;                             // one run
+            case 3: k[i] = static_cast<double>(rng() % 3); break;  // three values
             case 4: k[i] = (rng() % 5 == 0) ? kNaN : std::round(z(rng)); break;
-            case 5: k[i] = (rng() % 2) ? 0.0 : -0.0; break;                // signed zeros
-            case 6: k[i] = static_cast<double>(i / 7); break;              // sorted runs
-            case 7: k[i] = static_cast<double>((n - i) / 5); break;        // reversed runs
-            case 8: k[i] = (i == n / 2) ? -1.0 : 2.0; break;               // one below a run
-            case 9: k[i] = (rng() % 3 == 0) ? kNaN : 1.0; break;           // NaN among a run
-            default: k[i] = static_cast<double>(rng() % 50) - 25.0; break; // integers
+            case 5: k[i] = (rng() % 2) ? 0.0 : -0.0; break;                 // signed zeros
+            case 6: k[i] = static_cast<double>(i / 7); break;               // sorted runs
+            case 7: k[i] = static_cast<double>((n - i) / 5); break;         // reversed runs
+            case 8: k[i] = (i == n / 2) ? -1.0 : 2.0; break;                // one below a run
+            case 9: k[i] = (rng() % 3 == 0) ? kNaN : 1.0; break;            // NaN among a run
+            default: k[i] = static_cast<double>(rng() % 50) - 25.0; break;  // integers
         }
     }
     return k;
@@ -112,11 +112,13 @@ TEST_F(ArrangementTest, MarkedRunsEndAsSortDataLeavesThem) {
                 distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
                 std::vector<int> ranks(n);
                 for (int i = 0; i < n; ++i)
-                    ranks[i] = static_cast<int>(
-                        std::lower_bound(distinct.begin(), distinct.end(), b[i]) - distinct.begin());
+                    ranks[i] =
+                        static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), b[i]) -
+                                         distinct.begin());
                 std::vector<std::uint64_t> words(n);
                 for (int i = 0; i < n; ++i)
-                    words[i] = static_cast<std::uint64_t>(ranks[i]) << 32 | static_cast<unsigned>(i);
+                    words[i] =
+                        static_cast<std::uint64_t>(ranks[i]) << 32 | static_cast<unsigned>(i);
                 sort_data(a.data(), la.data(), 0, n - 1);
                 quorvik::arrange_like_quicksort(ranks.data(), lb.data(), n, marked.data());
                 quorvik::arrange_words_like_quicksort(words.data(), n, marked.data());
@@ -125,7 +127,8 @@ TEST_F(ArrangementTest, MarkedRunsEndAsSortDataLeavesThem) {
                     ASSERT_EQ(la[i], lb[i])
                         << "kind " << kind << " n=" << n << " every " << every << " place " << i;
                     ASSERT_EQ(la[i], static_cast<int>(words[i] & 0xffffffffu))
-                        << "words: kind " << kind << " n=" << n << " every " << every << " place " << i;
+                        << "words: kind " << kind << " n=" << n << " every " << every << " place "
+                        << i;
                 }
             }
 }

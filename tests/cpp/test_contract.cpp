@@ -21,7 +21,7 @@ struct Labels {
 };
 
 // Four observations in two groups, and label tables that break the coding.
-const Labels kMissing{{1, 2, 9, 2}, {2, 1}, {2, 2}};       // 9 is in no table entry
+const Labels kMissing{{1, 2, 9, 2}, {2, 1}, {2, 2}};        // 9 is in no table entry
 const Labels kCopiedOutside{{1, 3, 1, 2}, {5, 2}, {2, 2}};  // copied, 3 > g
 const Labels kCopiedZero{{1, 0, 1, 2}, {1, 2}, {2, 2}};     // copied, 0 < 1
 const Labels kCopiedNegative{{1, -4, 1, 2}, {1, 2}, {2, 2}};
@@ -33,8 +33,8 @@ std::vector<double> data(int n, int p) {
 }
 
 // Calls every index with a group-id table on these arguments.
-void each_table_index(const std::function<void(const std::string &, double)> &check, int n,
-                      int p, int g, const Labels &l) {
+void each_table_index(const std::function<void(const std::string &, double)> &check, int n, int p,
+                      int g, const Labels &l) {
     reference::Data d{n, p, g, data(n, p), l.labels, l.ids, l.sizes};
     int r = 2;
     double lambda = 0.2;
@@ -124,8 +124,8 @@ TEST_F(ContractTest, SplitIndicesTakeSizesMinusCountsWithoutIntOverflow) {
     // One cut, below it the first observation: group 1 has 1 of 1 there and
     // INT_MIN - 1 above, group 2 has 0 below and 1 above.
     const double above = -2147483649.0;
-    const double split = ((1.0 - 1.0 * 1.0 * 1.0 / 2.0) - above * above * 1.0 / 2.0) -
-                         1.0 * 1.0 * 1.0 / 2.0;
+    const double split =
+        ((1.0 - 1.0 * 1.0 * 1.0 / 2.0) - above * above * 1.0 / 2.0) - 1.0 * 1.0 * 1.0 / 2.0;
     EXPECT_EQ(v, 1.0 - split);
     // Entropy skips the negative fraction above the cut; the split is pure.
     cartentropy(&n, &q, &g, x, codes, sizes, &v);
@@ -170,12 +170,12 @@ void expect_rejected(int n, int p, int g, int q, const Labels &l) {
 
 TEST_F(ContractTest, OptimizersRejectBadCountsAndLabelsWithoutDrawing) {
     const Labels ok{{1, 2, 1, 2}, {1, 2}, {2, 2}};
-    expect_rejected(4, 2, 2, 3, ok);   // q above p
-    expect_rejected(4, 2, 2, 0, ok);   // q below 1
+    expect_rejected(4, 2, 2, 3, ok);  // q above p
+    expect_rejected(4, 2, 2, 0, ok);  // q below 1
     expect_rejected(4, 2, 2, -1, ok);
-    expect_rejected(4, 0, 2, 1, ok);   // p below 1
-    expect_rejected(4, 2, 0, 1, ok);   // g below 1
-    expect_rejected(0, 2, 2, 1, ok);   // n below 1
+    expect_rejected(4, 0, 2, 1, ok);  // p below 1
+    expect_rejected(4, 2, 0, 1, ok);  // g below 1
+    expect_rejected(0, 2, 2, 1, ok);  // n below 1
     expect_rejected(4, 2, 2, 2, kMissing);
     expect_rejected(4, 2, 2, 1, kCopiedOutside);
 }

@@ -104,8 +104,8 @@ Result search(Data &d, Call c, int controlled) {
     res.out = host::console_output([&] {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
-                       start.data(), &c.has_start, &res.index, res.projection.data(),
-                       &res.status, res.counts, &controlled, &c.threads);
+                       start.data(), &c.has_start, &res.index, res.projection.data(), &res.status,
+                       res.counts, &controlled, &c.threads);
     });
     res.normals = host::counters().normals - before.normals;
     res.put_rng = host::counters().put_rng - before.put_rng;
@@ -221,8 +221,8 @@ TEST_F(ControlTest, VanishedDenominatorsAreCountedUnderControlAndPrintedOtherwis
     EXPECT_EQ(counts[0], 1.0);
     EXPECT_EQ(counts[1], 1.0);
     const std::string shell = host::console_output([&] {
-        discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.ids.data(),
-                      d.sizes.data(), &value, &r);
+        discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.ids.data(), d.sizes.data(),
+                      &value, &r);
     });
     EXPECT_EQ(shell, "ZERO VARIANCE\n");
 }
@@ -347,8 +347,7 @@ TEST_F(ControlTest, ALongRatingEndsEarlyAndTheNextOneIsWhole) {
                 cartgini(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &shell);
                 break;
             case QUORVIK_ENTROPY:
-                cartentropy(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(),
-                            &shell);
+                cartentropy(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &shell);
                 break;
             default:
                 pda(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.ids.data(), d.sizes.data(),
@@ -406,8 +405,8 @@ TEST_F(ControlTest, ASplitRatingEndsEarlyWithinAColumn) {
     for (const auto &shape : shapes)
         for (int method : {QUORVIK_GINI, QUORVIK_ENTROPY})
             for (int threads : {0, 1, 3}) {
-                SCOPED_TRACE(testing::Message() << shape.what << ", method " << method
-                                                << ", threads " << threads);
+                SCOPED_TRACE(testing::Message()
+                             << shape.what << ", method " << method << ", threads " << threads);
                 int n = shape.n, q = threads == 0 ? 1 : 3, g = shape.g;
                 std::vector<double> x(static_cast<std::size_t>(n) * q);
                 std::vector<int> codes(n), sizes(g, 0);

@@ -51,7 +51,12 @@ TEST_F(CountingHostTest, EachFaultIsNamed) {
         const char *named;
     } cases[] = {
         {"leak", [] { R_chk_calloc(1, 8); }, "scratch not returned"},
-        {"foreign free", [] { int x; R_chk_free(&x); }, "R_chk_free of a block not taken"},
+        {"foreign free",
+         [] {
+             int x;
+             R_chk_free(&x);
+         },
+         "R_chk_free of a block not taken"},
         {"double free",
          [] {
              void *p = R_chk_calloc(1, 8);

@@ -36,8 +36,13 @@ Outcome run_pda(Data d, double lambda) {
 // little separation the index is 1 minus a ratio near 1 and keeps the last
 // bits of both determinants.
 Data random_data(std::mt19937_64 &rng, int n, int p, int g, double shift = 0.5) {
-    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p),
-           std::vector<int>(n), std::vector<int>(g), std::vector<int>(g, 0)};
+    Data d{n,
+           p,
+           g,
+           std::vector<double>(static_cast<std::size_t>(n) * p),
+           std::vector<int>(n),
+           std::vector<int>(g),
+           std::vector<int>(g, 0)};
     for (int c = 0; c < g; ++c) d.ids[c] = 10 * (c + 1);
     for (int i = 0; i < n; ++i) {
         const int c = i < g ? i : static_cast<int>(rng() % static_cast<unsigned>(g));
@@ -89,12 +94,15 @@ TEST_F(ScaledLdaTest, WorkedValues) {
         // takes about 24 roundings in the index (means, deviations, their
         // products and quotients, the sums, the quotient of the two) and 3
         // in the expected value.
-        {"sizes 3 and 1", {4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}},
+        {"sizes 3 and 1",
+         {4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}},
          1.0 - (2.0 / 3.0) / (2.0 / 3.0 + 15.625),
          support::one_minus_ratio_error((2.0 / 3.0) / (2.0 / 3.0 + 15.625), 24 + 3)},
         // an empty group keeps mean 0 and adds o^2 = 9 to B2
-        {"empty third group", {4, 1, 3, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2, 3}, {2, 2, 0}},
-         1.0 - 0.5 / 14.0, 0.0},
+        {"empty third group",
+         {4, 1, 3, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2, 3}, {2, 2, 0}},
+         1.0 - 0.5 / 14.0,
+         0.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,8 +206,8 @@ TEST_F(DeterminantIndicesTest, MatchDefinitionsExactly) {
         const int g = 2 + static_cast<int>(rng() % 3);
         const int n = p + g + 2 + static_cast<int>(rng() % 30);
         const Data d = random_data(rng, n, p, g, shifts[rep % 4]);
-        SCOPED_TRACE(testing::Message() << "rep " << rep << ": n=" << n << " p=" << p
-                                        << " g=" << g);
+        SCOPED_TRACE(testing::Message()
+                     << "rep " << rep << ": n=" << n << " p=" << p << " g=" << g);
         Data arg = d;
         double value = -1.0;
         int r = 2;

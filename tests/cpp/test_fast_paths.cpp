@@ -132,7 +132,7 @@ TEST_F(FastPathTest, SplitIndexMatchesTheFullProcedure) {
             const int kind = static_cast<int>(rng() % 4);
             for (int i = 0; i < n; ++i) {
                 double v = z(rng);
-                if (kind == 1) v = std::round(v * 2.0);            // many ties
+                if (kind == 1) v = std::round(v * 2.0);  // many ties
                 if (kind == 2 && i % 7 == 0) v = (i % 2) ? 0.0 : -0.0;
                 if (kind == 3 && i == n / 2) v = std::nan("");
                 x[i + c * n] = v;
@@ -238,15 +238,14 @@ TEST_F(FastPathTest, GiniScanKernelsMatchThePlainScan) {
                 std::vector<double> lanes(quorvik::gini_lanes_scratch(g));
                 const double a = quorvik::lowest_gini_plain(n, g, sizes.data(), codes.data(),
                                                             values, left.data(), whole);
-                const double b = quorvik::lowest_gini_sse2(n, g, sizes.data(), codes.data(),
-                                                           values, left.data(), lanes.data(),
-                                                           whole);
+                const double b = quorvik::lowest_gini_sse2(n, g, sizes.data(), codes.data(), values,
+                                                           left.data(), lanes.data(), whole);
                 EXPECT_TRUE(same_bits(a, plain)) << a << " vs " << plain;
                 EXPECT_TRUE(same_bits(b, plain)) << "sse2 " << b << " vs " << plain;
                 if (quorvik::cpu_has_avx2()) {
-                    const double c = quorvik::lowest_gini_avx2(n, g, sizes.data(), codes.data(),
-                                                               values, left.data(),
-                                                               lanes.data(), whole);
+                    const double c =
+                        quorvik::lowest_gini_avx2(n, g, sizes.data(), codes.data(), values,
+                                                  left.data(), lanes.data(), whole);
                     EXPECT_TRUE(same_bits(c, plain)) << "avx2 " << c << " vs " << plain;
                 }
             }

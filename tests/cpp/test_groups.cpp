@@ -24,8 +24,7 @@ struct CodingCase {
 
 void PrintTo(const CodingCase &c, std::ostream *os) { *os << c.what; }
 
-class GroupCodingTest : public host::HostTest,
-                        public ::testing::WithParamInterface<CodingCase> {};
+class GroupCodingTest : public host::HostTest, public ::testing::WithParamInterface<CodingCase> {};
 
 TEST_P(GroupCodingTest, CodesFromLabels) {
     const CodingCase &c = GetParam();

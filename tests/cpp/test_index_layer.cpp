@@ -34,8 +34,13 @@ struct Case {
 // codes themselves, sizes counted; `ties` rounds the values so that columns
 // hold equal values.
 Data random_data(std::mt19937_64 &rng, int n, int p, int g, bool lookup, bool ties) {
-    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p), std::vector<int>(n),
-           std::vector<int>(g), std::vector<int>(g, 0)};
+    Data d{n,
+           p,
+           g,
+           std::vector<double>(static_cast<std::size_t>(n) * p),
+           std::vector<int>(n),
+           std::vector<int>(g),
+           std::vector<int>(g, 0)};
     for (int c = 0; c < g; ++c) d.ids[c] = lookup ? 10 * (c + 1) : c + 1;
     std::normal_distribution<double> z(0.0, 1.0);
     for (int i = 0; i < n; ++i) {
@@ -77,8 +82,8 @@ std::vector<Case> cases() {
     c.push_back({"empty third group", {4, 1, 3, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2, 3}, {2, 2, 0}}});
     c.push_back({"NaN value", {4, 1, 2, {1, kNaN, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}});
     c.push_back({"searched table (2, 1)", {4, 1, 2, {1, 2, 4, 7}, {2, 1, 2, 1}, {2, 1}, {2, 2}}});
-    c.push_back({"one observation per group",
-                 {3, 1, 3, {0, 1, 3}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}}});
+    c.push_back(
+        {"one observation per group", {3, 1, 3, {0, 1, 3}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}}});
     return c;
 }
 
@@ -103,12 +108,12 @@ Layer pda_layer(const char *name, double lambda) {
     return {name,
             [lambda](Data &d, double *v) {
                 double l = lambda;
-                pda(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
-                    v, &l);
+                pda(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(), v,
+                    &l);
             },
             [lambda](const Data &d, const int *codes, double *s) {
-                return quorvik::pda_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(),
-                                          lambda, s);
+                return quorvik::pda_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), lambda,
+                                          s);
             },
             [](const Data &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); },
             lambda == 0.0};
@@ -122,14 +127,13 @@ using DeterminantLayer = quorvik::Rating (*)(int, int, int, const double *, cons
 Layer determinant_layer(const char *name, EightArgumentShell shell, DeterminantLayer layer) {
     return {name,
             [shell](Data &d, double *v) {
-                shell(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(),
-                      d.sizes.data(), v);
+                shell(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
+                      v);
             },
             [layer](const Data &d, const int *codes, double *s) {
                 return layer(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
             },
-            [](const Data &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); },
-            true};
+            [](const Data &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); }, true};
 }
 
 // The Lr index through its .C shell, for both Lr rows of the table.
@@ -144,17 +148,14 @@ std::vector<Layer> layers() {
     return {
         determinant_layer("lda", discriminant1, lda_index),
         determinant_layer("lda_scaled", discriminant2, lda_scaled_index),
-        {"lr",
-         lr_shell,
+        {"lr", lr_shell,
          [](const Data &d, const int *codes, double *s) {
              return lr_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), kR, s);
          },
-         [](const Data &d) { return lr_scratch(d.n, d.p, d.g); },
-         true},
+         [](const Data &d) { return lr_scratch(d.n, d.p, d.g); }, true},
         // The Lr index in the steps a threaded search takes, the rows of
         // the shared steps in stretches of uneven length out of order.
-        {"lr in steps",
-         lr_shell,
+        {"lr in steps", lr_shell,
          [](const Data &d, const int *codes, double *s) {
              const long np = static_cast<long>(d.n) * d.p;
              std::vector<double> by_size(np), by_n(np), terms(np);
@@ -170,8 +171,7 @@ std::vector<Layer> layers() {
                  lr_terms(d.n, d.p, d.x.data(), codes, kR, s, cuts[k - 1], cuts[k], terms.data());
              return lr_finish(d.n, d.p, kR, between, terms.data());
          },
-         [](const Data &d) { return lr_scratch(d.n, d.p, d.g); },
-         true},
+         [](const Data &d) { return lr_scratch(d.n, d.p, d.g); }, true},
         pda_layer("pda", 0.3),
         pda_layer("pda lambda 0", 0.0),
         // The split shells take group codes: they are given the codes the
@@ -185,8 +185,7 @@ std::vector<Layer> layers() {
          [](const Data &d, const int *codes, double *s) {
              return gini_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
          },
-         [](const Data &d) { return split_scratch(d.n, d.p, d.g); },
-         false},
+         [](const Data &d) { return split_scratch(d.n, d.p, d.g); }, false},
         {"entropy",
          [](Data &d, double *v) {
              std::vector<int> codes(d.n, 0);
@@ -196,8 +195,7 @@ std::vector<Layer> layers() {
          [](const Data &d, const int *codes, double *s) {
              return entropy_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
          },
-         [](const Data &d) { return split_scratch(d.n, d.p, d.g); },
-         false},
+         [](const Data &d) { return split_scratch(d.n, d.p, d.g); }, false},
     };
 }
 
@@ -286,7 +284,7 @@ TEST_F(IndexLayerTest, EntropyFromItsTableOfTermsIsTheIndex) {
     const struct {
         int n, g;
         bool disagree;
-    } cases[] = {{1, 2, false}, {2, 2, false}, {7, 3, false}, {150, 4, false},
+    } cases[] = {{1, 2, false},  {2, 2, false},    {7, 3, false},   {150, 4, false},
                  {150, 4, true}, {1200, 5, false}, {3000, 3, false}};
     for (const auto &k : cases) {
         SCOPED_TRACE("n " + std::to_string(k.n) + " g " + std::to_string(k.g) +
@@ -323,8 +321,9 @@ TEST_F(IndexLayerTest, EntropyFromItsTableOfTermsIsTheIndex) {
         quorvik::fill_entropy_terms(k.n, k.g, codes.data(), sizes.data(), terms.data());
         std::vector<double> scratch(quorvik::split_scratch(k.n, q, k.g));
         for (int columns = 1; columns <= q; ++columns) {
-            const quorvik::Rating formed = quorvik::entropy_index(
-                k.n, columns, k.g, x.data(), codes.data(), sizes.data(), scratch.data());
+            const quorvik::Rating formed =
+                quorvik::entropy_index(k.n, columns, k.g, x.data(), codes.data(), sizes.data(),
+                                       scratch.data());
             const quorvik::Rating read =
                 quorvik::entropy_index(k.n, columns, k.g, x.data(), codes.data(), sizes.data(),
                                        scratch.data(), terms.data());

@@ -27,8 +27,9 @@ using LdaRun = support::IndexOutcome;
 LdaRun lda(int p, std::vector<double> x, std::vector<int> labels, std::vector<int> ids,
            std::vector<int> sizes) {
     const int n = static_cast<int>(labels.size()), g = static_cast<int>(ids.size());
-    return support::run_index(QUORVIK_LDA, {n, p, g, std::move(x), std::move(labels),
-                                            std::move(ids), std::move(sizes), {}});
+    return support::run_index(
+        QUORVIK_LDA,
+        {n, p, g, std::move(x), std::move(labels), std::move(ids), std::move(sizes), {}});
 }
 
 TEST_F(LdaTest, OneColumnTwoGroups) {
@@ -159,25 +160,63 @@ INSTANTIATE_TEST_SUITE_P(
         DegenerateCase{"constant column", 1, {3, 3, 3, 3}, {1, 1, 2, 2}, {1, 2}, {2, 2}, 0.0, true},
         // A zero first row and column: elimination divides 0 by 0, the test
         // against 1e-8 fails for NaN, and nothing is written.
-        DegenerateCase{"first of two columns constant", 2, {3, 3, 3, 3, 1, 2, 4, 5},
-                       {1, 1, 2, 2}, {1, 2}, {2, 2}, kNaN, false},
+        DegenerateCase{"first of two columns constant",
+                       2,
+                       {3, 3, 3, 3, 1, 2, 4, 5},
+                       {1, 1, 2, 2},
+                       {1, 2},
+                       {2, 2},
+                       kNaN,
+                       false},
         // The zero pivot comes last: det(W + B) is 0.
-        DegenerateCase{"second of two columns constant", 2, {1, 2, 4, 5, 3, 3, 3, 3},
-                       {1, 1, 2, 2}, {1, 2}, {2, 2}, 0.0, true},
+        DegenerateCase{"second of two columns constant",
+                       2,
+                       {1, 2, 4, 5, 3, 3, 3, 3},
+                       {1, 1, 2, 2},
+                       {1, 2},
+                       {2, 2},
+                       0.0,
+                       true},
         // One observation per group, one column: W = 0 and the index is 1.
-        DegenerateCase{"zero within scatter, one column", 1, {0, 1, 3}, {1, 2, 3}, {1, 2, 3},
-                       {1, 1, 1}, 1.0, false},
+        DegenerateCase{"zero within scatter, one column",
+                       1,
+                       {0, 1, 3},
+                       {1, 2, 3},
+                       {1, 2, 3},
+                       {1, 1, 1},
+                       1.0,
+                       false},
         // With two columns a zero W has a NaN determinant.
-        DegenerateCase{"zero within scatter, two columns", 2, {0, 1, 0, 0, 0, 1}, {1, 2, 3},
-                       {1, 2, 3}, {1, 1, 1}, kNaN, false},
+        DegenerateCase{"zero within scatter, two columns",
+                       2,
+                       {0, 1, 0, 0, 0, 1},
+                       {1, 2, 3},
+                       {1, 2, 3},
+                       {1, 1, 1},
+                       kNaN,
+                       false},
         // W = 2 e^2 from the first group, B = 2 e^2 from the two single
         // observations; all means are exactly 0 or +-e. A total of exactly
         // 1e-8 is a divisor, anything below it is reported.
-        DegenerateCase{"total scatter exactly 1e-8", 1, {kEdge, -kEdge, kEdge, -kEdge},
-                       {1, 1, 2, 3}, {1, 2, 3}, {2, 1, 1}, 0.5, false},
-        DegenerateCase{"total scatter just below 1e-8", 1, {kBelow, -kBelow, kBelow, -kBelow},
-                       {1, 1, 2, 3}, {1, 2, 3}, {2, 1, 1}, 0.0, true}),
-    [](const ::testing::TestParamInfo<DegenerateCase> &info) { return case_name(info.param.what); });
+        DegenerateCase{"total scatter exactly 1e-8",
+                       1,
+                       {kEdge, -kEdge, kEdge, -kEdge},
+                       {1, 1, 2, 3},
+                       {1, 2, 3},
+                       {2, 1, 1},
+                       0.5,
+                       false},
+        DegenerateCase{"total scatter just below 1e-8",
+                       1,
+                       {kBelow, -kBelow, kBelow, -kBelow},
+                       {1, 1, 2, 3},
+                       {1, 2, 3},
+                       {2, 1, 1},
+                       0.0,
+                       true}),
+    [](const ::testing::TestParamInfo<DegenerateCase> &info) {
+        return case_name(info.param.what);
+    });
 
 TEST(LdaFixture, TotalScatterOfTheEdgeCaseIsExactly1e8) {
     // W + B as the index sums it: the lower triangle first, then the groups.

@@ -41,8 +41,8 @@ TEST_F(LrTest, WorkedValues) {
         int r;
         double expected;
     } cases[] = {
-        {1, 3.75},                                           // 7.5 / 2
-        {2, std::pow(18.75, 0.5) / std::pow(2.0, 0.5)},      // sqrt(18.75) / sqrt(2)
+        {1, 3.75},                                                  // 7.5 / 2
+        {2, std::pow(18.75, 0.5) / std::pow(2.0, 0.5)},             // sqrt(18.75) / sqrt(2)
         {3, std::pow(58.59375, 1.0 / 3) / std::pow(2.0, 1.0 / 3)},  // roots apart
     };
     for (const Case &c : cases) {
@@ -71,25 +71,49 @@ TEST_F(LrTest, DegenerateInputs) {
         {"n = 0, r = 2", {0, 2, 2, {}, {}, {1, 2}, {0, 0}}, 2, 0.0, kZeroVariance},
         {"p = 0", {3, 0, 2, {}, {1, 2, 2}, {1, 2}, {1, 2}}, 1, 0.0, kZeroVariance},
         {"p = 0, r = 3", {3, 0, 2, {}, {1, 2, 2}, {1, 2}, {1, 2}}, 3, 0.0, kZeroVariance},
-        {"all zeros", {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}}, 1, 0.0,
+        {"all zeros",
+         {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}},
+         1,
+         0.0,
          kZeroVariance},
-        {"all zeros, r = 2", {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}}, 2,
-         0.0, kZeroVariance},
-        {"all zeros, r = 3", {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}}, 3,
-         0.0, kZeroVariance},
+        {"all zeros, r = 2",
+         {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}},
+         2,
+         0.0,
+         kZeroVariance},
+        {"all zeros, r = 3",
+         {4, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2}, {1, 2}, {2, 2}},
+         3,
+         0.0,
+         kZeroVariance},
         // One observation per group: the within part is 0 though the between is not.
-        {"singletons", {3, 1, 3, {0, 1, 3}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}}, 2, 0.0,
+        {"singletons",
+         {3, 1, 3, {0, 1, 3}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}},
+         2,
+         0.0,
          kZeroVariance},
         // Within part 5e-11; its square root would pass the threshold.
-        {"tiny spread, r = 2", {3, 1, 2, {0, 1e-5, 1}, {1, 1, 2}, {1, 2}, {2, 1}}, 2, 0.0,
+        {"tiny spread, r = 2",
+         {3, 1, 2, {0, 1e-5, 1}, {1, 1, 2}, {1, 2}, {2, 1}},
+         2,
+         0.0,
          kZeroVariance},
         // Means (2, 6) in both groups, exactly: the between part is 0.
-        {"equal means, r = 1", {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 1,
-         0.0, ""},
-        {"equal means, r = 2", {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 2,
-         0.0, ""},
-        {"equal means, r = 3", {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 3,
-         0.0, ""},
+        {"equal means, r = 1",
+         {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}},
+         1,
+         0.0,
+         ""},
+        {"equal means, r = 2",
+         {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}},
+         2,
+         0.0,
+         ""},
+        {"equal means, r = 3",
+         {4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}},
+         3,
+         0.0,
+         ""},
         // A NaN within part is not below the threshold.
         {"NaN datum", {4, 1, 2, {1, kNaN, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 1, kNaN, ""},
     };
@@ -132,8 +156,13 @@ TEST_F(LrTest, MatchesItsSumsExactly) {
     std::mt19937_64 rng(99);
     const int shapes[][3] = {{7, 1, 2}, {15, 2, 3}, {30, 4, 4}, {50, 3, 5}};
     for (const auto &s : shapes) {
-        Data d{s[0], s[1], s[2], std::vector<double>(static_cast<std::size_t>(s[0]) * s[1]),
-               std::vector<int>(s[0]), std::vector<int>(s[2]), std::vector<int>(s[2], 0)};
+        Data d{s[0],
+               s[1],
+               s[2],
+               std::vector<double>(static_cast<std::size_t>(s[0]) * s[1]),
+               std::vector<int>(s[0]),
+               std::vector<int>(s[2]),
+               std::vector<int>(s[2], 0)};
         for (int c = 0; c < d.g; ++c) d.ids[c] = 7 * c + 3;  // looked up, not copied
         for (int i = 0; i < d.n; ++i) {
             const int c = static_cast<int>(rng() % static_cast<unsigned>(d.g));
@@ -141,8 +170,7 @@ TEST_F(LrTest, MatchesItsSumsExactly) {
             ++d.sizes[c];
         }
         for (std::size_t e = 0; e < d.x.size(); ++e)
-            d.x[e] = 50.0 + static_cast<double>(rng() >> 11) * 0x1p-50 +
-                     d.labels[e % d.n] * 0.1;
+            d.x[e] = 50.0 + static_cast<double>(rng() >> 11) * 0x1p-50 + d.labels[e % d.n] * 0.1;
         for (int r : {1, 2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << "n=" << d.n << " p=" << d.p << " r=" << r);
             const auto o = run_lr(d, r);
@@ -160,8 +188,13 @@ TEST_F(LrTest, PowersOneAndTwoGivePowsBitsOnAnyScale) {
     std::mt19937_64 rng(2026);
     for (int trial = 0; trial < 200; ++trial) {
         const int n = 5 + trial % 17, p = 1 + trial % 4, g = 2 + trial % 3;
-        Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p),
-               std::vector<int>(n), std::vector<int>(g), std::vector<int>(g, 0)};
+        Data d{n,
+               p,
+               g,
+               std::vector<double>(static_cast<std::size_t>(n) * p),
+               std::vector<int>(n),
+               std::vector<int>(g),
+               std::vector<int>(g, 0)};
         for (int c = 0; c < g; ++c) d.ids[c] = c + 1;
         for (int i = 0; i < n; ++i) {
             d.labels[i] = 1 + (i % g);
@@ -174,8 +207,8 @@ TEST_F(LrTest, PowersOneAndTwoGivePowsBitsOnAnyScale) {
             if (rng() % 50 == 0) v = (rng() & 1) ? -0.0 : std::numeric_limits<double>::infinity();
         }
         for (int r : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "trial " << trial << " exponent " << e0
-                                            << " r " << r);
+            SCOPED_TRACE(testing::Message()
+                         << "trial " << trial << " exponent " << e0 << " r " << r);
             const auto o = run_lr(d, r);
             const double want = reference_lr(d, r);
             if (std::isnan(want))
@@ -296,13 +329,13 @@ TEST_F(LrTest, RecordedCallsGivePowsBits) {
 #ifndef __GLIBC__
     GTEST_SKIP() << "the values are GNU libm's pow";
 #endif
-    for (const char *name : {"lr-r2-case1.txt", "lr-r2-case2.txt", "lr-r2-case3.txt",
-                             "lr-r2-case4.txt"}) {
+    for (const char *name :
+         {"lr-r2-case1.txt", "lr-r2-case2.txt", "lr-r2-case3.txt", "lr-r2-case4.txt"}) {
         SCOPED_TRACE(name);
         const Recorded rec = read_recorded(name);
         const auto o = run_lr(rec.data, rec.r);
-        EXPECT_TRUE(same_bits(o.value, rec.expected)) << std::hexfloat << o.value << " against "
-                                                      << rec.expected;
+        EXPECT_TRUE(same_bits(o.value, rec.expected))
+            << std::hexfloat << o.value << " against " << rec.expected;
         EXPECT_TRUE(same_bits(reference_lr(rec.data, rec.r), rec.expected));
         EXPECT_EQ(o.out, "");
     }

@@ -28,7 +28,7 @@ bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == 
 struct LuCase {
     const char *what;
     int n;
-    std::vector<double> a;      // row r, column c at r * n + c
+    std::vector<double> a;  // row r, column c at r * n + c
     double det;
     std::vector<int> pivot;     // all n entries; entry n - 1 stays unwritten
     std::vector<double> after;  // the overwritten matrix
@@ -72,33 +72,54 @@ INSTANTIATE_TEST_SUITE_P(
         LuCase{"order 1", 1, {7}, 7, {kUnwritten}, {7}},
         LuCase{"order 1, zero", 1, {0}, 0, {kUnwritten}, {0}},
         LuCase{"no exchange", 2, {2, 1, 1, 3}, 5, {0, kUnwritten}, {2, 1, 0.5, 2.5}},
-        LuCase{"exchange", 2, {1, 2, 3, 4}, -(3 * (2 - third * 4)), {1, kUnwritten},
+        LuCase{"exchange",
+               2,
+               {1, 2, 3, 4},
+               -(3 * (2 - third * 4)),
+               {1, kUnwritten},
                {3, 4, third, 2 - third * 4}},
         // The scale is the largest element by value: -2 for row 0, whose
         // quotient 1 beats 0.75. By magnitude row 1 would win.
         LuCase{"scale by value", 2, {-2, -4, 3, 4}, 4, {0, kUnwritten}, {-2, -4, -1.5, -2}},
         // Scales 2 and 2, quotients 0.5 and 0.5: a tie keeps the earlier row.
-        LuCase{"tie keeps the earlier row", 2, {1, 2, -1, 2}, 4, {0, kUnwritten},
-               {1, 2, -1, 4}},
-        LuCase{"partial row exchange", 3, {4, 1, 1, 2, 1, 5, 1, 3, 1}, -11.0 * last3,
-               {0, 2, kUnwritten}, {4, 1, 1, 0.5, 2.75, 0.75, 0.25, f3, last3}},
-        LuCase{"scales travel with their rows", 3, {1, 1, 2, 1, 2, 1, 3, 5, 1},
-               (-1.0 * 3.0 * -1.0) * r2c1 * g2, {2, 2, kUnwritten},
+        LuCase{"tie keeps the earlier row", 2, {1, 2, -1, 2}, 4, {0, kUnwritten}, {1, 2, -1, 4}},
+        LuCase{"partial row exchange",
+               3,
+               {4, 1, 1, 2, 1, 5, 1, 3, 1},
+               -11.0 * last3,
+               {0, 2, kUnwritten},
+               {4, 1, 1, 0.5, 2.75, 0.75, 0.25, f3, last3}},
+        LuCase{"scales travel with their rows",
+               3,
+               {1, 1, 2, 1, 2, 1, 3, 5, 1},
+               (-1.0 * 3.0 * -1.0) * r2c1 *g2,
+               {2, 2, kUnwritten},
                {3, 5, 1, third, r2c1, r2c2, third, g1, g2}},
         // Zero pivots: last, it is only multiplied in; first, 0/0 spreads.
         LuCase{"zero last pivot", 2, {1, 0, 0, 0}, 0, {0, kUnwritten}, {1, 0, 0, 0}},
         LuCase{"zero first pivot", 2, {0, 0, 0, 1}, kNaN, {0, kUnwritten}, {0, 0, kNaN, kNaN}},
-        LuCase{"zero matrix of order 2", 2, {0, 0, 0, 0}, kNaN, {0, kUnwritten},
+        LuCase{"zero matrix of order 2",
+               2,
+               {0, 0, 0, 0},
+               kNaN,
+               {0, kUnwritten},
                {0, 0, kNaN, kNaN}},
-        LuCase{"zero matrix of order 3", 3, std::vector<double>(9, 0.0), kNaN,
-               {0, 1, kUnwritten}, {0, 0, 0, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}},
+        LuCase{"zero matrix of order 3",
+               3,
+               std::vector<double>(9, 0.0),
+               kNaN,
+               {0, 1, kUnwritten},
+               {0, 0, 0, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}},
         // Row 0 has scale 0 and quotient 0/0: a NaN best is never replaced,
         // so the regular matrix (determinant 2) comes out NaN.
-        LuCase{"NaN quotient keeps its row", 2, {0, -1, 2, 3}, kNaN, {0, kUnwritten},
+        LuCase{"NaN quotient keeps its row",
+               2,
+               {0, -1, 2, 3},
+               kNaN,
+               {0, kUnwritten},
                {0, -1, kInf, kInf}},
         // Row 1 has scale 0 and quotient 0/0, which never beats row 0.
-        LuCase{"NaN quotient never wins", 2, {2, 1, 0, -1}, -2, {0, kUnwritten},
-               {2, 1, 0, -1}}),
+        LuCase{"NaN quotient never wins", 2, {2, 1, 0, -1}, -2, {0, kUnwritten}, {2, 1, 0, -1}}),
     [](const ::testing::TestParamInfo<LuCase> &info) { return case_name(info.param.what); });
 
 // An independent determinant: elimination in long double with the pivot of

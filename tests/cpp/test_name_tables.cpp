@@ -86,8 +86,8 @@ SearchRun measured(Data d, Tuning t,
 // (reference/calls.h).
 SearchRun optimizer(int code, Data d, Tuning t) {
     return measured(d, t, [code](Data &d, Tuning &t, double *index, double *projection) {
-        const reference::Tuning args{&t.method, &t.q, &t.decay, &t.temperature, &t.energy, &t.r,
-                                     &t.lambda};
+        const reference::Tuning args{&t.method, &t.q, &t.decay, &t.temperature,
+                                     &t.energy, &t.r, &t.lambda};
         reference::call_search(static_cast<reference::Searcher>(code), d, args, index, projection);
     });
 }
@@ -99,23 +99,23 @@ SearchRun entry(int code, Data d, Tuning t) {
         std::vector<double> start(static_cast<std::size_t>(d.p) * t.q, 0.0);
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &t.method,
                        &search, &t.decay, &t.temperature, &t.energy, &t.q, &t.r, &t.lambda,
-                       start.data(), &has_start, index, projection, &status, counts,
-                       &controlled, &threads);
+                       start.data(), &has_start, index, projection, &status, counts, &controlled,
+                       &threads);
     });
 }
 
 TEST_F(NameTableTest, EverySearchCodeRunsItsOptimizer) {
     int rows = 0;
-#define ROW(name, code, entry_point)                                                 \
-    {                                                                                \
-        SCOPED_TRACE(name);                                                          \
-        ++rows;                                                                      \
-        const SearchRun a = optimizer(code, search::labelled_twenty_ten(), Tuning{});        \
-        const SearchRun b = entry(code, search::labelled_twenty_ten(), Tuning{});          \
-        EXPECT_TRUE(same_bits(a.index, b.index));                                    \
-        EXPECT_TRUE(same_bits(a.projection, b.projection));                          \
-        EXPECT_EQ(a.normals, b.normals);                                             \
-        EXPECT_EQ(a.randomval, b.randomval);                                         \
+#define ROW(name, code, entry_point)                                                  \
+    {                                                                                 \
+        SCOPED_TRACE(name);                                                           \
+        ++rows;                                                                       \
+        const SearchRun a = optimizer(code, search::labelled_twenty_ten(), Tuning{}); \
+        const SearchRun b = entry(code, search::labelled_twenty_ten(), Tuning{});     \
+        EXPECT_TRUE(same_bits(a.index, b.index));                                     \
+        EXPECT_TRUE(same_bits(a.projection, b.projection));                           \
+        EXPECT_EQ(a.normals, b.normals);                                              \
+        EXPECT_EQ(a.randomval, b.randomval);                                          \
     }
     QUORVIK_SEARCH_TABLE(ROW)
 #undef ROW

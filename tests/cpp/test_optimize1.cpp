@@ -24,16 +24,15 @@ TEST_F(CoolingTest, PassCount) {
         double temperature, decay;
         long passes;
     } cases[] = {
-        {1.0, 0.9, 66},        // 0.9^65 > 0.001 >= 0.9^66
-        {1.0, 1.0, 1000},      // no cooling: the pass limit
-        {0.5, 1.25, 1000},     // warming: the pass limit
-        {1.0, 0.0, 1},         // T falls to 0 in the first pass
-        {1.0, -0.5, 1},        // ... or below
-        {1.0, nan, 1},         // ... or to NaN
-        {0.001953125, 0.5, 1}, // T reaches 2^-10 < 0.001 after one pass
-        {0.001, 0.9, 0},       // the floor itself is not above the floor
-        {-1.0, 0.9, 0},
-        {nan, 0.9, 0},
+        {1.0, 0.9, 66},         // 0.9^65 > 0.001 >= 0.9^66
+        {1.0, 1.0, 1000},       // no cooling: the pass limit
+        {0.5, 1.25, 1000},      // warming: the pass limit
+        {1.0, 0.0, 1},          // T falls to 0 in the first pass
+        {1.0, -0.5, 1},         // ... or below
+        {1.0, nan, 1},          // ... or to NaN
+        {0.001953125, 0.5, 1},  // T reaches 2^-10 < 0.001 after one pass
+        {0.001, 0.9, 0},        // the floor itself is not above the floor
+        {-1.0, 0.9, 0},        {nan, 0.9, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.decay);
@@ -105,8 +104,8 @@ TEST_F(CoolingTest, EqualCandidateIsDropped) {
 // candidate around the best projection with the temperature before its
 // cooling, taken only when strictly better, until the temperature is no
 // longer above 0.001 or 1000 passes are made.
-search::Outcome reference_cooling_lr(const search::Data &d, int q, double temperature,
-                                     double decay, int r, unsigned long long seed) {
+search::Outcome reference_cooling_lr(const search::Data &d, int q, double temperature, double decay,
+                                     int r, unsigned long long seed) {
     const int p = d.p;
     const std::size_t pq = static_cast<std::size_t>(p) * q;
     const auto rating = [&](const std::vector<double> &a) {
@@ -126,8 +125,8 @@ search::Outcome reference_cooling_lr(const search::Data &d, int q, double temper
     long passes = 0;
     if (t > 0.001) {
         do {
-            const std::vector<double> candidate = search::step(
-                best.projection, t, search::by_rows(deviates(passes + 1), p, q), p, q);
+            const std::vector<double> candidate =
+                search::step(best.projection, t, search::by_rows(deviates(passes + 1), p, q), p, q);
             t = t * decay;
             const double v = rating(candidate);
             if (v > best.index) {
@@ -152,10 +151,11 @@ TEST_F(CoolingTest, LrSearchesMatchTheSearchWrittenOut) {
         unsigned data_seed;
         unsigned long long seed;
     };
-    std::vector<Search> searches = {
-        {30, 4, 4, 1, 16, 37}, {30, 4, 4, 1, 31, 19}, {60, 6, 2, 3, 35, 12}};
-    for (const Search &s : {Search{40, 5, 3, 2, 0, 0}, Search{30, 4, 4, 1, 0, 0},
-                            Search{60, 6, 2, 3, 0, 0}})
+    std::vector<Search> searches = {{30, 4, 4, 1, 16, 37},
+                                    {30, 4, 4, 1, 31, 19},
+                                    {60, 6, 2, 3, 35, 12}};
+    for (const Search &s :
+         {Search{40, 5, 3, 2, 0, 0}, Search{30, 4, 4, 1, 0, 0}, Search{60, 6, 2, 3, 0, 0}})
         for (unsigned data_seed = 0; data_seed < 3; ++data_seed)
             for (unsigned long long seed = 0; seed < 3; ++seed)
                 searches.push_back({s.n, s.p, s.g, s.q, data_seed, seed});
@@ -165,8 +165,13 @@ TEST_F(CoolingTest, LrSearchesMatchTheSearchWrittenOut) {
         // Group c lies 1.5 higher in variable c.
         std::mt19937_64 rng(s.data_seed);
         std::normal_distribution<double> z;
-        search::Data d{s.n, s.p, s.g, std::vector<double>(static_cast<std::size_t>(s.n) * s.p),
-                       std::vector<int>(s.n), std::vector<int>(s.g), std::vector<int>(s.g, 0)};
+        search::Data d{s.n,
+                       s.p,
+                       s.g,
+                       std::vector<double>(static_cast<std::size_t>(s.n) * s.p),
+                       std::vector<int>(s.n),
+                       std::vector<int>(s.g),
+                       std::vector<int>(s.g, 0)};
         for (int c = 0; c < s.g; ++c) d.ids[c] = 10 * (c + 1);
         for (int i = 0; i < s.n; ++i) {
             const int c = static_cast<int>(rng() % static_cast<unsigned>(s.g));

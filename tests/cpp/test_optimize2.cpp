@@ -31,16 +31,15 @@ TEST_F(AnnealingTest, PassCountAndOneGeneratorStepPerPass) {
         double temperature, decay, energy;
         long passes;
     } cases[] = {
-        {1.0, 0.9, 1.0, 66},         // T = 0.9^k, as in the cooling search
-        {1.0, 0.0, 1.0, 1},          // T is 0 after the first pass
-        {0.001, 0.9, 5e7, 1},        // 100 > 50: one pass, then D = 0
-        {0.001, 0.9, 1e8, 0},        // 100 is not above 100
-        {0.0005, 0.9, 3e8, 0},
-        {1.0, 1.0, 1.0, 500000},     // the pass limit
+        {1.0, 0.9, 1.0, 66},                             // T = 0.9^k, as in the cooling search
+        {1.0, 0.0, 1.0, 1},                              // T is 0 after the first pass
+        {0.001, 0.9, 5e7, 1},                            // 100 > 50: one pass, then D = 0
+        {0.001, 0.9, 1e8, 0},                            // 100 is not above 100
+        {0.0005, 0.9, 3e8, 0}, {1.0, 1.0, 1.0, 500000},  // the pass limit
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.decay << " E "
-                                        << c.energy);
+        SCOPED_TRACE(testing::Message()
+                     << "T " << c.temperature << " c " << c.decay << " E " << c.energy);
         host::reset();
         randomval = 12345;
         search::Data d = search::shifted_squares();
@@ -70,10 +69,10 @@ TEST_F(AnnealingTest, TieIsTakenOnlyWithPositiveEnergyAndDeviateBelowOne) {
         int state;  // the next state gives the pass's uniform deviate
         std::vector<double> result;
     } cases[] = {
-        {1.0, 12345, down},     // u = 0.338
+        {1.0, 12345, down},  // u = 0.338
         {1e-300, 12345, down},
         {0.0, 12345, up},
-        {1.0, 49778825, up},    // next state 62748516: u = 1
+        {1.0, 49778825, up},  // next state 62748516: u = 1
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "E " << c.energy << " state " << c.state);
@@ -101,8 +100,8 @@ TEST_F(AnnealingTest, TieIsTakenOnlyWithPositiveEnergyAndDeviateBelowOne) {
 TEST_F(AnnealingTest, WorseCandidateIsTakenBelowItsAcceptanceBound) {
     const std::vector<double> best = {1.0, 0.0}, worse = {0.0, 1.0};
     search::Data d = search::shifted_squares();
-    const double change = reference::rate(QUORVIK_LDA, d, worse, 1) -
-                          reference::rate(QUORVIK_LDA, d, best, 1);
+    const double change =
+        reference::rate(QUORVIK_LDA, d, worse, 1) - reference::rate(QUORVIK_LDA, d, best, 1);
     ASSERT_LT(change, 0.0);
     struct Case {
         int state;

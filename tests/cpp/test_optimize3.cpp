@@ -103,13 +103,17 @@ TEST_F(HalvingTest, NanRatingsStillEndTheSearch) {
         // g = 1: 1 - 0 / ln 1.
         {"entropy of one group",
          {6, 3, 1, six_by(3).x, {1, 1, 1, 1, 1, 1}, {1}, {6}, {1, 1, 1, 1, 1, 1}},
-         QUORVIK_ENTROPY, 2, 2},
+         QUORVIK_ENTROPY,
+         2,
+         2},
         // r = 0: both parts are n q, and (n q)^inf / (n q)^inf.
         {"Lr power 0", search::labelled_twenty_ten(), QUORVIK_LR, 2, 0},
         // W = 0 has a NaN determinant for q >= 2.
         {"one observation per group",
          {3, 3, 3, {0, 1, 0, 0, 0, 1, 0.5, 0.2, 0.9}, {1, 2, 3}, {1, 2, 3}, {1, 1, 1}, {1, 2, 3}},
-         QUORVIK_LDA, 2, 2},
+         QUORVIK_LDA,
+         2,
+         2},
         {"NaN in the data", nan_data, QUORVIK_LDA, 2, 2},
     };
     for (const Case &c : cases) {

@@ -75,8 +75,7 @@ TEST_F(FrameTest, CandidateAddsScaledDeviatesRowByRow) {
     k.temperature = 0.001953125;  // 2^-9: T is 2^-10 in the one pass
     const search::Outcome out = search::run(Searcher::Annealing, d, k);
     const std::vector<double> current = search::orthonormal_rows(start, 3, 2);
-    EXPECT_EQ(out.projection,
-              search::step(current, 0.0009765625, search::by_rows(z, 3, 2), 3, 2));
+    EXPECT_EQ(out.projection, search::step(current, 0.0009765625, search::by_rows(z, 3, 2), 3, 2));
     EXPECT_EQ(out.normals, 12);
     EXPECT_EQ(randomval, 21201962);  // one step of the own generator
 }
@@ -87,7 +86,8 @@ TEST_F(FrameTest, CandidateAddsScaledDeviatesRowByRow) {
 TEST_F(FrameTest, MethodOutsideOneToSixRatesNothing) {
     for (int method : {0, 7, -1})
         for (Searcher w : kAll) {
-            SCOPED_TRACE(std::string(reference::search_entry(w)) + " method " + std::to_string(method));
+            SCOPED_TRACE(std::string(reference::search_entry(w)) + " method " +
+                         std::to_string(method));
             Knobs k = fresh_case(method);
             Data d = search::labelled_twenty_ten();
             std::string out_text;
@@ -116,7 +116,8 @@ TEST_F(FrameTest, EveryMethodRatesTheCallersGrouping) {
     double lambda = 0.3;
     for (Searcher w : kAll)
         for (int method = 1; method <= 6; ++method) {
-            SCOPED_TRACE(std::string(reference::search_entry(w)) + " method " + std::to_string(method));
+            SCOPED_TRACE(std::string(reference::search_entry(w)) + " method " +
+                         std::to_string(method));
             Knobs k = fresh_case(method);
             k.energy = 1000.0;
             Data d = search::labelled_twenty_ten();
@@ -127,11 +128,11 @@ TEST_F(FrameTest, EveryMethodRatesTheCallersGrouping) {
             EXPECT_TRUE(search::same(out.index, direct)) << out.index << " vs " << direct;
             EXPECT_FALSE(std::isnan(out.index));
             EXPECT_LT(search::orthonormality_error(out.projection, 3, 2),
-                          support::orthonormality_tolerance(3));
+                      support::orthonormality_tolerance(3));
             if (w != Searcher::Annealing) {
                 // These two never leave a better projection.
-                const double start = reference::rate(method, d, search::fallback_start(3, 2), 2, r,
-                                                  lambda);
+                const double start =
+                    reference::rate(method, d, search::fallback_start(3, 2), 2, r, lambda);
                 EXPECT_GE(out.index, start);
             }
         }

@@ -67,8 +67,8 @@ Result run_optimizer(Data d, Call c, bool plain = false) {
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     res.out = host::console_output([&] {
-        const reference::Tuning t{&c.method, &c.q, &c.decay, &c.temperature, &c.energy, &c.r,
-                                  &c.lambda};
+        const reference::Tuning t{&c.method, &c.q, &c.decay, &c.temperature,
+                                  &c.energy, &c.r, &c.lambda};
         const auto which = static_cast<reference::Searcher>(c.search);
         if (plain)
             reference::plain_search(which, d, t, &res.index, res.projection.data());
@@ -88,8 +88,8 @@ Result run_entry(Data d, Call c, int has_start, std::vector<double> start = {}) 
     res.out = host::console_output([&] {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
-                       start.data(), &has_start, &res.index, res.projection.data(), &status,
-                       counts, &controlled, &threads);
+                       start.data(), &has_start, &res.index, res.projection.data(), &status, counts,
+                       &controlled, &threads);
     });
     // Uncontrolled: the status and counts are not written.
     EXPECT_EQ(status, -1);
@@ -275,8 +275,8 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
         double counts[2] = {0.0, 0.0};
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
-                       start.data(), &has_start, &res.index, res.projection.data(), &status,
-                       counts, &controlled, &threads);
+                       start.data(), &has_start, &res.index, res.projection.data(), &status, counts,
+                       &controlled, &threads);
         EXPECT_TRUE(std::isnan(res.index));
         if (b.q > 0) {
             for (double v : res.projection) EXPECT_TRUE(std::isnan(v));
@@ -333,8 +333,7 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
                     for (int threads : {2, 3, 4, 7, -3}) {
                         SCOPED_TRACE(std::string(t.what) + ": search " + std::to_string(which) +
                                      " method " + std::to_string(method) + " n " +
-                                     std::to_string(d.n) + " threads " +
-                                     std::to_string(threads));
+                                     std::to_string(d.n) + " threads " + std::to_string(threads));
                         c.threads = threads < 0 ? -threads : threads;
                         host::reset(3);
                         host::allow_rewinds(threads > 0);
@@ -384,8 +383,7 @@ TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
                 host::reset(5);
                 initrandom(31.0f);
                 SCOPED_TRACE("n " + std::to_string(d.n) + " method " + std::to_string(method) +
-                             " temperature " +
-                             std::to_string(temperature));
+                             " temperature " + std::to_string(temperature));
                 expect_same(run_entry(d, c, 0), one);
             }
 }
@@ -425,12 +423,10 @@ TEST_F(QuorvikSearchTest, SplitRateOnThreadsIsTheRating) {
                     if (method == QUORVIK_GINI)
                         cartgini(&n, &first, &g, x.data(), codes.data(), sizes.data(), &direct);
                     else
-                        cartentropy(&n, &first, &g, x.data(), codes.data(), sizes.data(),
-                                    &direct);
+                        cartentropy(&n, &first, &g, x.data(), codes.data(), sizes.data(), &direct);
                     quorvik_split_rate(&n, &first, &g, x.data(), codes.data(), sizes.data(),
                                        &method, &threads, &rated_first, &status, counts);
-                    EXPECT_TRUE(same_bits(rated_first, direct))
-                        << rated_first << " vs " << direct;
+                    EXPECT_TRUE(same_bits(rated_first, direct)) << rated_first << " vs " << direct;
                 }
                 for (int t : {0, 1, 2, 3, 8, 100}) {
                     double value = -1;

@@ -37,7 +37,10 @@ TEST_F(RandomTest, Seeds) {
         float seed;
         int state;
     } cases[] = {
-        {12345.0f, 12345}, {-3.7f, 3}, {1e9f, 58772245}, {0.5f, 0},
+        {12345.0f, 12345},
+        {-3.7f, 3},
+        {1e9f, 58772245},
+        {0.5f, 0},
         {62748517.0f, 62748516},  // the float nearest 62748517 is 62748516
         {62748520.0f, 3},
         {std::numeric_limits<float>::quiet_NaN(), 0},  // no remainder: state 0

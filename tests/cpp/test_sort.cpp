@@ -49,15 +49,30 @@ TEST_P(SortDataTest, Arrangement) {
 INSTANTIATE_TEST_SUITE_P(
     Scheme, SortDataTest,
     ::testing::Values(
-        SortCase{"mixed keys", {3, 1, 2, 1, 3}, {1, 2, 3, 4, 5}, 0, 4, {1, 1, 2, 3, 3},
+        SortCase{"mixed keys",
+                 {3, 1, 2, 1, 3},
+                 {1, 2, 3, 4, 5},
+                 0,
+                 4,
+                 {1, 1, 2, 3, 3},
                  {4, 2, 3, 1, 5}},
         // Equal keys are still moved by the exchange with the middle entry.
         SortCase{"four equal keys", {5, 5, 5, 5}, {1, 2, 3, 4}, 0, 3, {5, 5, 5, 5}, {2, 3, 1, 4}},
-        SortCase{"five equal keys", {5, 5, 5, 5, 5}, {1, 2, 3, 4, 5}, 0, 4, {5, 5, 5, 5, 5},
+        SortCase{"five equal keys",
+                 {5, 5, 5, 5, 5},
+                 {1, 2, 3, 4, 5},
+                 0,
+                 4,
+                 {5, 5, 5, 5, 5},
                  {3, 1, 4, 2, 5}},
         SortCase{"descending", {4, 3, 2, 1}, {1, 2, 3, 4}, 0, 3, {1, 2, 3, 4}, {4, 3, 2, 1}},
         // Only left..right is touched.
-        SortCase{"inner range", {9, 3, 1, 2, 0}, {1, 2, 3, 4, 5}, 1, 3, {9, 1, 2, 3, 0},
+        SortCase{"inner range",
+                 {9, 3, 1, 2, 0},
+                 {1, 2, 3, 4, 5},
+                 1,
+                 3,
+                 {9, 1, 2, 3, 0},
                  {1, 3, 4, 2, 5}},
         SortCase{"single entry", {2, 1}, {1, 2}, 1, 1, {2, 1}, {1, 2}},
         SortCase{"empty range", {2, 1}, {1, 2}, 0, -1, {2, 1}, {1, 2}},
@@ -66,8 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         // it, and a NaN is never less than the pivot.
         SortCase{"NaN pivot", {2, kNaN, 1}, {1, 2, 3}, 0, 2, {kNaN, 1, 2}, {2, 3, 1}},
         SortCase{"NaN entry", {kNaN, 3, 1}, {1, 2, 3}, 0, 2, {1, 3, kNaN}, {3, 2, 1}},
-        SortCase{"negative zero equals zero", {0.0, -0.0, 0.0}, {1, 2, 3}, 0, 2,
-                 {-0.0, 0.0, 0.0}, {2, 1, 3}}),
+        SortCase{"negative zero equals zero",
+                 {0.0, -0.0, 0.0},
+                 {1, 2, 3},
+                 0,
+                 2,
+                 {-0.0, 0.0, 0.0},
+                 {2, 1, 3}}),
     [](const ::testing::TestParamInfo<SortCase> &info) { return case_name(info.param.what); });
 
 using SortTest = host::HostTest;

@@ -90,7 +90,8 @@ std::vector<Input> inputs() {
             for (int i = 0; i < n; ++i) c.values.push_back(key(rng));
             in.push_back(c);
         }
-        Input up{"ascending n=" + std::to_string(n), {}}, down{"descending n=" + std::to_string(n), {}};
+        Input up{"ascending n=" + std::to_string(n), {}},
+            down{"descending n=" + std::to_string(n), {}};
         for (int i = 0; i < n; ++i) {
             up.values.push_back(i);
             down.values.push_back(n - i);

@@ -88,10 +88,16 @@ TEST_F(SplitTest, WorkedAndLimitCases) {
         double gini, entropy;  // NaN: not a number expected
         double tolerance;      // 0 where every step is exact
     } cases[] = {
-        {"pure split after two", {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 1, 2, 2}, {2, 2}}, 1.0, 1.0,
+        {"pure split after two",
+         {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 1, 2, 2}, {2, 2}},
+         1.0,
+         1.0,
          0.0},
-        {"alternating codes", {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 2, 1, 2}, {2, 2}}, 2.0 / 3.0,
-         kAlternatingEntropy, split_tolerance(2)},
+        {"alternating codes",
+         {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 2, 1, 2}, {2, 2}},
+         2.0 / 3.0,
+         kAlternatingEntropy,
+         split_tolerance(2)},
         // Column 1 cuts group 2 off below its smallest value, column 2 above
         // its third smallest.
         {"two columns", {4, 2, 2, {2, 3, 4, 1, 1, 2, 3, 4}, {1, 1, 1, 2}, {3, 1}}, 1.0, 1.0, 0.0},
@@ -106,8 +112,11 @@ TEST_F(SplitTest, WorkedAndLimitCases) {
         {"g = 1", {4, 1, 1, {0.3, 0.1, 0.4, 0.2}, {1, 1, 1, 1}, {4}}, 1.0, kNaN, 0.0},
         // Three groups in a row: the best cut takes one group off pure and
         // leaves two halves on the other side, weighted 4/6.
-        {"three groups in a row", {6, 1, 3, {1, 2, 3, 4, 5, 6}, {1, 1, 2, 2, 3, 3}, {2, 2, 2}},
-         1.0 - 1.0 / 3.0, 1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0), split_tolerance(3)},
+        {"three groups in a row",
+         {6, 1, 3, {1, 2, 3, 4, 5, 6}, {1, 1, 2, 2, 3, 3}, {2, 2, 2}},
+         1.0 - 1.0 / 3.0,
+         1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0),
+         split_tolerance(3)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,8 +212,8 @@ TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
             const unsigned k = static_cast<unsigned>(rng() % 41);
             v = k == 40 ? kNaN : 0.5 * (k % 4);
         }
-        SCOPED_TRACE(testing::Message() << "rep " << rep << ": n=" << d.n << " q=" << d.q
-                                        << " g=" << d.g);
+        SCOPED_TRACE(testing::Message()
+                     << "rep " << rep << ": n=" << d.n << " q=" << d.q << " g=" << d.g);
         const Both lib = run_split(d);
         const Both ref = brute_force(d);
         EXPECT_TRUE(same_bits(lib.gini, ref.gini)) << lib.gini << " vs " << ref.gini;
@@ -224,14 +233,15 @@ Both layer_split(const Data &d, quorvik::Cuts cuts) {
     const double entropy = quorvik::entropy_index(d.n, d.q, d.g, d.x.data(), d.codes.data(),
                                                   d.sizes.data(), scratch.data(), nullptr, cuts)
                                .value;
-    const long size = quorvik::entropy_terms_size(d.n, d.g, d.codes.data(), d.sizes.data(), 1L << 20);
+    const long size =
+        quorvik::entropy_terms_size(d.n, d.g, d.codes.data(), d.sizes.data(), 1L << 20);
     if (size > 0) {
         std::vector<double> terms(size);
         quorvik::fill_entropy_terms(d.n, d.g, d.codes.data(), d.sizes.data(), terms.data());
-        const double tabled = quorvik::entropy_index(d.n, d.q, d.g, d.x.data(), d.codes.data(),
-                                                     d.sizes.data(), scratch.data(),
-                                                     terms.data(), cuts)
-                                  .value;
+        const double tabled =
+            quorvik::entropy_index(d.n, d.q, d.g, d.x.data(), d.codes.data(), d.sizes.data(),
+                                   scratch.data(), terms.data(), cuts)
+                .value;
         EXPECT_TRUE(same_bits(tabled, entropy)) << tabled << " vs " << entropy;
     }
     return {gini, entropy};
@@ -291,8 +301,7 @@ TEST_F(SplitTest, TheRLayersRatingTakesOnlyCutsBetweenDistinctValues) {
         SCOPED_TRACE(c.what);
         EXPECT_NEAR(run_split(c.d).gini, c.every, split_tolerance(2));
         EXPECT_NEAR(layer_split(c.d, quorvik::Cuts::kEvery).gini, c.every, split_tolerance(2));
-        EXPECT_NEAR(layer_split(c.d, quorvik::Cuts::kDistinct).gini, 2.0 / 3.0,
-                    split_tolerance(2));
+        EXPECT_NEAR(layer_split(c.d, quorvik::Cuts::kDistinct).gini, 2.0 / 3.0, split_tolerance(2));
     }
     // A constant column makes no cut: the whole set, 1 - 1/2 on alternating
     // codes, where every position of the sort gives 4/7.

@@ -52,7 +52,8 @@ int save_stream(int *out, int capacity) {
     if (!rng_loaded) ++state.bad_rewinds;
     if (!rewinds || capacity < kSavedInts) return 0;
     ++state.generator_saves;
-    const SavedStream saved{next_scripted, fallback_state, static_cast<std::uint64_t>(state.normals),
+    const SavedStream saved{next_scripted, fallback_state,
+                            static_cast<std::uint64_t>(state.normals),
                             static_cast<std::uint64_t>(state.normals_outside)};
     std::memcpy(out, &saved, sizeof saved);
     return kSavedInts;
@@ -244,7 +245,8 @@ void Rprintf(const char *format, ...) {
     va_end(args);
     if (length < 0) return;
     const std::size_t kept = static_cast<std::size_t>(length) < sizeof line
-                                 ? static_cast<std::size_t>(length) : sizeof line - 1;
+                                 ? static_cast<std::size_t>(length)
+                                 : sizeof line - 1;
     host::console_text.append(line, kept);
     std::fwrite(line, 1, kept, stdout);
 }

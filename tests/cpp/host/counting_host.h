@@ -34,17 +34,17 @@
 namespace host {
 
 struct Counters {
-    long allocations = 0;      // R_chk_calloc calls
-    long empty_requests = 0;   // ... of them for no bytes
-    long frees = 0;            // R_chk_free calls
-    long outstanding = 0;      // blocks taken and not yet returned
-    long bad_frees = 0;        // R_chk_free of a pointer the host never gave out
-    long get_rng = 0;          // GetRNGstate calls
-    long put_rng = 0;          // PutRNGstate calls
-    long nested_get = 0;       // GetRNGstate while the state was loaded already
-    long stray_put = 0;        // PutRNGstate without a loaded state
-    long normals = 0;          // norm_rand calls
-    long normals_outside = 0;  // norm_rand calls not between Get and Put
+    long allocations = 0;         // R_chk_calloc calls
+    long empty_requests = 0;      // ... of them for no bytes
+    long frees = 0;               // R_chk_free calls
+    long outstanding = 0;         // blocks taken and not yet returned
+    long bad_frees = 0;           // R_chk_free of a pointer the host never gave out
+    long get_rng = 0;             // GetRNGstate calls
+    long put_rng = 0;             // PutRNGstate calls
+    long nested_get = 0;          // GetRNGstate while the state was loaded already
+    long stray_put = 0;           // PutRNGstate without a loaded state
+    long normals = 0;             // norm_rand calls
+    long normals_outside = 0;     // norm_rand calls not between Get and Put
     long generator_saves = 0;     // states saved for a rewind
     long generator_restores = 0;  // ... and set back
     long bad_rewinds = 0;         // a save or rewind outside the bracket, or of no save

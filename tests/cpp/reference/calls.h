@@ -35,8 +35,7 @@ struct Data {
 inline const char *index_entry(int method) {
     switch (method) {
 #define QUORVIK_REFERENCE_NAME(name, code, entry) \
-    case code:                                    \
-        return #entry;
+    case code: return #entry;
         QUORVIK_INDEX_TABLE(QUORVIK_REFERENCE_NAME)
 #undef QUORVIK_REFERENCE_NAME
         default: return "";
@@ -78,13 +77,10 @@ inline bool call_index(int method, Data &d, int &r, double &lambda, double *resu
     } call{d, x, labels, ids, sizes, codes, r, lambda, result};
     switch (method) {
 #define QUORVIK_REFERENCE_CALL(name, code, entry) \
-    case code:                                    \
-        call(entry);                              \
-        return true;
+    case code: call(entry); return true;
         QUORVIK_INDEX_TABLE(QUORVIK_REFERENCE_CALL)
 #undef QUORVIK_REFERENCE_CALL
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -126,8 +122,7 @@ enum class Searcher {
 inline const char *search_entry(Searcher s) {
     switch (static_cast<int>(s)) {
 #define QUORVIK_REFERENCE_NAME(name, code, entry) \
-    case code:                                    \
-        return #entry;
+    case code: return #entry;
         QUORVIK_SEARCH_TABLE(QUORVIK_REFERENCE_NAME)
 #undef QUORVIK_REFERENCE_NAME
         default: return "";
@@ -138,9 +133,8 @@ inline const char *search_entry(Searcher s) {
 // optimize2 with the energy.
 using PlainSearch = void (*)(int *, int *, int *, double *, int *, int *, int *, int *, double *,
                              double *, int *, double *, double *, int *, double *);
-using EnergySearch = void (*)(int *, int *, int *, double *, int *, int *, int *, int *,
-                              double *, double *, int *, double *, double *, double *, int *,
-                              double *);
+using EnergySearch = void (*)(int *, int *, int *, double *, int *, int *, int *, int *, double *,
+                              double *, int *, double *, double *, double *, int *, double *);
 
 // The tuning arguments of a search call, by address. A null pointer is
 // handed on as it is: the unit tests pass null for the arguments an entry
@@ -158,8 +152,7 @@ struct Tuning {
 
 // One call of the search's entry, through the header's table, on d's data
 // and grouping arguments; empty arrays are handed over as host::nothing_at().
-inline void call_search(Searcher s, Data &d, const Tuning &t, double *index,
-                        double *projection) {
+inline void call_search(Searcher s, Data &d, const Tuning &t, double *index, double *projection) {
     double *x = data_of(d.x);
     int *labels = data_of(d.labels), *ids = data_of(d.ids), *sizes = data_of(d.sizes);
     struct Call {
@@ -169,23 +162,20 @@ inline void call_search(Searcher s, Data &d, const Tuning &t, double *index,
         const Tuning &t;
         double *index, *projection;
         void operator()(PlainSearch f) const {
-            f(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay, t.temperature, t.q,
-              index, projection, t.r, t.lambda);
+            f(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay, t.temperature, t.q, index,
+              projection, t.r, t.lambda);
         }
         void operator()(EnergySearch f) const {
-            f(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay, t.temperature, t.q,
-              index, projection, t.energy, t.r, t.lambda);
+            f(&d.n, &d.p, &d.g, x, labels, ids, sizes, t.method, t.decay, t.temperature, t.q, index,
+              projection, t.energy, t.r, t.lambda);
         }
     } call{d, x, labels, ids, sizes, t, index, projection};
     switch (static_cast<int>(s)) {
 #define QUORVIK_REFERENCE_CALL(name, code, entry) \
-    case code:                                    \
-        call(entry);                              \
-        break;
+    case code: call(entry); break;
         QUORVIK_SEARCH_TABLE(QUORVIK_REFERENCE_CALL)
 #undef QUORVIK_REFERENCE_CALL
-        default:
-            break;
+        default: break;
     }
 }
 

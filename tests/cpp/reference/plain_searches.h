@@ -20,7 +20,11 @@ namespace reference {
 class PlainLoop {
 public:
     PlainLoop(Data &d, const Tuning &t)
-        : d_(d), t_(t), p_(d.p), q_(*t.q), current_(static_cast<std::size_t>(p_) * q_),
+        : d_(d),
+          t_(t),
+          p_(d.p),
+          q_(*t.q),
+          current_(static_cast<std::size_t>(p_) * q_),
           candidate_(current_.size()) {}
 
     // One call: the bracket of the host's generator around the start, the
@@ -28,7 +32,8 @@ public:
     void run(Searcher which, double *index, double *projection) {
         GetRNGstate();
         for (int i = 0; i < p_; ++i)
-            for (int j = 0; j < q_; ++j) current_[i + static_cast<std::size_t>(j) * p_] = norm_rand();
+            for (int j = 0; j < q_; ++j)
+                current_[i + static_cast<std::size_t>(j) * p_] = norm_rand();
         orthonormalise(current_);
         double value = 0.0;
         rate(current_, &value);

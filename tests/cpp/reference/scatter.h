@@ -83,16 +83,18 @@ inline Scatters scatters(Scatter kind, int n, int p, int g, const std::vector<do
             double sum = 0.0;
             for (int i = 0; i < n; ++i) {
                 const double nc = sizes[codes[i] - 1];
-                const double t = kind == Scatter::Lda         ? dev(i, j) * dev(i, k)
-                                 : kind == Scatter::ScaledLda ? dev(i, j) * dev(i, k) / nc
-                                                              : (1.0 - lambda) * dev(i, j) * dev(i, k);
+                const double t = kind == Scatter::Lda ? dev(i, j) * dev(i, k)
+                                 : kind == Scatter::ScaledLda
+                                     ? dev(i, j) * dev(i, k) / nc
+                                     : (1.0 - lambda) * dev(i, j) * dev(i, k);
                 sum = sum + t;
             }
             w[j + static_cast<std::size_t>(k) * p] = w[k + static_cast<std::size_t>(j) * p] = sum;
         }
     if (kind == Scatter::Pda)
         for (int j = 0; j < p; ++j)
-            w[j + static_cast<std::size_t>(j) * p] = w[j + static_cast<std::size_t>(j) * p] + lambda * n;
+            w[j + static_cast<std::size_t>(j) * p] =
+                w[j + static_cast<std::size_t>(j) * p] + lambda * n;
     s.total = w;
     for (int a = 0; a < p; ++a)
         for (int b = 0; b < p; ++b)
@@ -116,7 +118,9 @@ inline Scatters scatters(Scatter kind, int n, int p, int g, const std::vector<do
 // the determinant; the multipliers a(k, j) / a(j, j) and the updates
 // a(k, c) - f a(j, c); the pivots multiplied in as they come.
 inline double determinant(std::vector<double> a, int p) {
-    const auto at = [&](int r, int c) -> double & { return a[static_cast<std::size_t>(r) * p + c]; };
+    const auto at = [&](int r, int c) -> double & {
+        return a[static_cast<std::size_t>(r) * p + c];
+    };
     std::vector<double> s(p);
     for (int r = 0; r < p; ++r) {
         s[r] = at(r, 0);

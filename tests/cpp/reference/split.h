@@ -95,7 +95,8 @@ inline double split_index(bool entropy, int n, int q, int g, std::vector<double>
         [&](int a, int b) {
             std::swap(codes[a], codes[b]);
             for (int c = 0; c < q; ++c)
-                std::swap(x[a + static_cast<std::size_t>(c) * n], x[b + static_cast<std::size_t>(c) * n]);
+                std::swap(x[a + static_cast<std::size_t>(c) * n],
+                          x[b + static_cast<std::size_t>(c) * n]);
         });
     double best = 0.0;
     for (int c = 0; c < q; ++c) {
