@@ -416,14 +416,15 @@ test_that("progress is whole steps, 1000 per restart, under every plan", {
 
 test_that("a long single search reports its progress in parts of a step", {
   set.seed(1)
-  n <- 100000
+  n <- 40000
   x <- matrix(rnorm(n * 6), n)
   cl <- rep(1:2, length.out = n)
   x[, 1] <- x[, 1] + cl
   set.seed(2)
   started <- as.numeric(Sys.time())
-  # The annealing search at this decay makes some 7000 passes, a few seconds
-  # (the cooling search stops at 1000 passes, which can take under a second).
+  # The annealing search at this decay makes some 7000 passes, about two
+  # seconds on 40000 rows, four report intervals (the cooling search stops at
+  # 1000 passes, which can take under a second).
   updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.999,
                                             restarts = 1, threads = 1))
   elapsed <- as.numeric(Sys.time()) - started
@@ -452,9 +453,10 @@ test_that("a long single search reports its progress in parts of a step", {
 
   # Whatever the progress function draws from R's stream during the search
   # is undone: the search and R's stream after it are the same as with no
-  # one listening.
+  # one listening. The decay of the first search makes it long enough for
+  # reports.
   args <- list(x = x, codes = cl, sizes = tabulate(cl), method = 1L, q = 2L,
-               search = "annealing", temperature = 1, decay = 0.995, energy = 0.001,
+               search = "annealing", temperature = 1, decay = 0.999, energy = 0.001,
                r = 1L, lambda = 0.1)
   draws <- 0
   runs <- lapply(list(NULL, function(amount) draws <<- draws + length(stats::runif(3))),
@@ -471,9 +473,10 @@ test_that("progress moves at least every two seconds, the starts' making include
   # Three classes, q = 1, the entropy index: the making of the informed
   # starts (exact projections, the best direction in their plane, the
   # class-parting regressions) precedes five searches, whose annealing share
-  # creeps once it has cooled.
+  # creeps once it has cooled. 5000 rows make a call of some eight seconds,
+  # four times the longest wait allowed.
   set.seed(1)
-  n <- 20000
+  n <- 5000
   x <- matrix(rnorm(n * 6), n)
   cl <- rep(1:3, length.out = n)
   x[, 1] <- x[, 1] + cl
