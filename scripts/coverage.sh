@@ -27,7 +27,8 @@ echo "== R lines (and the C++ lines they reach) the R tests run"
 rm -rf "$out/quorvik"
 mkdir -p "$out/quorvik"
 git ls-files -co --exclude-standard | grep -v -E '^build(-|/)' | tar -cf - -T - | tar -xf - -C "$out/quorvik"
-OUT="$out" NOT_CRAN=true Rscript -e '
+# QUORVIK_COVERAGE tells the tests that time is spent on the counts.
+QUORVIK_COVERAGE=1 OUT="$out" NOT_CRAN=true Rscript -e '
 cov <- covr::package_coverage(file.path(Sys.getenv("OUT"), "quorvik"), type = "tests",
                               quiet = TRUE)
 saveRDS(cov, file.path(Sys.getenv("OUT"), "r.rds"))

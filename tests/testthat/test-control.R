@@ -429,8 +429,10 @@ test_that("a long single search reports its progress in parts of a step", {
                                             restarts = 1, threads = 1))
   elapsed <- as.numeric(Sys.time()) - started
   # About one report every half second of searching, in whole steps that
-  # make one search's.
-  expect_gte(nrow(updates), max(2, floor(elapsed / 2)))
+  # make one search's. Under the coverage counts (scripts/coverage.sh) the
+  # time goes to the counting, not to the search, and is no measure.
+  if (!nzchar(Sys.getenv("QUORVIK_COVERAGE")))
+    expect_gte(nrow(updates), max(2, floor(elapsed / 2)))
   expect_true(all(updates[, "amount"] > 0))
   expect_true(all(updates[, "amount"] == round(updates[, "amount"])))
   expect_identical(sum(updates[, "amount"]), steps)
