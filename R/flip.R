@@ -10,7 +10,7 @@
 # next to a search's result, often several rows away in the best parting,
 # which the searches' random turns of the projection rarely hit: the index
 # is constant between the turns where two rows change places, and a turn
-# that moves one row across the cut moves others too (bench/README.md).
+# that moves one row across the cut moves others too (bench/DECISIONS.md).
 
 # The impurities of partings by the index's formula: row i of `below` and
 # of `above` holds the class counts of the two sides of parting i, k[i] the

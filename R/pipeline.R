@@ -123,7 +123,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
 # start gets; where one of them is the best, it gets the rest of that
 # budget here, on the data searched. On vehicle (q = 2, Lr with r = 1) the
 # best restart often stood a few tenths of a percent below the peak it had
-# reached (bench/README.md).
+# reached (bench/DECISIONS.md).
 polish_winner <- function(fits, args, index, restarts) {
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
@@ -158,13 +158,13 @@ exact_power <- function(data, divisors, exponent) {
 # search continues from them at a temperature of at most
 # .informed_temperature. They reached the best Lr values known (r = 1) on
 # most data sets measured, and lifted the split indices where the random
-# restarts settle on lower peaks (bench/README.md).
+# restarts settle on lower peaks (bench/DECISIONS.md).
 #
 # A split index with q = 1 and three or more classes gets a second start:
 # the best of .plane_directions directions in the plane of the two leading
 # LDA eigenvectors, where the best single direction of a split index often
 # lies when the leading one mixes classes the second one parts
-# (bench/README.md). With q of 1 or 2 it also gets the starts of
+# (bench/DECISIONS.md). With q of 1 or 2 it also gets the starts of
 # class_split_starts(). The starts carry, as the attribute
 # "from", where each came from ("lda", "lr", "plane", "split").
 informed_starts <- function(data, q, divisors, index = "lr") {
@@ -209,7 +209,7 @@ informed_most <- function(index, q, g) {
 # short polish by whole rows of the best .split_screen. On the vehicle data
 # these lifted the worst of ten default calls from 0.960 to 0.995 of the
 # best entropy value known (q = 1) and the vowel Gini pairs from 0.988 to
-# 0.996 (bench/README.md).
+# 0.996 (bench/DECISIONS.md).
 class_split_starts <- function(data, q, divisors, index) {
   x <- data$x; codes <- data$codes; sizes <- data$sizes
   g <- length(sizes)
@@ -316,7 +316,7 @@ plane_direction <- function(data, index, divisors) {
 # turn only swaps two columns and flips a sign, which none of these indices
 # sees). On the data measured the Lr (r = 1) polish from the best turn of
 # the Lr (r = 2) projection reached values the polish from the projection
-# as it came never did (bench/README.md).
+# as it came never did (bench/DECISIONS.md).
 best_turn <- function(x, codes, sizes, index, r, lambda, a) {
   rate <- projected_rating(x, codes, sizes, index, r, lambda)
   best <- rate(a)

@@ -41,7 +41,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   stochastic <- if (search == "exact") "annealing" else search
   refine <- check_flag(refine, "refine")
   # The polished annealing of the Lr index without a closed form: many
-  # shorter searches (bench/README.md).
+  # shorter searches (bench/DECISIONS.md).
   many <- refine && stochastic == "annealing" && index == "lr" && r != 2L
   if (is.null(decay)) decay <- if (many) .lr_decay else .default_decay[[stochastic]]
   decay <- check_decay(decay)
@@ -199,7 +199,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
 # restarts at this decay by default: on vehicle (q = 2) a restart found the
 # top peak about three times in ten, and four restarts at 0.999 missed it
 # on one seed in ten; sixteen at 0.997, each about half as long, met every
-# best value known within 0.005 % (bench/README.md).
+# best value known within 0.005 % (bench/DECISIONS.md).
 .lr_restarts <- 16L
 .lr_decay <- 0.997
 

@@ -12,7 +12,7 @@
 # angles by chart$gradient), for the others by forward differences. The
 # split indices are piecewise constant in theta; a derivative-free search
 # along random directions with a shrinking step gained nothing on the data
-# measured (bench/README.md), so they get no polish: their refinement is the
+# measured (bench/DECISIONS.md), so they get no polish: their refinement is the
 # annealing search from the informed starts (see informed_starts()).
 
 # Orthonormal columns spanning m, each turned so that the triangular factor
