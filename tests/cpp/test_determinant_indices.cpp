@@ -1,7 +1,7 @@
-// Scaled LDA (discriminant2) and PDA (pda) indices: worked values, the
-// zero-variance report, PDA's two ends in lambda, and both indices against
-// the scatter matrices of the shared reference (reference/scatter.h), built
-// one element at a time.
+// Scaled LDA (discriminant2) and PDA (pda) indices, whose worked values are
+// rows of tests/cases/worked_values.csv: the zero-variance report, PDA's two
+// ends in lambda, and both indices against the scatter matrices of the
+// shared reference (reference/scatter.h), built one element at a time.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -80,39 +80,6 @@ double reference_pda(const Data &d, double lambda) {
 // --- Scaled LDA --------------------------------------------------------------
 
 using ScaledLdaTest = host::HostTest;
-
-TEST_F(ScaledLdaTest, WorkedValues) {
-    struct Case {
-        const char *what;
-        Data data;
-        double expected;
-        double tolerance;  // 0 where every step is exact
-    } cases[] = {
-        // W2 = 0.5, B2 = 4.5, as the LDA index with equal sizes
-        {"equal sizes", {4, 1, 2, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}}, 0.9, 0.0},
-        // W2 = 1/3 + 1/3, B2 = 1.5625 + 14.0625; the thirds round. The ratio
-        // takes about 24 roundings in the index (means, deviations, their
-        // products and quotients, the sums, the quotient of the two) and 3
-        // in the expected value.
-        {"sizes 3 and 1",
-         {4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}},
-         1.0 - (2.0 / 3.0) / (2.0 / 3.0 + 15.625),
-         support::one_minus_ratio_error((2.0 / 3.0) / (2.0 / 3.0 + 15.625), 24 + 3)},
-        // an empty group keeps mean 0 and adds o^2 = 9 to B2
-        {"empty third group",
-         {4, 1, 3, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2, 3}, {2, 2, 0}},
-         1.0 - 0.5 / 14.0,
-         0.0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome o = run_scaled(c.data);
-        EXPECT_NEAR(o.value, c.expected, c.tolerance);
-        EXPECT_EQ(o.out, "");
-    }
-    // The LDA index weighs the empty group by its size 0.
-    EXPECT_EQ(run_lda(cases[2].data).value, 0.9);
-}
 
 TEST_F(ScaledLdaTest, DegenerateInputsReportOrPropagate) {
     const std::vector<Data> data = degenerate_data();

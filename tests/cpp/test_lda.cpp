@@ -1,4 +1,5 @@
-// LDA index: worked values and the zero-variance report.
+// LDA index: the zero-variance report and the whole within matrix; its worked
+// values are rows of tests/cases/worked_values.csv (test_worked_values.cpp).
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -30,22 +31,6 @@ LdaRun lda(int p, std::vector<double> x, std::vector<int> labels, std::vector<in
     return support::run_index(
         QUORVIK_LDA,
         {n, p, g, std::move(x), std::move(labels), std::move(ids), std::move(sizes), {}});
-}
-
-TEST_F(LdaTest, OneColumnTwoGroups) {
-    // Means 1.5 and 4.5, overall 3: W = 1, B = 9.
-    const LdaRun r = lda(1, {1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2});
-    EXPECT_EQ(r.value, 1.0 - 1.0 / 10.0);
-    EXPECT_DOUBLE_EQ(r.value, 0.9);
-    EXPECT_EQ(r.out, "");
-}
-
-TEST_F(LdaTest, UnequalGroupSizesWeighTheBetweenTerms) {
-    // W = 2, B = 3 * 1.25^2 + 1 * 3.75^2 = 18.75.
-    const LdaRun r = lda(1, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1});
-    EXPECT_EQ(r.value, 1.0 - 2.0 / 20.75);
-    EXPECT_NEAR(r.value, 0.903614, support::decimal_places(6));
-    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(LdaTest, TwoColumnsUseTheWholeWithinMatrix) {

@@ -1,7 +1,8 @@
-// Lr index (discriminant3): worked values, the zero-variance test on the
-// within part, the index against its two sums written out in the shared
-// reference (reference/scatter.h), and recorded calls (fixtures/) whose
-// squares pow rounds otherwise than d * d.
+// Lr index (discriminant3): its worked values (tests/cases/worked_values.csv)
+// against the plain roots, the zero-variance test on the within part, the
+// index against its two sums written out in the shared reference
+// (reference/scatter.h), and recorded calls (fixtures/) whose squares pow
+// rounds otherwise than d * d.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,21 +37,9 @@ const Data kWorked{4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}};
 
 using LrTest = host::HostTest;
 
-TEST_F(LrTest, WorkedValues) {
-    struct Case {
-        int r;
-        double expected;
-    } cases[] = {
-        {1, 3.75},                                                  // 7.5 / 2
-        {2, std::pow(18.75, 0.5) / std::pow(2.0, 0.5)},             // sqrt(18.75) / sqrt(2)
-        {3, std::pow(58.59375, 1.0 / 3) / std::pow(2.0, 1.0 / 3)},  // roots apart
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.r);
-        const auto o = run_lr(kWorked, c.r);
-        EXPECT_EQ(o.value, c.expected);
-        EXPECT_EQ(o.out, "");
-    }
+// The worked values themselves are rows of tests/cases/worked_values.csv
+// (test_worked_values.cpp); here, how close they come to the plain roots.
+TEST_F(LrTest, WorkedValuesAgainstThePlainRoots) {
     // Two roots (a pow within two roundings each) and a quotient on both
     // sides.
     EXPECT_NEAR(run_lr(kWorked, 2).value, std::sqrt(18.75) / std::sqrt(2.0),

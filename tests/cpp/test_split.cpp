@@ -1,7 +1,8 @@
-// Split-impurity indices (cartgini, cartentropy): worked values, the limit
-// cases in n, q and g, ties across groups, and both indices against a
-// brute-force scan over this file's own copy of the sorting scheme, with the
-// impurities of the shared reference (reference/split.h). The R layer's
+// Split-impurity indices (cartgini, cartentropy), whose worked values are
+// rows of tests/cases/worked_values.csv: the limit cases in n, q and g, ties
+// across groups, and both indices against a brute-force scan over this
+// file's own copy of the sorting scheme, with the impurities of the shared
+// reference (reference/split.h). The R layer's
 // rating of the same indices (Cuts::kDistinct) against a brute force over
 // thresholds, which neither the order of the rows nor the codes change.
 #include <algorithm>
@@ -81,26 +82,15 @@ const double kAlternatingEntropy =
 
 using SplitTest = host::HostTest;
 
-TEST_F(SplitTest, WorkedAndLimitCases) {
+// The worked values are rows of tests/cases/worked_values.csv
+// (test_worked_values.cpp); here, the limit cases in n, q and g.
+TEST_F(SplitTest, LimitCases) {
     struct Case {
         const char *what;
         Data data;
         double gini, entropy;  // NaN: not a number expected
         double tolerance;      // 0 where every step is exact
     } cases[] = {
-        {"pure split after two",
-         {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 1, 2, 2}, {2, 2}},
-         1.0,
-         1.0,
-         0.0},
-        {"alternating codes",
-         {4, 1, 2, {0.1, 0.2, 0.3, 0.4}, {1, 2, 1, 2}, {2, 2}},
-         2.0 / 3.0,
-         kAlternatingEntropy,
-         split_tolerance(2)},
-        // Column 1 cuts group 2 off below its smallest value, column 2 above
-        // its third smallest.
-        {"two columns", {4, 2, 2, {2, 3, 4, 1, 1, 2, 3, 4}, {1, 1, 1, 2}, {3, 1}}, 1.0, 1.0, 0.0},
         // No split: the whole set, one group, has impurity 0.
         {"n = 1", {1, 1, 2, {0.5}, {2}, {0, 1}}, 1.0, 1.0, 0.0},
         {"n = 1, two columns", {1, 2, 3, {0.5, -1}, {3}, {0, 0, 1}}, 1.0, 1.0, 0.0},
@@ -108,8 +98,6 @@ TEST_F(SplitTest, WorkedAndLimitCases) {
         {"q = 0", {3, 0, 3, {}, {1, 2, 3}, {1, 1, 1}}, 1.0, 1.0, 0.0},
         {"q = -1", {2, -1, 2, {}, {1, 2}, {1, 1}}, 1.0, 1.0, 0.0},
         {"q = 0, g = 1", {2, 0, 1, {}, {1, 1}, {2}}, 1.0, kNaN, 0.0},
-        // One group: every impurity 0, and the entropy is scaled by ln 1 = 0.
-        {"g = 1", {4, 1, 1, {0.3, 0.1, 0.4, 0.2}, {1, 1, 1, 1}, {4}}, 1.0, kNaN, 0.0},
         // Three groups in a row: the best cut takes one group off pure and
         // leaves two halves on the other side, weighted 4/6.
         {"three groups in a row",

@@ -9,3 +9,10 @@ stdout_of <- function(code) {
                  env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
   out
 }
+
+# The worked values the C++ and the R tests share, one index call a row
+# (tests/cases/worked_values.csv describes its columns).
+worked_values <- function() {
+  read.csv(test_path("..", "cases", "worked_values.csv"), comment.char = "#",
+           colClasses = "character")
+}

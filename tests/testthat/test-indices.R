@@ -1,5 +1,6 @@
-# Scaled LDA, Lr, PDA and split-impurity indices through .C: worked values,
-# the "ZERO VARIANCE" line, and agreement with the formulas computed in R.
+# The indices through .C: the worked values the C++ tests share
+# (tests/cases/worked_values.csv), the "ZERO VARIANCE" line, and agreement
+# with the formulas computed in R.
 
 # One determinant or Lr index; `...` is the ninth argument (r or lambda).
 index_of <- function(name, x, labels, ids, sizes, ...) {
@@ -24,22 +25,6 @@ random_ids <- c(4L, 9L, 2L)
 random_labels <- sample(rep(random_ids, c(15, 30, 45)))
 random_x <- matrix(rnorm(90 * 3), 90) + outer(match(random_labels, random_ids), c(0.6, 0.2, 0))
 random_sizes <- tabulate(match(random_labels, random_ids), 3)
-
-test_that("the scaled LDA index has its worked values", {
-  expect_identical(index_of("discriminant2", c(1, 2, 4, 5), c(1, 1, 2, 2), 1:2, c(2, 2)), 0.9)
-  expect_equal(index_of("discriminant2", c(1, 2, 3, 7), c(1, 1, 1, 2), 1:2, c(3, 1)),
-               1 - (2 / 3) / (2 / 3 + 15.625), tolerance = tol_ops(16))
-  # An empty third group adds o^2 = 9 to B2 but nothing to the LDA index.
-  expect_identical(index_of("discriminant2", c(1, 2, 4, 5), c(1, 1, 2, 2), 1:3, c(2, 2, 0)),
-                   1 - 0.5 / 14)
-  expect_identical(index_of("discriminant1", c(1, 2, 4, 5), c(1, 1, 2, 2), 1:3, c(2, 2, 0)), 0.9)
-})
-
-test_that("the Lr index has its worked values", {
-  lr <- function(r) index_of("discriminant3", c(1, 2, 3, 7), c(1, 1, 1, 2), 1:2, c(3, 1), r)
-  expect_identical(lr(1L), 3.75)
-  expect_equal(lr(2L), sqrt(18.75) / sqrt(2), tolerance = tol_ops(16))
-})
 
 test_that("the Lr index with r = 2 takes pow's squares, not the products", {
   # GNU libm's pow(d, 2) for d = 0x1.8000000000003p+1 is one unit below d * d
@@ -100,20 +85,42 @@ test_that("a vanished denominator writes ZERO VARIANCE to R's console and the va
   }
 })
 
-test_that("Gini and entropy indices have their worked values", {
+test_that("every index has the worked values of tests/cases/worked_values.csv", {
+  numbers <- function(s) as.numeric(strsplit(s, " ", fixed = TRUE)[[1]])
+  for (k in seq_len(nrow(cases <- worked_values()))) {
+    row <- cases[k, ]
+    split <- row$entry %in% c("cartgini", "cartentropy")
+    counts <- as.integer(c(row$n, row$p, row$g))
+    x <- numbers(row$x)
+    labels <- as.integer(numbers(row$labels))
+    sizes <- as.integer(numbers(row$sizes))
+    value <- if (split) {
+      native(row$entry, counts[1], counts[2], counts[3], x, labels, sizes, value = 0)$value
+    } else {
+      ninth <- if (row$entry == "discriminant3") list(as.integer(row$parameter)) else
+        if (row$entry == "pda") list(as.numeric(row$parameter)) else list()
+      do.call(native, c(list(row$entry, counts[1], counts[2], counts[3], x, labels,
+                             as.integer(numbers(row$ids)), sizes, value = 0), ninth))$value
+    }
+    expected <- as.numeric(row$value)
+    allowed <- as.numeric(row$roundings) * 2^-53
+    if (is.nan(expected)) {
+      expect_true(is.nan(value), label = row$case)
+    } else if (allowed == 0) {
+      expect_identical(value, expected, label = row$case)
+    } else {
+      expect_lte(abs(value - expected), allowed, label = row$case)
+    }
+  }
+})
+
+test_that("Gini and entropy rate four equal values as the sort leaves their codes", {
   alternating <- 1 - (0.75 * log(3) - 0.5 * log(2)) / log(2)
   both <- function(x, codes, sizes)
     c(split_of("cartgini", x, codes, sizes), split_of("cartentropy", x, codes, sizes))
-  expect_identical(both(c(0.1, 0.2, 0.3, 0.4), c(1, 1, 2, 2), c(2, 2)), c(1, 1))
-  expect_equal(both(c(0.1, 0.2, 0.3, 0.4), c(1, 2, 1, 2), c(2, 2)), c(2 / 3, alternating),
-               tolerance = tol_ops(16))
-  expect_identical(both(cbind(c(2, 3, 4, 1), 1:4), c(1, 1, 1, 2), c(3, 1)), c(1, 1))
   # Four equal values leave the sort with codes 1, 2, 1, 2 below the cuts.
   expect_equal(both(rep(5, 4), c(1, 1, 2, 2), c(2, 2)), c(2 / 3, alternating),
                tolerance = tol_ops(16))
-  g1 <- both(c(0.3, 0.1, 0.4, 0.2), c(1, 1, 1, 1), 4)
-  expect_identical(g1[1], 1)
-  expect_true(is.nan(g1[2]))
 })
 
 test_that("the split indices write nothing on a constant column", {

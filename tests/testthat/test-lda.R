@@ -1,5 +1,6 @@
-# The LDA index through .C: worked values, the zero-variance report, and
-# agreement with Wilks' lambda computed by R itself.
+# The LDA index through .C (its worked values are rows of
+# tests/cases/worked_values.csv): the zero-variance report, and agreement
+# with Wilks' lambda computed by R itself.
 
 lda <- function(x, labels, ids = sort(unique(labels)),
                 sizes = as.integer(table(factor(labels, levels = ids)))) {
@@ -7,15 +8,6 @@ lda <- function(x, labels, ids = sort(unique(labels)),
   native("discriminant1", nrow(x), ncol(x), length(ids), x * 1.0,
          as.integer(labels), as.integer(ids), as.integer(sizes), index = -7)$index
 }
-
-test_that("worked one-column values", {
-  # W = 1, B = 9
-  expect_identical(lda(c(1, 2, 4, 5), c(1, 1, 2, 2)), 1 - 1 / 10)
-  # W = 2, B = 3 * 1.25^2 + 3.75^2 = 18.75
-  expect_identical(lda(c(1, 2, 3, 7), c(1, 1, 1, 2)), 1 - 2 / 20.75)
-  # One observation per group: W = 0
-  expect_identical(lda(c(0, 1, 3), 1:3), 1)
-})
 
 test_that("labels are looked up in the group-id table", {
   x <- cbind(c(1, 2, 4, 5, 3), c(0.5, -1, 3, 2.5, 0))
