@@ -417,28 +417,27 @@ TEST_F(ControlTest, ASplitRatingEndsEarlyWithinAColumn) {
                         x[i + static_cast<std::size_t>(c) * n] = std::sin(0.37 * i + c);
                 }
                 EXPECT_LT(quorvik::cuts_per_check(g), n);
-                script = Script{};
-                script.interrupt_at = 1;
                 int status = -1, r = 1;
                 double value = -1.0, lambda = 0.0, counts[2];
-                if (threads == 0)
-                    quorvik_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &r,
-                                 &lambda, &value, &status, counts);
-                else
-                    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method,
-                                       &threads, &value, &status, counts);
+                // The one-thread entry for threads = 0, the split rating's otherwise.
+                const auto rate = [&] {
+                    if (threads == 0)
+                        quorvik_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &r,
+                                     &lambda, &value, &status, counts);
+                    else
+                        quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(),
+                                           &method, &threads, &value, &status, counts);
+                };
+                script = Script{};
+                script.interrupt_at = 1;
+                rate();
                 EXPECT_EQ(status, 1);
                 EXPECT_TRUE(std::isnan(value));
                 EXPECT_EQ(host::counters().outstanding, 0);
                 // Run to its end, the same rating is the exported value (no
                 // ties in these columns).
                 script = Script{};
-                if (threads == 0)
-                    quorvik_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method, &r,
-                                 &lambda, &value, &status, counts);
-                else
-                    quorvik_split_rate(&n, &q, &g, x.data(), codes.data(), sizes.data(), &method,
-                                       &threads, &value, &status, counts);
+                rate();
                 EXPECT_EQ(status, 0);
                 EXPECT_EQ(counts[1], 1.0);
                 double shell = -1.0;
