@@ -151,6 +151,29 @@ void scheme_sort(std::vector<int> &order, const Key &key) {
         [&](int a, int b) { std::swap(order[a], order[b]); });
 }
 
+// The indices from the best parting of each column and the worst column's:
+// cuts(c, visit) calls visit(k, left) for every parting of column c it
+// offers, k rows below the cut, left[j] of them of code j + 1; the whole
+// set is always one.
+template <class Cuts>
+Both best_partings(const Data &d, Cuts cuts) {
+    const int n = d.n, g = d.g;
+    double best_gini = 0.0, best_entropy = 0.0;
+    for (int c = 0; c < d.q; ++c) {
+        double low_gini = reference::whole_gini(n, d.sizes),
+               low_entropy = reference::whole_entropy(n, d.sizes);
+        cuts(c, [&](int k, const std::vector<int> &left) {
+            const double vg = reference::split_gini(n, k, d.sizes, left);
+            const double ve = reference::split_entropy(n, k, d.sizes, left);
+            if (vg < low_gini) low_gini = vg;
+            if (ve < low_entropy) low_entropy = ve;
+        });
+        if (c == 0 || low_gini > best_gini) best_gini = low_gini;
+        if (c == 0 || low_entropy > best_entropy) best_entropy = low_entropy;
+    }
+    return {1.0 - best_gini, 1.0 - best_entropy / std::log(static_cast<double>(g))};
+}
+
 // Every column sorted by the scheme after the rows were sorted by code;
 // every cut counted afresh.
 Both brute_force(const Data &d) {
@@ -158,26 +181,16 @@ Both brute_force(const Data &d) {
     std::vector<int> rows(n);
     for (int i = 0; i < n; ++i) rows[i] = i;
     scheme_sort(rows, [&](int r) { return d.codes[r]; });
-
-    double best_gini = 0.0, best_entropy = 0.0;
-    for (int c = 0; c < d.q; ++c) {
+    return best_partings(d, [&](int c, auto visit) {
         std::vector<int> order(n);
         for (int i = 0; i < n; ++i) order[i] = i;
         scheme_sort(order, [&](int i) { return d.x[rows[i] + static_cast<std::size_t>(c) * n]; });
-        double low_gini = reference::whole_gini(n, d.sizes),
-               low_entropy = reference::whole_entropy(n, d.sizes);
         for (int k = 1; k < n; ++k) {
             std::vector<int> left(g, 0);
             for (int i = 0; i < k; ++i) ++left[d.codes[rows[order[i]]] - 1];
-            const double vg = reference::split_gini(n, k, d.sizes, left);
-            const double ve = reference::split_entropy(n, k, d.sizes, left);
-            if (vg < low_gini) low_gini = vg;
-            if (ve < low_entropy) low_entropy = ve;
+            visit(k, left);
         }
-        if (c == 0 || low_gini > best_gini) best_gini = low_gini;
-        if (c == 0 || low_entropy > best_entropy) best_entropy = low_entropy;
-    }
-    return {1.0 - best_gini, 1.0 - best_entropy / std::log(static_cast<double>(g))};
+    });
 }
 
 TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
@@ -239,14 +252,11 @@ Both layer_split(const Data &d, quorvik::Cuts cuts) {
 // with values up to t below, the others above; and the whole set.
 Both by_thresholds(const Data &d) {
     const int n = d.n, g = d.g;
-    double best_gini = 0.0, best_entropy = 0.0;
-    for (int c = 0; c < d.q; ++c) {
+    return best_partings(d, [&](int c, auto visit) {
         const double *col = d.x.data() + static_cast<std::size_t>(c) * n;
         std::vector<double> levels(col, col + n);
         std::sort(levels.begin(), levels.end());
         levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-        double low_gini = reference::whole_gini(n, d.sizes),
-               low_entropy = reference::whole_entropy(n, d.sizes);
         for (std::size_t t = 0; t + 1 < levels.size(); ++t) {
             std::vector<int> left(g, 0);
             int k = 0;
@@ -255,15 +265,9 @@ Both by_thresholds(const Data &d) {
                     ++left[d.codes[i] - 1];
                     ++k;
                 }
-            const double vg = reference::split_gini(n, k, d.sizes, left);
-            const double ve = reference::split_entropy(n, k, d.sizes, left);
-            if (vg < low_gini) low_gini = vg;
-            if (ve < low_entropy) low_entropy = ve;
+            visit(k, left);
         }
-        if (c == 0 || low_gini > best_gini) best_gini = low_gini;
-        if (c == 0 || low_entropy > best_entropy) best_entropy = low_entropy;
-    }
-    return {1.0 - best_gini, 1.0 - best_entropy / std::log(static_cast<double>(g))};
+    });
 }
 
 // x = 0, 0, 0, 0, 0, 1, 1, 0 with codes 2, 2, 2, 2, 1, 2, 2, 1: the only cut
