@@ -8,7 +8,10 @@
 # prints it again from bench/quality.csv against the best values known now.
 # With QUALITY_ONLY=<index> only that index's cases run (with
 # QUALITY_DATA=<data set> only that set's), and their rows replace those of
-# bench/quality.csv.
+# bench/quality.csv. With QUALITY_VALUES=<file> each case runs its first
+# QUALITY_SEEDS seeds (default all) untimed, without the old default, and
+# writes every value found to <file> in hexadecimal, to compare two builds
+# bit for bit (`cmp` of the two files); nothing else is written.
 library(quorvik)
 source("bench/data_sets.R")
 args <- commandArgs(trailingOnly = TRUE)
@@ -40,6 +43,32 @@ only <- Sys.getenv("QUALITY_ONLY")
 if (nzchar(only)) cases <- Filter(function(case) case$index == only, cases)
 data_only <- Sys.getenv("QUALITY_DATA")
 if (nzchar(data_only)) cases <- Filter(function(case) case$data == data_only, cases)
+values_file <- Sys.getenv("QUALITY_VALUES")
+seeds_kept <- as.integer(Sys.getenv("QUALITY_SEEDS", "0"))
+if (seeds_kept > 0L) cases <- lapply(cases, function(case) {
+  case$seeds <- utils::head(case$seeds, seeds_kept)
+  case
+})
+
+# Every value the case's seeds find, as hexadecimal text.
+case_values <- function(case) {
+  d <- data_sets[[case$data]]
+  base <- list(d$x, d$class, index = case$index, q = case$q, r = case$r)
+  extra <- if (case$call == "annealing") list(search = "annealing") else list()
+  vapply(case$seeds, function(seed) {
+    set.seed(seed)
+    fit <- do.call(pp_optimize, c(base, extra))
+    sprintf("%s %s r=%d q=%d %s seed=%d %a", case$data, case$index, case$r, case$q,
+            case$call, seed, fit$index_value)
+  }, "")
+}
+if (nzchar(values_file)) {
+  future::plan(future::multisession, workers = workers)
+  lines <- future.apply::future_lapply(cases, case_values, future.seed = TRUE)
+  future::plan(future::sequential)
+  writeLines(unlist(lines), values_file)
+  quit(save = "no")
+}
 
 run_case <- function(case) {
   d <- data_sets[[case$data]]
