@@ -135,11 +135,6 @@ flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
   list(projection = a, index = value, ratings = rated)
 }
 
-.flip_tries <- 20L
-.flip_programmes <- 1000L
-.flip_moves <- 100L
-.flip_max_rows <- 1000L
-
 # Whether the split index's searches on n rows get the polish by whole rows:
 # on up to .flip_max_rows rows. A move changes the impurity by about 1 / n
 # while each programme grows with n: on 2000 rows (20 variables, five

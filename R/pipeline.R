@@ -279,14 +279,6 @@ class_split_starts <- function(data, q, divisors, index) {
   pairs[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(pairs)))]]
 }
 
-.split_starts <- 2L
-.split_pool <- 6L
-.split_rows <- 5000L
-.split_weights <- c(0.1, 0.2, 0.5, 1, 2, 5, 10)
-.split_screen <- 6L
-.screen_moves <- 20L
-.screen_tries <- 10L
-
 # The best direction for a split index in the plane of the two leading LDA
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;
 # NULL where W is singular. A direction and its opposite split alike, so
@@ -302,14 +294,6 @@ plane_direction <- function(data, index, divisors) {
   t <- angles[which.max(values)]
   plane %*% c(cos(t), sin(t))
 }
-
-.plane_directions <- 48L
-
-.informed_temperature <- 0.1
-.flip_hops <- 1L
-.hop_temperature <- 0.1
-.hop_decay <- 0.99
-.informed_split_decay <- 0.995
 
 # The projection a turned within its span, plane by plane of its columns,
 # to the best of .turn_angles angles from 0 to 90 degrees in each (a quarter
@@ -334,8 +318,6 @@ best_turn <- function(x, codes, sizes, index, r, lambda, a) {
   }
   a
 }
-
-.turn_angles <- 12L
 
 # One search, then its polish and its way back to the data as given to the
 # stage. Without a metric and a polish this is the native search unchanged.

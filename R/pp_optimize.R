@@ -11,14 +11,60 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                                 r = 1, lambda = 0.1, restarts = NULL, scale = TRUE,
                                 refine = TRUE, start = NULL,
                                 threads = getOption("quorvik.threads"), cooling,
-                                na.action = getOption("na.action"), ...) {
+                                na.action = getOption("na.action"), control = list(), ...) {
   check_dots(...)
   call <- match.call()
   call[[1L]] <- quote(pp_optimize)
-  search_given <- !missing(search)
+  # Check, fill in the defaults, pick the strategy, and make the result.
+  tuned <- names(check_control(control, environment(), .control_names))
+  for (name in tuned) assign(name, control[[name]])
+  a <- optimize_arguments(x, class, index, q, !missing(q), search,
+                          !missing(search) || "search" %in% tuned,
+                          temperature, decay, energy, r, lambda, restarts, refine, start,
+                          threads, if (!missing(cooling)) cooling, na.action)
+  local_blas_threads(1L)
+  if (a$search == "exact") {
+    fit <- fit_without_zero_columns(a, scale, call)
+    if (!is.null(fit)) return(fit)
+  }
+  problem <- optimize_problem(a, scale)
+  found <- find_projection(problem, a)
+  projection_fit(found, problem, a, call)
+}
+
+# The names `control` may give, the tuning arguments of pp_optimize().
+.control_names <- c("search", "temperature", "decay", "energy", "restarts", "threads")
+
+# The tuning arguments given in `control`, a list as stats::optim() and glm()
+# take, checked: each a name of `allowed` and not also given as an argument
+# of the call whose frame is `frame`.
+check_control <- function(control, frame, allowed) {
+  if (!is.list(control) || (length(control) > 0L && is.null(names(control))))
+    stop_arg("`control` must be a list of named tuning arguments.")
+  unknown <- setdiff(names(control), allowed)
+  if (length(unknown) > 0L)
+    stop_arg(sprintf("`control` has %s; it takes %s.",
+                     paste(sprintf("`%s`", unknown), collapse = ", "),
+                     paste(sprintf("`%s`", allowed), collapse = ", ")))
+  twice <- names(control)[vapply(names(control), function(name)
+    !eval(call("missing", as.name(name)), frame), logical(1))]
+  if (length(twice) > 0L)
+    stop_arg(sprintf("%s given both as an argument and in `control`.",
+                     paste(sprintf("`%s`", twice), collapse = ", ")))
+  control
+}
+
+# The arguments of pp_optimize() checked, in the order a user meets their
+# errors, with the defaults that depend on others filled in: the rows
+# (prepare_rows()) as `d`, and `stochastic`, the search the restarts run
+# when the closed form does not apply.
+optimize_arguments <- function(x, class, index, q, q_given, search, search_given, temperature, decay,
+                               energy, r, lambda, restarts, refine, start, threads, cooling,
+                               na.action) {
   index <- check_choice(index, index_names(), "index")
   r <- check_r(r)
-  if (missing(q) && !is.null(start)) {
+  # q not given: the start's columns where a start is given.
+  if (!q_given && !is.null(start)) {
     start_matrix <- if (inherits(start, "pp_projection")) start$projection else start
     if (!is.null(ncol(start_matrix))) q <- ncol(start_matrix)
   }
@@ -34,7 +80,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   q <- check_q(q, ncol(d$x))
   lambda <- check_lambda(lambda)
   temperature <- check_temperature(temperature)
-  if (!missing(cooling)) {
+  if (!is.null(cooling)) {
     warning("`cooling` is deprecated; use `decay`, the same factor.", call. = FALSE)
     if (is.null(decay)) decay <- cooling
   }
@@ -46,42 +92,57 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   if (is.null(decay)) decay <- if (many) .lr_decay else .default_decay[[stochastic]]
   decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
-  if (is.null(restarts)) restarts <- if (many) .lr_restarts else 4L
+  if (is.null(restarts)) restarts <- if (many) .lr_restarts else .default_restarts
   restarts <- check_restarts(restarts)
   threads <- check_threads(threads)
-  local_blas_threads(1L)
-  if (search == "exact") {
-    zero <- zero_weight_columns(d$x, d$vars)
-    if (!is.null(zero) && length(zero$keep) >= q) {
-      warning(sprintf("%s.", zero$note), call. = FALSE)
-      divisors <- check_scale(scale, d$x, d$vars)
-      kept <- d$x[, zero$keep, drop = FALSE]
-      colnames(kept) <- d$vars[zero$keep]
-      args <- list(kept, d$factor, index = index, q = q, temperature = temperature,
-                   decay = decay, energy = energy, r = r, lambda = lambda,
-                   restarts = restarts, scale = if (is.null(divisors)) FALSE else
-                     divisors[zero$keep], refine = refine, threads = threads,
-                   na.action = stats::na.pass)
-      if (search_given) args$search <- search
-      fit <- do.call(pp_optimize.default, args)
-      # The fit of the other columns, for all of them: zero rows for the
-      # columns left out, which add nothing to the projected data.
-      projection <- matrix(0, ncol(d$x), q, dimnames = list(d$vars, colnames(fit$projection)))
-      projection[zero$keep, ] <- fit$projection
-      fit$projection <- projection
-      fit$scale <- divisors
-      fit$zero_weight <- zero$note
-      fit$na.action <- d$na.action
-      fit$call <- call
-      return(fit)
-    }
-  }
+  list(d = d, index = index, r = r, q = q, search = search, search_given = search_given,
+       lambda = lambda, temperature = temperature, decay = decay, energy = energy,
+       restarts = restarts, refine = refine, start = start, threads = threads)
+}
+
+# The exact fit of the columns that carry weight when some carry none (see
+# zero_weight_columns()), for all of them: zero rows for the columns left
+# out, which add nothing to the projected data. NULL when every column
+# carries weight, or too few do for q directions.
+fit_without_zero_columns <- function(a, scale, call) {
+  d <- a$d
+  zero <- zero_weight_columns(d$x, d$vars)
+  if (is.null(zero) || length(zero$keep) < a$q) return(NULL)
+  warning(sprintf("%s.", zero$note), call. = FALSE)
+  divisors <- check_scale(scale, d$x, d$vars)
+  kept <- d$x[, zero$keep, drop = FALSE]
+  colnames(kept) <- d$vars[zero$keep]
+  args <- list(kept, d$factor, index = a$index, q = a$q, temperature = a$temperature,
+               decay = a$decay, energy = a$energy, r = a$r, lambda = a$lambda,
+               restarts = a$restarts, scale = if (is.null(divisors)) FALSE else
+                 divisors[zero$keep], refine = a$refine, threads = a$threads,
+               na.action = stats::na.pass)
+  if (a$search_given) args$search <- a$search
+  fit <- do.call(pp_optimize.default, args)
+  projection <- matrix(0, ncol(d$x), a$q, dimnames = list(d$vars, colnames(fit$projection)))
+  projection[zero$keep, ] <- fit$projection
+  fit$projection <- projection
+  fit$scale <- divisors
+  fit$zero_weight <- zero$note
+  fit$na.action <- d$na.action
+  fit$call <- call
+  fit
+}
+
+# The data of a call as every stage sees them, checked for what the index
+# needs: the rows in standard units (`d`), the divisors as given and in those
+# units, the class data (class_data()) with the cache of their scatter
+# matrices, the index settings, the units unit_plan() picks and the start;
+# rated() gives the class data in those units (made when a stage asks).
+optimize_problem <- function(a, scale) {
+  d <- a$d
   divisors <- check_scale(scale, d$x, d$vars)
   if (is.null(divisors)) check_reach(d$x, d$vars)
+  start <- a$start
   if (!is.null(start)) {
-    if (search == "exact")
+    if (a$search == "exact")
       stop_arg("`start` continues a stochastic search; `search` = \"exact\" takes none.")
-    start <- check_start(start, d$x, q, divisors, d$vars)
+    start <- check_start(start, d$x, a$q, divisors, d$vars)
   }
   # Every stage works on the columns of divisors far from 1 in exactly
   # changed units, with their divisors alike: the same standardised data.
@@ -93,62 +154,52 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   # data when its power is 2^0), each with the cache of its scatter
   # matrices, which every stage shares.
   given <- class_data(d$x, d$codes, d$sizes, d$vars)
-  settings <- index_settings(index, r, lambda)
-  plan <- unit_plan(given, settings, q)
+  settings <- index_settings(a$index, a$r, a$lambda)
+  plan <- unit_plan(given, settings, a$q)
   rated_cache <- if (all(plan$exponent == 0L)) given$cache else scatter_cache()
-  check_rank(plan, q)
-  if (index == "lr" && !is.null(plan$problem))
-    stop_arg(sprintf("The %s index cannot be searched: %s.", index, plan$problem))
+  check_rank(plan, a$q)
+  if (a$index == "lr" && !is.null(plan$problem))
+    stop_arg(sprintf("The %s index cannot be searched: %s.", a$index, plan$problem))
   # The penalty of the PDA index is in the units of the data, so no power of
   # two may change them: columns whose squares overflow cannot be rated.
-  if (index == "pda" && lambda > 0 && is.null(divisors) && nzchar(extreme_note(d$x, d$vars)))
+  if (a$index == "pda" && a$lambda > 0 && is.null(divisors) &&
+      nzchar(extreme_note(d$x, d$vars)))
     stop_arg(sprintf(paste("The %s index with a penalty cannot be searched on these data as",
                            "given: its sums of squares leave the range of doubles%s; use",
                            "scale = TRUE, or give those columns smaller units."),
-                     index, extreme_note(d$x, d$vars)))
+                     a$index, extreme_note(d$x, d$vars)))
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
   # them, and every rating, are the same to the bit.
   rated_divisors <- if (is.null(divisors)) NULL else scaled_data(divisors, plan$exponent)
-  tuning <- list(temperature = temperature, decay = decay, energy = energy,
-                 r = r, lambda = lambda, threads = threads)
+  list(d = d, divisors = divisors, given_divisors = given_divisors, given = given,
+       settings = settings, plan = plan, rated_cache = rated_cache,
+       rated_divisors = rated_divisors, start = start,
+       rated = function() data_in_units(given, plan$exponent, rated_cache))
+}
 
+# The strategy: the separating projection where the classes separate (the
+# Lr index), else the closed form where the index has one and W allows it,
+# else the restarts of the stochastic search. The stage's result, with the
+# search that made it as `search`.
+find_projection <- function(problem, a) {
+  index <- a$index; search <- a$search; plan <- problem$plan
   # Constant or dependent columns, or a within-class scatter singular at the
   # precision of the library's determinants (unit_plan()), leave the
   # determinant indices without a closed form even where the eigenproblem
   # still solves in rounding noise: its span would hold a direction without
   # variance, rated 0, and its optimum would not be attained.
   degenerate <- if (index != "lr") plan$problem
-  found <- NULL
-  # Classes that separate perfectly leave the Lr index without a maximum: no
-  # search, the projection along which they separate, and the library's
-  # rating of it.
-  separated <- if (index == "lr")
-    separating_projection(given, q, divisors)
-  if (!is.null(separated)) {
-    value <- rate_quiet(scaled_data(d$x, plan$exponent) %*%
-                          original_coefficients(separated, rated_divisors),
-                        d$codes, d$sizes, index, r, lambda)
-    warning(sprintf(paste("The classes separate perfectly: along %d orthonormal direction%s",
-                          "every class is constant and the class means differ, so the Lr",
-                          "index has no maximum. No search ran; the projection returned is",
-                          "one such, rated %s%s."), q, if (q == 1L) "" else "s",
-                    format(value$value, digits = 8L),
-                    if (value$vanished > 0) " (its within-class part vanished)" else ""),
-            call. = FALSE)
-    found <- list(projection = separated, index = value$value, values = value$value,
-                  kept = 1L, optimum = Inf, separated = value$vanished > 0)
-    search <- "exact"
-  }
+  found <- if (index == "lr") separated_stage(problem, a)
+  if (!is.null(found)) search <- "exact"
   if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
-      found <- exact_stage(data_in_units(given, plan$exponent, rated_cache), settings, q,
-                           rated_divisors)
+      found <- exact_stage(problem$rated(), problem$settings, a$q, problem$rated_divisors)
     if (is.null(found)) {
       why <- if (is.null(degenerate)) "the within-class scatter of `x` is singular" else
         if (startsWith(degenerate, "the within-class scatter")) degenerate else
           paste("the within-class scatter of `x` is singular:", degenerate)
-      if (search_given)
+      if (a$search_given)
         stop_arg(sprintf(paste("%s, so the %s index has no finite best projection in",
                                "closed form; use a stochastic `search`."), why, index))
       warning(sprintf("%s; no closed form, so the annealing search ran instead.", why),
@@ -157,51 +208,72 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     }
   }
   if (is.null(found))
-    found <- search_stage(given, plan$exponent, rated_divisors, settings, q, search, tuning,
-                          restarts, refine, sphere = !is.null(divisors),
-                          start = start, cache = rated_cache)
+    found <- search_stage(problem$given, plan$exponent, problem$rated_divisors,
+                          problem$settings, a$q, search, tuning_of(a), a$restarts, a$refine,
+                          sphere = !is.null(problem$divisors), start = problem$start,
+                          cache = problem$rated_cache)
   if (search != "exact")
     warn_vanished(index, found$vanished, found$ratings)
   if (!is.finite(found$index))
     warning(sprintf(paste("The %s index of the projection found cannot be computed:",
                           "its sums or determinants leave the range of doubles."), index),
             call. = FALSE)
+  found$search <- search
+  found$degenerate <- degenerate
+  found
+}
 
-  vars <- d$vars
+# The tuning a fit records and the stages read.
+tuning_of <- function(a) {
+  list(temperature = a$temperature, decay = a$decay, energy = a$energy,
+       r = a$r, lambda = a$lambda, threads = a$threads)
+}
+
+# Classes that separate perfectly leave the Lr index without a maximum: no
+# search, the projection along which they separate, and the library's
+# rating of it. NULL when they do not separate.
+separated_stage <- function(problem, a) {
+  separated <- separating_projection(problem$given, a$q, problem$rated_divisors)
+  if (is.null(separated)) return(NULL)
+  d <- problem$d
+  value <- rate_quiet(scaled_data(d$x, problem$plan$exponent) %*%
+                        original_coefficients(separated, problem$rated_divisors),
+                      d$codes, d$sizes, a$index, a$r, a$lambda)
+  q <- a$q
+  warning(sprintf(paste("The classes separate perfectly: along %d orthonormal direction%s",
+                        "every class is constant and the class means differ, so the Lr",
+                        "index has no maximum. No search ran; the projection returned is",
+                        "one such, rated %s%s."), q, if (q == 1L) "" else "s",
+                  format(value$value, digits = 8L),
+                  if (value$vanished > 0) " (its within-class part vanished)" else ""),
+          call. = FALSE)
+  list(projection = separated, index = value$value, values = value$value,
+       kept = 1L, optimum = Inf, separated = value$vanished > 0)
+}
+
+# The pp_projection of a call from its stage's result.
+projection_fit <- function(found, problem, a, call) {
+  d <- problem$d; q <- a$q; search <- found$search
   axes <- paste0("PP", seq_len(q))
-  projection <- matrix(found$projection, ncol(d$x), q, dimnames = list(vars, axes))
-  projected <- d$x %*% original_coefficients(projection, divisors)
+  projection <- matrix(found$projection, ncol(d$x), q, dimnames = list(d$vars, axes))
+  projected <- d$x %*% original_coefficients(projection, problem$divisors)
   structure(list(projection = projection, index_value = found$index,
-                 index = index, search = search, q = q, levels = d$levels,
+                 index = a$index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
-                 restarts = if (search == "exact") 1L else restarts,
+                 restarts = if (search == "exact") 1L else a$restarts,
                  restart_values = found$values, kept = found$kept,
                  optimum = if (!is.null(found$optimum)) found$optimum else
-                   if (!is.null(degenerate)) NA_real_ else
-                     optimum_value(data_in_units(given, plan$exponent, rated_cache),
-                                   settings, q, rated_divisors),
-                 scale = given_divisors, refine = refine && search != "exact",
+                   if (!is.null(found$degenerate)) NA_real_ else
+                     optimum_value(problem$rated(), problem$settings, q, problem$rated_divisors),
+                 scale = problem$given_divisors, refine = a$refine && search != "exact",
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  informed_from = found$informed_from,
                  exact = found$exact,
-                 doubt = if (has_exact(index, r)) NULL else restart_doubt(found$values),
+                 doubt = if (has_exact(a$index, a$r)) NULL else restart_doubt(found$values),
                  separated = found$separated,
-                 tuning = tuning, na.action = d$na.action, call = call),
+                 tuning = tuning_of(a), na.action = d$na.action, call = call),
             class = "pp_projection")
 }
-
-# The decay (the factor the temperature is multiplied by every pass) each
-# search uses when none is given. Annealing's was chosen by measuring how
-# close its searches come to the best LDA index.
-.default_decay <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
-
-# The polished annealing of the Lr index with r other than 2 runs this many
-# restarts at this decay by default: on vehicle (q = 2) a restart found the
-# top peak about three times in ten, and four restarts at 0.999 missed it
-# on one seed in ten; sixteen at 0.997, each about half as long, met every
-# best value known within 0.005 % (bench/DECISIONS.md).
-.lr_restarts <- 16L
-.lr_decay <- 0.997
 
 # The searches of one pp_optimize call. A single search runs right here on
 # R's own stream, exactly as a plain call of the library would. Several run as

@@ -23,7 +23,7 @@ pp_optimize(x, ...)
             r = 1, lambda = 0.1, restarts = NULL, scale = TRUE,
             refine = TRUE, start = NULL,
             threads = getOption("quorvik.threads"), cooling,
-            na.action = getOption("na.action"), ...)
+            na.action = getOption("na.action"), control = list(), ...)
 }
 \arguments{
   \item{formula}{a formula \code{class ~ variables}, such as
@@ -148,6 +148,13 @@ pp_optimize(x, ...)
     beyond \code{threads} and round alike on every machine.}
   \item{cooling}{deprecated: the former name of \code{decay}, still taken
     with a warning.}
+  \item{control}{the tuning arguments as a named list, as
+    \code{\link{optim}} and \code{\link{glm}} take theirs: any of
+    \code{search}, \code{temperature}, \code{decay}, \code{energy},
+    \code{restarts} and \code{threads}, with the same meaning and checks as
+    the arguments of those names, so that one list can be kept and passed to
+    several calls. A name given both here and as an argument, or a name
+    not in that list, is an error.}
   \item{...}{for the formula method, the arguments of the default method
     (\code{index}, \code{q}, \code{search}, ...); for the default method
     nothing: an argument no formal takes is an error.}

@@ -59,18 +59,26 @@ best_projection <- function(x, labels, index = "lda", q = 1, lambda = 0.1) {
   qr.Q(qr(v))
 }
 
+# The weighted impurity of partings by the index's formula (the package's
+# own, which the polish by whole rows uses: the R code writes it once): row i
+# of `below` and `above` holds the class counts of the two sides of parting i.
+parting_impurity <- function(below, above, index) {
+  if (is.null(dim(below))) below <- matrix(below, 1L)
+  if (is.null(dim(above))) above <- matrix(above, 1L)
+  k <- rowSums(below)
+  quorvik:::parting_impurities(below, above, k, k + rowSums(above), index)
+}
+
 # The lowest weighted impurity over all cuts of a column, and the whole set,
 # computed from the sorted codes; the worst column rates the data.
-best_impurity <- function(x, codes, g, impurity) {
+best_impurity <- function(x, codes, g, index) {
   x <- as.matrix(x)
   n <- nrow(x)
   sizes <- tabulate(codes, g)
-  k <- seq_len(n - 1)
   per_column <- apply(x, 2, function(v) {
-    left <- apply(outer(codes[order(v)], seq_len(g), "=="), 2, cumsum)[k, , drop = FALSE]
+    left <- apply(outer(codes[order(v)], seq_len(g), "=="), 2, cumsum)[-n, , drop = FALSE]
     right <- matrix(sizes, n - 1, g, byrow = TRUE) - left
-    cuts <- k / n * impurity(left / k) + (n - k) / n * impurity(right / (n - k))
-    min(impurity(matrix(sizes / n, 1)), cuts)
+    min(parting_impurity(sizes, 0 * sizes, index), parting_impurity(left, right, index))
   })
   max(per_column)
 }
@@ -82,22 +90,18 @@ best_impurity <- function(x, codes, g, impurity) {
 threshold_index <- function(x, class, index) {
   x <- as.matrix(x)
   codes <- as.integer(factor(class))
-  g <- max(codes); n <- length(codes)
+  g <- max(codes)
   sizes <- tabulate(codes, g)
-  impurity <- if (index == "gini") gini_impurity else entropy_impurity
   per_column <- apply(x, 2, function(v) {
     thresholds <- sort(unique(v))[-length(unique(v))]
     cuts <- vapply(thresholds, function(t) {
-      below <- v <= t; k <- sum(below); left <- tabulate(codes[below], g)
-      k / n * impurity(matrix(left / k, 1)) +
-        (n - k) / n * impurity(matrix((sizes - left) / (n - k), 1))
+      left <- tabulate(codes[v <= t], g)
+      parting_impurity(left, sizes - left, index)
     }, numeric(1))
-    min(impurity(matrix(sizes / n, 1)), cuts)
+    min(parting_impurity(sizes, 0 * sizes, index), cuts)
   })
   if (index == "gini") 1 - max(per_column) else 1 - max(per_column) / log(g)
 }
-gini_impurity <- function(p) 1 - rowSums(p^2)
-entropy_impurity <- function(p) -rowSums(ifelse(p > 0, p * log(p), 0))
 
 # Tolerances from the precision in play. The library sums in double precision
 # in a fixed order without compensation, so a sum of m terms carries a

@@ -139,9 +139,9 @@ test_that("Gini and entropy indices rate the best cut of the worst column", {
   sizes <- tabulate(codes, 3)
   # Each impurity is a sum over 3 groups of a few operations.
   expect_equal(split_of("cartgini", x, codes, sizes),
-               1 - best_impurity(x, codes, 3, gini_impurity), tolerance = tol_ops(32))
+               1 - best_impurity(x, codes, 3, "gini"), tolerance = tol_ops(32))
   expect_equal(split_of("cartentropy", x, codes, sizes),
-               1 - best_impurity(x, codes, 3, entropy_impurity) / log(3), tolerance = tol_ops(32))
+               1 - best_impurity(x, codes, 3, "entropy") / log(3), tolerance = tol_ops(32))
   # The well-separating column alone rates higher than all three together.
   expect_gt(split_of("cartgini", x[, 1], codes, sizes), split_of("cartgini", x, codes, sizes))
 })

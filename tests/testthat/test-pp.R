@@ -98,6 +98,27 @@ test_that("`cooling =` still sets the decay, with a deprecation warning", {
   expect_identical(new$tuning$decay, 0.9)
 })
 
+test_that("`control =` gives the tuning arguments by name, checked as the arguments are", {
+  set.seed(3)
+  listed <- pp_optimize(x4, sp, index = "gini",
+                        control = list(search = "cooling", decay = 0.9, restarts = 2, threads = 1))
+  set.seed(3)
+  given <- pp_optimize(x4, sp, index = "gini", search = "cooling", decay = 0.9, restarts = 2,
+                       threads = 1)
+  expect_identical(listed[c("projection", "index_value", "search", "restart_values", "tuning")],
+                   given[c("projection", "index_value", "search", "restart_values", "tuning")])
+  bad <- list(
+    list(control = list(q = 2), "`control` has `q`; it takes `search`"),
+    list(control = list(decay = 0.9), decay = 0.9, "`decay` given both as an argument"),
+    list(control = list(0.9), "`control` must be a list of named"),
+    list(control = list(decay = 2), "`decay`"))
+  for (case in bad) {
+    message <- case[[length(case)]]
+    expect_error(do.call(pp_optimize, c(list(x4, sp), case[-length(case)])), message,
+                 fixed = TRUE)
+  }
+})
+
 test_that("the R method codes select the index of their name", {
   # A plain search (on x as given, unpolished) rates with the native code of
   # its index; pp_index() rates with the index entry of the same name. Unequal classes tell the LDA index

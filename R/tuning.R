@@ -1,0 +1,61 @@
+# The tuned constants of pp_optimize(), in one table: each value was chosen
+# by a measurement on real data, named beside it by its section of
+# bench/DECISIONS.md (or bench/README.md). The code that uses a constant says
+# what it does; a change of a value here is a change of a default, to be
+# measured again with bench/quality.R.
+
+# --- Restarts and schedules ---------------------------------------------------
+# Restarts of a stochastic search when `restarts` is not given.
+.default_restarts <- 4L
+# The decay each search uses when none is given; annealing's measured by
+# how close its searches come to the best LDA index ("Quality on real data",
+# bench/README.md).
+.default_decay <- c(annealing = 0.999, cooling = 0.99, halving = 0.99)
+# The polished annealing of the Lr index with r other than 2: sixteen
+# shorter restarts ("The Lr polish in the library").
+.lr_restarts <- 16L
+.lr_decay <- 0.997
+
+# --- The polish of the smooth indices -----------------------------------------
+# Ratings a polish may spend: .polish_per_angle per angle and .polish_base
+# more; a random restart's polish gets a .restart_polish_divisor-th of it
+# ("The Lr polish with its gradient in closed form").
+.polish_per_angle <- 60L
+.polish_base <- 400L
+.restart_polish_divisor <- 3L
+
+# --- Informed starts ------------------------------------------------------------
+# The annealing from an informed start runs at a temperature of at most
+# .informed_temperature, for the split indices at a decay of at most
+# .informed_split_decay ("The polish by whole rows for the split indices").
+.informed_temperature <- 0.1
+.informed_split_decay <- 0.995
+# Angles tried in each plane of an Lr start's columns ("Informed starts
+# turned within their span").
+.turn_angles <- 12L
+# Directions tried in the plane of the two leading LDA eigenvectors ("A
+# second informed start for the split indices with q = 1").
+.plane_directions <- 48L
+# The class-parting logistic starts ("Class-parting logistic starts for the
+# split indices"): starts kept, the pool their pairs come from, the rows the
+# regressions see, the weights of the one set with two classes, and the
+# directions screened by a short polish by whole rows (its moves and tries).
+.split_starts <- 2L
+.split_pool <- 6L
+.split_rows <- 5000L
+.split_weights <- c(0.1, 0.2, 0.5, 1, 2, 5, 10)
+.split_screen <- 6L
+.screen_moves <- 20L
+.screen_tries <- 10L
+
+# --- The polish by whole rows of the split indices ----------------------------
+# ("The polish by whole rows for the split indices"): tries per column,
+# the largest programme, the moves per programme, the most rows it runs
+# on, and the annealing hops after it with their temperature and decay.
+.flip_tries <- 20L
+.flip_programmes <- 1000L
+.flip_moves <- 100L
+.flip_max_rows <- 1000L
+.flip_hops <- 1L
+.hop_temperature <- 0.1
+.hop_decay <- 0.99
