@@ -40,3 +40,100 @@ relative_gap <- function(x) (x$optimum - x$index_value) / x$optimum
 
 # coef, predict, fitted and nobs are in R/predict.R, summary in R/summary.R,
 # plot and autoplot in R/plot.R and R/autoplot.R.
+
+# How much the restarts disagree: how many end within a relative 1e-3 of the
+# best, and how far the median lies below it. A search whose restarts do not
+# reach the best at least twice has met several peaks, and more restarts or
+# a slower schedule may find a higher one.
+restart_doubt <- function(values) {
+  n <- length(values)
+  best <- max(values)
+  if (n < 2L || !is.finite(best)) return(NULL)
+  scale <- if (best != 0) abs(best) else 1
+  agree <- sum(values >= best - 1e-3 * scale)
+  list(agree = agree, restarts = n,
+       median_gap = (best - stats::median(values)) / scale,
+       worst_gap = (best - min(values)) / scale,
+       doubtful = agree < 2L)
+}
+
+# The lines print() adds about the search: the space the projection is
+# orthonormal in, the exact solution, the polish and the doubt.
+print_search_notes <- function(x) {
+  if (!is.null(x$scale)) {
+    cat("Projection: orthonormal for the variables divided by their scale",
+        "(scale = TRUE);\n  coef(fit, original = TRUE) gives the coefficients",
+        "for the variables as given.\n")
+  } else {
+    cat("Projection: orthonormal for the variables as given.\n")
+  }
+  if (!is.null(x$exact)) {
+    # Each eigenvalue in its own format, so that one near 0 does not put
+    # the others in scientific notation.
+    shown <- paste(vapply(x$exact$eigenvalues[seq_len(x$q)], format, "", digits = 5L),
+                   collapse = ", ")
+    vectors <- if (x$q == 1L) "leading eigenvector" else
+      paste(x$q, "leading eigenvectors")
+    values <- if (x$q == 1L) "eigenvalue" else "eigenvalues"
+    if (x$index == "lr")
+      cat(sprintf(paste0("Exact solution: the %s of B - rho W at the largest trace ratio\n",
+                         "  rho = %s (%s %s)\n"),
+                  vectors, format(x$index_value^2, digits = 8L), values, shown))
+    else if (x$q == 1L)
+      cat(sprintf("Exact solution: the leading generalised eigenvector of (B, W),\n  %s %s\n",
+                  values, shown))
+    else
+      cat(sprintf(paste0("Exact solution: the span of the %d leading generalised eigenvectors",
+                         " of (B, W),\n  %s %s\n"), x$q, values, shown))
+    k <- x$exact$informative
+    if (!is.na(k) && x$q > k)
+      cat(sprintf(paste("Only %d direction%s carr%s class information (at most g - 1 = %d):\n ",
+                        "PP%d%s complete%s the basis, and any other completion",
+                        "gives the same value.\n"),
+                  k, if (k == 1L) "" else "s", if (k == 1L) "ies" else "y",
+                  length(x$levels) - 1L, k + 1L,
+                  if (x$q > k + 1L) sprintf(" to PP%d", x$q) else "",
+                  if (x$q > k + 1L) "" else "s"))
+  }
+  if (!is.null(x$separated))
+    cat("Separating projection: every class is constant along it and the class means ",
+        "differ,\n  so the index has no maximum and no search ran; the library rates it ",
+        format(x$index_value), ",\n  ",
+        if (x$separated) "as its within-class part vanished (below 1e-8).\n"
+        else "from a within-class part that rounding alone leaves.\n", sep = "")
+  if (!is.null(x$zero_weight))
+    cat(strwrap(paste0("Columns left out: ", x$zero_weight, "."), width = 78L, exdent = 2L),
+        sep = "\n")
+  if (isTRUE(x$informed > 0L)) {
+    from <- x$informed_from
+    # fits made before the starts said where they came from
+    if (is.null(from)) from <- c("lda", if (x$q == 1L) "plane" else "lr")[seq_len(x$informed)]
+    split <- sum(from == "split")
+    sources <- c(
+      if (all(c("lda", "lr") %in% from)) "the exact projections of the LDA and Lr (r = 2) indices"
+      else if ("lda" %in% from) "the exact projection of the LDA index",
+      if ("plane" %in% from) "the best direction in the plane of its two leading eigenvectors",
+      if (split > 0L)
+        sprintf("the %d best %s", split, if (x$q == 1L) "class-parting logistic directions"
+                else "pairs of class-parting logistic directions"))
+    last <- length(sources)
+    lines <- paste0(if (last > 1L) c("", rep("", last - 2L), "and ") else "",
+                    "from ", sources, c(rep(if (last > 2L) "," else "", last - 1L), "."))
+    head <- if (x$informed == 1L) "The last search continued" else
+      sprintf("The last %d searches continued", x$informed)
+    first <- paste(head, lines[1L])
+    lines <- if (nchar(first) <= 78L) c(first, paste0("  ", lines[-1L])) else
+      c(head, paste0("  ", lines))
+    cat(lines, sep = "\n")
+  }
+  if (isTRUE(x$refine) && flip_applies(x$index, nrow(x$projected)))
+    cat("Every search was polished by moving rows across the cut of its worst column.\n")
+  d <- x$doubt
+  if (!is.null(d)) {
+    cat(sprintf("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, worst %.3g%% below it.\n",
+                d$agree, d$restarts, 100 * d$median_gap, 100 * d$worst_gap))
+    if (d$doubtful)
+      cat("  The restarts disagree: more restarts or a slower schedule",
+          "(decay closer to 1)\n  may find a higher value.\n")
+  }
+}

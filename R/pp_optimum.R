@@ -72,24 +72,6 @@ optimum_value <- function(data, settings, q, divisors = NULL) {
   1 - prod(1 / (1 + l[seq_len(q)]))
 }
 
-# Within- and between-class matrices of the LDA, scaled LDA and PDA indices,
-# for the variables divided by `divisors` (as given for NULL): the matrices
-# of the data as given (class_scatter(), through the cache of x), scaled, and
-# then the PDA penalty of the scaled space.
-scatter_matrices <- function(data, settings, divisors = NULL) {
-  n <- nrow(data$x); p <- ncol(data$x)
-  index <- settings$index; lambda <- settings$lambda
-  s <- cached_scatter(data, index == "lda_scaled")
-  if (!is.null(divisors)) {
-    unit <- tcrossprod(1 / divisors)
-    s <- list(within = s$within * unit, between = s$between * unit)
-  }
-  if (index == "pda")
-    s <- list(within = (1 - lambda) * s$within + n * lambda * diag(p),
-              between = (1 - lambda) * s$between)
-  s
-}
-
 # Eigenvalues of W^-1 B, largest first (see generalised_eigen()); NA when W
 # is singular.
 generalised_eigenvalues <- function(b, w) {

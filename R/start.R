@@ -1,5 +1,6 @@
-# Warm starts: a search that continues from a given projection instead of a
-# random one.
+# The starts of the searches besides their random ones: a start the caller
+# gives (a search that continues from a given projection), and the informed
+# starts the R layer makes from the data.
 
 # The start of a call as a p x q matrix for the variables searched (divided
 # by `divisors` when they are not NULL). A matrix is taken as such a
@@ -28,4 +29,172 @@ check_start <- function(start, x, q, divisors, vars = colnames(x)) {
     stop_arg("`start` must have linearly independent columns.")
   storage.mode(a) <- "double"
   unname(a)
+}
+
+# Starts for the indices without a closed form: the exact projections of the
+# LDA index and of the Lr index with r = 2 for the variables searched, where
+# W is not singular (one when q = 1, where the two coincide). For the Lr
+# index they are polished as they are; for the split indices an annealing
+# search continues from them at a temperature of at most
+# .informed_temperature. They reached the best Lr values known (r = 1) on
+# most data sets measured, and lifted the split indices where the random
+# restarts settle on lower peaks (bench/DECISIONS.md).
+#
+# A split index with q = 1 and three or more classes gets a second start:
+# the best of .plane_directions directions in the plane of the two leading
+# LDA eigenvectors, where the best single direction of a split index often
+# lies when the leading one mixes classes the second one parts
+# (bench/DECISIONS.md). With q of 1 or 2 it also gets the starts of
+# class_split_starts(). The starts carry, as the attribute
+# "from", where each came from ("lda", "lr", "plane", "split").
+informed_starts <- function(data, q, divisors, index = "lr") {
+  starts <- list(exact_projection(data, .lda_settings, q, divisors)$projection)
+  from <- "lda"
+  progress_tick()
+  if (q > 1L) {
+    starts <- c(starts, list(exact_projection(data, index_settings("lr", 2L, 0), q,
+                                              divisors)$projection))
+    from <- c(from, "lr")
+  } else if (plane_start(index, q, length(data$sizes))) {
+    starts <- c(starts, list(plane_direction(data, index, divisors)))
+    from <- c(from, "plane")
+  }
+  progress_tick()
+  if (split_starts(index, q)) {
+    split <- class_split_starts(data, q, divisors, index)
+    starts <- c(starts, split)
+    from <- c(from, rep("split", length(split)))
+  }
+  kept <- !vapply(starts, is.null, logical(1))
+  structure(starts[kept], from = from[kept])
+}
+
+# Which informed starts informed_starts() makes, and at most how many (some
+# may turn out NULL, a singular W).
+plane_start <- function(index, q, g) q == 1L && split_index(index) && g > 2L
+split_starts <- function(index, q) split_index(index) && q <= 2L
+informed_most <- function(index, q, g) {
+  1L + (q > 1L || plane_start(index, q, g)) + if (split_starts(index, q)) .split_starts else 0L
+}
+
+# Starts for a split index that part a set of classes from the others: for
+# each such set (every one with up to seven classes, else each class and
+# each pair of classes against the rest; with two classes the one set under
+# several weights), the coefficients of a logistic regression of membership
+# on the variables, a direction for x / divisors.
+# With q = 1 the .split_starts directions the index rates best; with q = 2
+# the best .split_starts pairs of the .split_pool best directions, the
+# second turned orthogonal to the first (the regressions on at most
+# .split_rows evenly spaced rows), with three or more classes after a
+# short polish by whole rows of the best .split_screen. On the vehicle data
+# these lifted the worst of ten default calls from 0.960 to 0.995 of the
+# best entropy value known (q = 1) and the vowel Gini pairs from 0.988 to
+# 0.996 (bench/DECISIONS.md).
+class_split_starts <- function(data, q, divisors, index) {
+  x <- data$x; codes <- data$codes; sizes <- data$sizes
+  g <- length(sizes)
+  sets <- if (g <= 7L) {
+    lapply(seq_len(2^(g - 1L) - 1L), function(m) which(bitwAnd(m, 2^(seq_len(g) - 1L)) > 0))
+  } else c(as.list(seq_len(g)), utils::combn(g, 2L, simplify = FALSE))
+  # On large data the regressions see evenly spaced rows only, so that they
+  # cost little and hold little memory beside the data.
+  rows <- if (nrow(x) > .split_rows) unique(round(seq(1, nrow(x), length.out = .split_rows)))
+  design <- cbind(1, if (is.null(rows)) x else x[rows, , drop = FALSE])
+  member <- if (is.null(rows)) codes else codes[rows]
+  # With two classes there is one set; the regression then weighs the
+  # class it parts by each of .split_weights, from cuts that leave that
+  # class nearly alone on its side to cuts that leave the other so.
+  weights <- if (g == 2L) .split_weights else 1
+  fits <- expand.grid(set = seq_along(sets), weight = weights)
+  directions <- lapply(seq_len(nrow(fits)), function(i) {
+    progress_tick()
+    y <- as.numeric(member %in% sets[[fits$set[i]]])
+    fit <- tryCatch(suppressWarnings(
+      stats::glm.fit(design, y, weights = ifelse(y == 1, fits$weight[i], 1),
+                     family = stats::quasibinomial())),
+      error = function(e) NULL)
+    w <- if (is.null(fit)) NULL else fit$coefficients[-1L]
+    if (is.null(w)) return(NULL)
+    w[is.na(w)] <- 0
+    a <- if (is.null(divisors)) w else w * divisors
+    norm <- sqrt(sum(a^2))
+    if (!is.finite(norm) || norm == 0) NULL else a / norm
+  })
+  directions <- Filter(Negate(is.null), directions)
+  if (length(directions) == 0L) return(list())
+  rate <- projected_rating(x, codes, sizes, index, 1L, 0)
+  coefficients <- function(a) if (is.null(divisors)) a else a / divisors
+  values <- vapply(directions, function(a) rate(coefficients(matrix(a))), numeric(1))
+  if (g > 2L && .split_screen > 0L && flip_applies(index, nrow(x))) {
+    # With three or more classes the best .split_screen directions get a
+    # short polish by whole rows (on the regressions' rows) before they are
+    # ranked: a direction that parts a set of classes often lies a few rows
+    # from a better parting of them. (With two classes the directions all
+    # part the one set, and polished they settled on one lower peak.)
+    seen <- if (is.null(rows)) x else x[rows, , drop = FALSE]
+    if (!is.null(divisors)) seen <- sweep(seen, 2L, divisors, "/")
+    seen_codes <- member
+    seen_sizes <- tabulate(member, g)
+    for (i in order(values, decreasing = TRUE)[seq_len(min(.split_screen, length(values)))]) {
+      a <- matrix(directions[[i]])
+      own <- rate_quiet(seen %*% a, seen_codes, seen_sizes, index, 1L, 0)$value
+      m <- flip_polish(seen, seen_codes, seen_sizes, index, a, own,
+                       moves = .screen_moves, tries = .screen_tries)
+      directions[[i]] <- drop(m$projection)
+      values[i] <- rate(coefficients(m$projection))
+    }
+  }
+  ranked <- directions[order(values, decreasing = TRUE)]
+  if (q == 1L) return(lapply(ranked[seq_len(min(.split_starts, length(ranked)))], matrix))
+  pool <- ranked[seq_len(min(.split_pool, length(ranked)))]
+  pairs <- list()
+  for (i in seq_along(pool)) for (j in seq_along(pool)) {
+    if (i == j) next
+    b <- pool[[j]] - sum(pool[[j]] * pool[[i]]) * pool[[i]]
+    norm <- sqrt(sum(b^2))
+    if (norm > 1e-8) pairs[[length(pairs) + 1L]] <- cbind(pool[[i]], b / norm)
+  }
+  if (length(pairs) == 0L) return(list())
+  values <- vapply(pairs, function(a) rate(coefficients(a)), numeric(1))
+  pairs[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(pairs)))]]
+}
+
+# The best direction for a split index in the plane of the two leading LDA
+# eigenvectors of x / divisors, as a p x 1 projection for those variables;
+# NULL where W is singular. A direction and its opposite split alike, so
+# the angles run over half a turn.
+plane_direction <- function(data, index, divisors) {
+  x <- data$x; codes <- data$codes; sizes <- data$sizes
+  plane <- exact_projection(data, .lda_settings, 2L, divisors)$projection
+  if (is.null(plane)) return(NULL)
+  angles <- (seq_len(.plane_directions) - 1L) * (pi / .plane_directions)
+  coefficients <- if (is.null(divisors)) plane else plane / divisors
+  rate <- projected_rating(x, codes, sizes, index, 1L, 0)
+  values <- vapply(angles, function(t) rate(coefficients %*% c(cos(t), sin(t))), numeric(1))
+  t <- angles[which.max(values)]
+  plane %*% c(cos(t), sin(t))
+}
+
+# The projection a turned within its span, plane by plane of its columns,
+# to the best of .turn_angles angles from 0 to 90 degrees in each (a quarter
+# turn only swaps two columns and flips a sign, which none of these indices
+# sees). On the data measured the Lr (r = 1) polish from the best turn of
+# the Lr (r = 2) projection reached values the polish from the projection
+# as it came never did (bench/DECISIONS.md).
+best_turn <- function(x, codes, sizes, index, r, lambda, a) {
+  rate <- projected_rating(x, codes, sizes, index, r, lambda)
+  best <- rate(a)
+  q <- ncol(a)
+  for (j in seq_len(q - 1L)) for (k in (j + 1L):q) {
+    pick <- a
+    for (angle in seq_len(.turn_angles - 1L) * (pi / 2 / .turn_angles)) {
+      b <- a
+      b[, j] <- cos(angle) * a[, j] + sin(angle) * a[, k]
+      b[, k] <- cos(angle) * a[, k] - sin(angle) * a[, j]
+      v <- rate(b)
+      if (v > best) { best <- v; pick <- b }
+    }
+    a <- pick
+  }
+  a
 }
