@@ -37,8 +37,9 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, ...)
       ggplot2::geom_rug(alpha = min(1, 2 * alpha), sides = "b") +
       ggplot2::labs(y = "density")
     if (has_new) {
-      top <- max(vapply(split(train[[axes[1L]]], train$class), function(v)
-        if (length(v) > 1L) max(stats::density(v)$y) else 1, numeric(1)))
+      top <- max(vapply(split(train[[axes[1L]]], train$class), function(v) {
+        if (length(v) > 1L) max(stats::density(v)$y) else 1
+      }, numeric(1)))
       g <- nlevels(new$class)
       new$height <- -top * (0.04 + 0.12 * (as.integer(new$class) - 1) / max(1, g - 1))
       p <- p + ggplot2::geom_point(data = new, ggplot2::aes(y = .data$height), shape = 1)
@@ -68,9 +69,10 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, ...)
       # limits of plot()'s pairs plot), and square panels keep the scales
       # equal, which coord_equal() cannot do with free scales.
       lim <- pairs_limits(as.matrix(d[axes]))
-      corners <- do.call(rbind, lapply(seq_len(ncol(pairs)), function(j)
+      corners <- do.call(rbind, lapply(seq_len(ncol(pairs)), function(j) {
         data.frame(h = lim[, pairs[1L, j]], v = lim[, pairs[2L, j]],
-                   pair = levels(long$pair)[j])))
+                   pair = levels(long$pair)[j])
+      }))
       corners$pair <- factor(corners$pair, levels = levels(long$pair))
       p <- p + ggplot2::geom_blank(data = corners, inherit.aes = FALSE,
                                    ggplot2::aes(.data$h, .data$v)) +

@@ -3,8 +3,9 @@
 # their scatter matrices) and the settings of the index (its name, the power
 # r of the Lr index and the penalty lambda of the PDA index).
 
-class_data <- function(x, codes, sizes, vars = colnames(x), cache = scatter_cache())
+class_data <- function(x, codes, sizes, vars = colnames(x), cache = scatter_cache()) {
   list(x = x, codes = codes, sizes = sizes, vars = vars, cache = cache)
+}
 
 # The same data times 2^exponent, with the cache of those (the data's own
 # for 2^0, which leaves them as they are).
@@ -13,5 +14,6 @@ data_in_units <- function(data, exponent, cache = scatter_cache()) {
   class_data(scaled_data(data$x, exponent), data$codes, data$sizes, data$vars, cache)
 }
 
-index_settings <- function(index, r = 1L, lambda = 0.1)
+index_settings <- function(index, r = 1L, lambda = 0.1) {
   list(index = index, r = r, lambda = lambda)
+}

@@ -25,16 +25,22 @@ zero_weight_columns <- function(x, vars = colnames(x)) {
   for (j in which(!constant & duplicated(sums))) {
     for (k in which(sums[seq_len(j - 1L)] == sums[[j]] & !constant[seq_len(j - 1L)] &
                     is.na(copy_of[seq_len(j - 1L)]))) {
-      if (all(x[, j] == x[, k])) { copy_of[j] <- k; break }
+      if (all(x[, j] == x[, k])) {
+        copy_of[j] <- k
+        break
+      }
     }
   }
   zero <- constant | !is.na(copy_of)
   if (!any(zero)) return(NULL)
-  named <- function(j) if (length(j) == 1L) sprintf("`%s` is", vars[j]) else
-    sprintf("%s are", quote_names(vars[j]))
+  named <- function(j) {
+    if (length(j) == 1L) sprintf("`%s` is", vars[j]) else
+      sprintf("%s are", quote_names(vars[j]))
+  }
   parts <- c(if (any(constant)) paste(named(which(constant)), "constant"),
-             vapply(which(!is.na(copy_of)), function(j)
-               sprintf("`%s` repeats `%s`", vars[j], vars[copy_of[j]]), ""))
+             vapply(which(!is.na(copy_of)), function(j) {
+               sprintf("`%s` repeats `%s`", vars[j], vars[copy_of[j]])
+             }, ""))
   list(keep = which(!zero),
        note = sprintf("%s: weight 0 on %s, and the exact projection of the other columns",
                       paste(parts, collapse = "; "), if (sum(zero) == 1L) "it" else "them"))

@@ -121,9 +121,15 @@ flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
                         tries = .flip_tries, programmes = .flip_programmes) {
   rated <- 0L
   left <- programmes
-  budget <- function() { left <<- left - 1L; left + 1L }
+  budget <- function() {
+    left <<- left - 1L
+    left + 1L
+  }
   rating <- projected_rating(x, codes, sizes, index, 1L, 0)
-  rate <- function(b) { rated <<- rated + 1L; rating(b) }
+  rate <- function(b) {
+    rated <<- rated + 1L
+    rating(b)
+  }
   for (move in seq_len(moves)) {
     # With one column the worst is that column; with more, each is rated.
     worst <- if (ncol(a) == 1L) 1L else

@@ -103,9 +103,10 @@ formula_data <- function(call, env) {
   else if (given) m$na.action <- na.action
   m[[1L]] <- quote(stats::model.frame)
   m$drop.unused.levels <- TRUE
-  frame <- tryCatch(eval(m, env), error = function(e)
+  frame <- tryCatch(eval(m, env), error = function(e) {
     stop_arg(sprintf("the model frame of `formula` and `data` failed: %s",
-                     conditionMessage(e))))
+                     conditionMessage(e)))
+  })
   if (nrow(frame) < 2L)
     stop_arg(sprintf(paste("`data`, `subset` and `na.action` leave %d complete rows;",
                            "at least two are needed."), nrow(frame)))
@@ -114,9 +115,10 @@ formula_data <- function(call, env) {
     stop_arg("`formula` must have the classes on its left-hand side, as in `Species ~ .`.")
   class <- stats::model.response(frame)
   refuse_integer64(frame[-attr(terms, "response")], "data")
-  x <- tryCatch(stats::model.matrix(terms, frame), error = function(e)
+  x <- tryCatch(stats::model.matrix(terms, frame), error = function(e) {
     stop_arg(sprintf("the variables of `formula` could not be coded: %s",
-                     conditionMessage(e))))
+                     conditionMessage(e)))
+  })
   contrasts <- attr(x, "contrasts")
   x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
   attr(x, "assign") <- NULL

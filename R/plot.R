@@ -183,8 +183,9 @@ plot_one <- function(x, rows, style, dots, alpha, title, legend, labels, key) {
   lty <- if (is.null(dots$lty)) 1 else dots$lty
   dots$lwd <- NULL
   dots$lty <- NULL
-  dens <- lapply(split(z, cls), function(v)
-    if (length(v) > 1L) stats::density(v) else list(x = v, y = 1))
+  dens <- lapply(split(z, cls), function(v) {
+    if (length(v) > 1L) stats::density(v) else list(x = v, y = 1)
+  })
   top <- max(vapply(dens, function(d) max(d$y), numeric(1)))
   has_new <- !is.null(rows$new_z)
   bottom <- if (has_new) -0.18 * top else 0

@@ -48,7 +48,8 @@ check_prior <- function(prior, levels) {
   g <- length(levels)
   if (!is.numeric(prior) || length(prior) != g || !all(is.finite(prior)) ||
       any(prior < 0) || round(sum(prior), 5L) != 1)
-    stop_arg(sprintf("`prior` must be %d non-negative probabilities summing to 1, one per class.", g))
+    stop_arg(sprintf(paste("`prior` must be %d non-negative probabilities summing to 1,",
+                           "one per class."), g))
   if (!is.null(names(prior))) {
     if (!setequal(names(prior), levels) || anyDuplicated(names(prior)))
       stop_arg(sprintf("`prior` must be named after the classes: %s.",
@@ -97,8 +98,9 @@ new_rows <- function(object, newdata, na.action) {
     terms <- stats::delete.response(object$terms)
     frame <- tryCatch(
       stats::model.frame(terms, newdata, na.action = na.action, xlev = object$xlevels),
-      error = function(e) stop_arg(sprintf("`newdata` does not fit the model: %s",
-                                           conditionMessage(e))))
+      error = function(e) {
+        stop_arg(sprintf("`newdata` does not fit the model: %s", conditionMessage(e)))
+      })
     check_new_types(attr(terms, "dataClasses"), frame)
     x <- stats::model.matrix(terms, frame, contrasts.arg = object$contrasts)
     x <- x[, colnames(x) != "(Intercept)", drop = FALSE]

@@ -2,8 +2,8 @@
 # its standard deviation before the search, so the projection found, and its
 # index value, are the same whatever units the variables are measured in. No
 # index depends on the location of a variable, so nothing is centred, and the
-# projected data stay a linear function of the variables as given:
-# x %*% (projection / divisors) = (x / divisors) %*% projection.
+# projected data stay a linear function of the variables as given: the product
+# of x and projection / divisors equals that of x / divisors and projection.
 
 # The divisors of the columns of checked data: their standard deviations for
 # scale = TRUE (1 for a constant column, which no division would help), the

@@ -73,8 +73,9 @@ column_units <- function(spread) {
 
 # Whether some column's half range lies outside 2^-400 to 2^400, where its
 # squares or class sums could under- or overflow.
-columns_extreme <- function(spread)
+columns_extreme <- function(spread) {
   any(abs(column_units(spread)) > .column_band)
+}
 
 # The columns whose half range lies above 2^400, where sums of squares can
 # overflow, named for a message ("" when there are none).
@@ -114,9 +115,11 @@ columns_apart <- function(spread) {
 }
 
 # Whether every column is constant within every class.
-constant_within <- function(x, codes)
-  all(vapply(seq_len(ncol(x)), function(j)
-    all(vapply(split(x[, j], codes), function(v) all(v == v[1L]), logical(1))), logical(1)))
+constant_within <- function(x, codes) {
+  all(vapply(seq_len(ncol(x)), function(j) {
+    all(vapply(split(x[, j], codes), function(v) all(v == v[1L]), logical(1)))
+  }, logical(1)))
+}
 
 quote_names <- function(names) paste0("`", names, "`", collapse = ", ")
 

@@ -25,8 +25,9 @@ scatter <- function(x, labels, index = "lda", lambda = 0.1, ids = sort(unique(la
   switch(index,
     lda = list(w = w, b = b),
     lda_scaled = list(
-      w = Reduce(`+`, lapply(seq_along(ids), function(c)
-        crossprod(d$within[d$code == c, , drop = FALSE]) / d$sizes[c])),
+      w = Reduce(`+`, lapply(seq_along(ids), function(c) {
+        crossprod(d$within[d$code == c, , drop = FALSE]) / d$sizes[c]
+      })),
       b = crossprod(d$between)),
     pda = list(w = (1 - lambda) * w + diag(n * lambda, p), b = (1 - lambda) * b))
 }
@@ -133,6 +134,7 @@ tol_single <- function(p) 8 * p * 2^-24
 # these data equals the library's rating bit for bit.
 project_in_order <- function(x, a) {
   x <- as.matrix(x); a <- as.matrix(a)
-  vapply(seq_len(ncol(a)), function(c)
-    Reduce(`+`, lapply(seq_len(ncol(x)), function(k) a[k, c] * x[, k]), 0), numeric(nrow(x)))
+  vapply(seq_len(ncol(a)), function(c) {
+    Reduce(`+`, lapply(seq_len(ncol(x)), function(k) a[k, c] * x[, k]), 0)
+  }, numeric(nrow(x)))
 }

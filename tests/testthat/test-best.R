@@ -144,7 +144,7 @@ test_that("constant and repeated columns get weight 0 and the exact projection o
   }
 })
 
-test_that("classes that separate perfectly leave the Lr index unbounded: no search, the separating projection", {
+test_that("perfectly separable classes leave Lr unbounded: no search, the separating projection", {
   # With more variables than rows the within-class scatter vanishes along
   # many directions where the class means differ: the searches used to run
   # (14.6 s for 1,000,002 ratings, most with a vanished within part) and
@@ -199,7 +199,8 @@ test_that("the exact search reports a singular W and a q beyond the informative 
   expect_error(pp_optimize(twin, sp, search = "exact"), "within-class scatter of `x` is singular")
   set.seed(1)
   expect_warning(fit <- pp_optimize(twin, sp, restarts = 1),
-                 "depends linearly on the others; no closed form, so the annealing search ran instead")
+                 paste0("depends linearly on the others; no closed form, ",
+                        "so the annealing search ran instead"))
   expect_identical(fit$search, "annealing")
   # A column dependent on others only up to rounding, or a constant one with
   # q beyond the other columns: the eigenproblem still solves, but its span
@@ -277,13 +278,20 @@ test_that("bad starts and scales stop with a message naming the argument", {
   other <- pp_optimize(x4[, 1:3], sp, q = 2)
   cases <- list(
     list(quote(pp_optimize(x4, sp, q = 2, start = "a")), "`start` must be a numeric p x q matrix"),
-    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(1, 3, 2))), "`start` must have 4 rows and `q` = 2 columns, not 3 x 2"),
-    list(quote(pp_optimize(x4, sp, q = 1, start = fit2)), "`start` must have 4 rows and `q` = 1 columns, not 4 x 2"),
-    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(c(1:7, NA), 4, 2))), "`start` must hold finite values only"),
-    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(1, 4, 2))), "`start` must have linearly independent columns"),
-    list(quote(pp_optimize(x4, sp, start = other)), "`start` is a fit on the variables Sepal.Length"),
-    list(quote(pp_optimize(x4, sp, q = 2, search = "exact", start = fit2)), "`search` = \"exact\" takes none"),
-    list(quote(pp_optimize(x4, sp, scale = NA)), "`scale` must be TRUE, FALSE or 4 finite positive divisors"),
+    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(1, 3, 2))),
+         "`start` must have 4 rows and `q` = 2 columns, not 3 x 2"),
+    list(quote(pp_optimize(x4, sp, q = 1, start = fit2)),
+         "`start` must have 4 rows and `q` = 1 columns, not 4 x 2"),
+    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(c(1:7, NA), 4, 2))),
+         "`start` must hold finite values only"),
+    list(quote(pp_optimize(x4, sp, q = 2, start = matrix(1, 4, 2))),
+         "`start` must have linearly independent columns"),
+    list(quote(pp_optimize(x4, sp, start = other)),
+         "`start` is a fit on the variables Sepal.Length"),
+    list(quote(pp_optimize(x4, sp, q = 2, search = "exact", start = fit2)),
+         "`search` = \"exact\" takes none"),
+    list(quote(pp_optimize(x4, sp, scale = NA)),
+         "`scale` must be TRUE, FALSE or 4 finite positive divisors"),
     list(quote(pp_optimize(x4, sp, scale = c(1, 2))), "`scale` must be TRUE, FALSE or 4"),
     list(quote(pp_optimize(x4, sp, scale = c(1, 2, 0, 1))), "`scale` must be TRUE, FALSE or 4"),
     list(quote(pp_optimize(x4, sp, refine = NA)), "`refine` must be TRUE or FALSE"))

@@ -116,8 +116,9 @@ test_that("every index has the worked values of tests/cases/worked_values.csv", 
 
 test_that("Gini and entropy rate four equal values as the sort leaves their codes", {
   alternating <- 1 - (0.75 * log(3) - 0.5 * log(2)) / log(2)
-  both <- function(x, codes, sizes)
+  both <- function(x, codes, sizes) {
     c(split_of("cartgini", x, codes, sizes), split_of("cartentropy", x, codes, sizes))
+  }
   # Four equal values leave the sort with codes 1, 2, 1, 2 below the cuts.
   expect_equal(both(rep(5, 4), c(1, 1, 2, 2), c(2, 2)), c(2 / 3, alternating),
                tolerance = tol_ops(16))

@@ -5,8 +5,9 @@ x4 <- iris[, 1:4]
 sp <- iris$Species
 
 # The parts of a fit that come from the search, compared bit for bit.
-search_parts <- function(fit)
+search_parts <- function(fit) {
   fit[c("projection", "index_value", "restart_values", "kept", "optimum", "levels")]
+}
 
 test_that("formula and default methods give the same search bit for bit", {
   crabs <- MASS::crabs
@@ -95,9 +96,10 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
   na_rows[2, 3] <- NA
   # Characters or a factor where numbers were fitted.
   typed <- function(name, as) replace(iris, name, list(as(iris[[name]])))
-  fitted_as <- function(name, type)
+  fitted_as <- function(name, type) {
     sprintf("variable '%s' was fitted with type \"numeric\" but type \"%s\" was supplied",
             name, type)
+  }
   cases <- list(
     list(quote(predict(fit, iris, type = "class")), "unknown argument: `type`."),
     list(quote(predict(fit, iris, na.action = 2)), "`na.action` must be a function"),
@@ -153,12 +155,16 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
     list(quote(plot(pp_optimize(x4, sp, q = 3, search = "halving", restarts = 1), xlab = "a")),
          "`xlab` does not apply to the pairs plot of q >= 3 columns"))
   png(tmp <- tempfile(fileext = ".png"))
-  on.exit({ dev.off(); unlink(tmp) })
+  on.exit({
+    dev.off()
+    unlink(tmp)
+  })
   for (case in cases)
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
   op <- options(na.action = "na.fail")
   on.exit(options(op), add = TRUE)
-  expect_error(pp_index(na_rows, sp), "`x` must hold finite values only; row 2, column 3 (Petal.Length) is NA",
+  expect_error(pp_index(na_rows, sp),
+               "`x` must hold finite values only; row 2, column 3 (Petal.Length) is NA",
                fixed = TRUE)
   # The formula methods say where, as the default methods do, under the
   # option and when na.fail is given (an option of another function then).
@@ -236,8 +242,8 @@ test_that("variables whose names repeat are taken in order, never the first of a
     fit <- pp_optimize(train, sp, q = 2)
     expect_equal(predict(fit, train)$x, fit$projected, ignore_attr = TRUE)
     expect_equal(predict(fit, unname(m))$x, fit$projected, ignore_attr = TRUE)
-    expect_error(predict(fit, m[, 4:1]), "`newdata` must have the columns of the fit in their order",
-                 fixed = TRUE)
+    expect_error(predict(fit, m[, 4:1]),
+                 "`newdata` must have the columns of the fit in their order", fixed = TRUE)
   }
 })
 
@@ -278,7 +284,8 @@ test_that("summary shows the index, its optimum, the searches and the training c
   expect_identical(sum(g$confusion), 149L)
   shown <- capture.output(print(g))
   expect_true(any(grepl("no closed form", shown)))
-  expect_true(any(grepl("Rows: 149 \\(1 with missing values left out\\)", shown)))  # The exact search shows its solution, not a search value.
+  expect_true(any(grepl("Rows: 149 \\(1 with missing values left out\\)", shown)))
+  # The exact search shows its solution, not a search value.
   shown <- capture.output(print(summary(pp_optimize(Species ~ ., iris, q = 2))))
   expect_true(any(grepl("Exact solution", shown)))
   expect_false(any(grepl("Search value", shown)))
@@ -331,7 +338,10 @@ test_that("print and summary describe the search the fit ran", {
 
 test_that("plot takes every default from its arguments and draws new rows", {
   png(tmp <- tempfile(fileext = ".png"), width = 600, height = 500)
-  on.exit({ dev.off(); unlink(tmp) })
+  on.exit({
+    dev.off()
+    unlink(tmp)
+  })
   set.seed(1)
   train <- sample(150, 100)
   for (q in 1:3) {
@@ -388,8 +398,9 @@ test_that("the pairs plots give every column limits of one width around its own 
   expect_true(all(lim[1, ] <= apply(z, 2, min) & lim[2, ] >= apply(z, 2, max)))
   skip_if_not_installed("ggplot2")
   built <- ggplot2::ggplot_build(ggplot2::autoplot(fit))
-  widths <- vapply(built$layout$panel_params, function(pp)
-    c(diff(pp$x.range), diff(pp$y.range)), numeric(2))
+  widths <- vapply(built$layout$panel_params, function(pp) {
+    c(diff(pp$x.range), diff(pp$y.range))
+  }, numeric(2))
   expect_equal(as.vector(widths), rep(widths[1], length(widths)))
   expect_identical(built$plot$theme$aspect.ratio, 1)
 })

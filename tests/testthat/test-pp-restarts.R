@@ -26,7 +26,8 @@ test_that("bad restarts and bad pp_optimum arguments stop with a message naming 
                  info = deparse(bad))
   cases <- list(
     list(quote(pp_optimum(letters, sp)), "`x` must be a numeric matrix"),
-    list(quote(pp_optimum(x4, sp[-1])), "`class` must have one entry per row of `x` (150), not 149"),
+    list(quote(pp_optimum(x4, sp[-1])),
+         "`class` must have one entry per row of `x` (150), not 149"),
     list(quote(pp_optimum(x4, rep("a", 150))), "`class` must have at least two different classes"),
     list(quote(pp_optimum(x4, sp, index = "ld")), "`index = \"ld\"` is ambiguous"),
     list(quote(pp_optimum(x4, sp, q = 0)), "`q` must be a whole number from 1 to ncol(x) = 4"),
@@ -37,7 +38,7 @@ test_that("bad restarts and bad pp_optimum arguments stop with a message naming 
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
 })
 
-test_that("restarts = 1 without scaling and polish is the plain native search on R's stream, for every search", {
+test_that("restarts = 1, no scaling or polish: each search is the plain native one on R's stream", {
   x <- as.matrix(x4); g <- as.integer(sp); sizes <- c(50L, 50L, 50L)
   for (search in c("annealing", "cooling", "halving")) {
     set.seed(11)
@@ -83,12 +84,14 @@ test_that("the kept search is the best restart, and print shows every restart va
 test_that("a seed gives the same restarts under plan(sequential) and plan(multisession)", {
   args <- list(list(search = "annealing", q = 2), list(search = "cooling", q = 1),
                list(search = "halving", q = 2))
-  run_all <- function() lapply(args, function(a) {
-    set.seed(2024)
-    fit <- do.call(pp_optimize, c(list(x4, sp, restarts = 5), a))
-    list(fit = fit[c("projection", "index_value", "restart_values", "kept")],
-         after = .Random.seed)
-  })
+  run_all <- function() {
+    lapply(args, function(a) {
+      set.seed(2024)
+      fit <- do.call(pp_optimize, c(list(x4, sp, restarts = 5), a))
+      list(fit = fit[c("projection", "index_value", "restart_values", "kept")],
+           after = .Random.seed)
+    })
+  }
   sequential <- with_plan(future::sequential, run_all())
   parallel <- with_plan(future::multisession, run_all(), workers = 2,
                         rscript_libs = .libPaths())
@@ -99,7 +102,7 @@ test_that("a seed gives the same restarts under plan(sequential) and plan(multis
   }
 })
 
-test_that("the optimum agrees with the eigenvalues of W^-1 B and is reached by their eigenvectors", {
+test_that("the optimum matches the eigenvalues of W^-1 B and is reached by their eigenvectors", {
   crabs <- crabs_data()
   sets <- list(iris = list(x = x4, class = sp),
                uneven = list(x = x4[uneven, ], class = sp[uneven]),

@@ -13,17 +13,20 @@ test_that("bad arguments stop in R with a message naming the argument", {
   dependent <- cbind(as.matrix(x4), sum = rowSums(x4))
   constant <- cbind(as.matrix(x4[, 1:2]), one = 1)
   cases <- list(
-    list(quote(pp_index(df_chr, c(1, 1, 2, 2))), "`x` must have numeric columns only; not numeric: b"),
+    list(quote(pp_index(df_chr, c(1, 1, 2, 2))),
+         "`x` must have numeric columns only; not numeric: b"),
     list(quote(pp_index(letters, sp)), "`x` must be a numeric matrix"),
     list(quote(pp_index(with_na, sp, na.action = na.fail)),
          "`x` must hold finite values only; row 3, column 2 (Sepal.Width) is NA"),
-    list(quote(pp_index(with_inf, sp)), "`x` must hold finite values only; row 5, column 1 (Sepal.Length) is Inf"),
+    list(quote(pp_index(with_inf, sp)),
+         "`x` must hold finite values only; row 5, column 1 (Sepal.Length) is Inf"),
     list(quote(pp_index(x4[1, ], sp[1])), "`x` must have at least two rows"),
     list(quote(pp_index(x4, sp[-1])), "`class` must have one entry per row of `x` (150), not 149"),
     list(quote(pp_index(x4, replace(sp, 7, NA), na.action = na.fail)),
          "`class` must not contain NA"),
     list(quote(pp_index(x4, rep("a", 150))), "`class` must have at least two different classes"),
-    list(quote(pp_index(x4, as.list(sp))), "`class` must be a factor, character, integer or logical"),
+    list(quote(pp_index(x4, as.list(sp))),
+         "`class` must be a factor, character, integer or logical"),
     list(quote(pp_index(x4, sp, index = "ldx")), "`index` must be one of \"lda\""),
     list(quote(pp_optimize(x4, sp, index = "ld")),
          "`index = \"ld\"` is ambiguous: it begins \"lda\", \"lda_scaled\"."),
@@ -35,11 +38,13 @@ test_that("bad arguments stop in R with a message naming the argument", {
     list(quote(pp_optimize(x4, sp, q = 5)), "`q` must be a whole number from 1 to ncol(x) = 4"),
     list(quote(pp_optimize(x4, sp, q = 1.5)), "`q` must be a whole number"),
     list(quote(pp_optimize(dependent, sp, q = 5)),
-         "`x` has rank 4 once centred, below `q` = 5: every projection would have a column without variance (`"),
+         paste0("`x` has rank 4 once centred, below `q` = 5: ",
+                "every projection would have a column without variance (`")),
     list(quote(pp_optimize(constant, sp, q = 3, index = "lda_scaled")),
          "`x` has rank 2 once centred, below `q` = 3"),
     list(quote(pp_optimize(x4, sp, search = "walk")), "`search` must be one of \"cooling\""),
-    list(quote(pp_optimize(x4, sp, energy = Inf)), "`energy` must be a finite, non-negative number"),
+    list(quote(pp_optimize(x4, sp, energy = Inf)),
+         "`energy` must be a finite, non-negative number"),
     list(quote(pp_optimize(x4, sp, lambda = 2)), "`lambda` must be a number in [0, 1)")
   )
   for (case in cases)
@@ -121,8 +126,8 @@ test_that("`control =` gives the tuning arguments by name, checked as the argume
 
 test_that("the R method codes select the index of their name", {
   # A plain search (on x as given, unpolished) rates with the native code of
-  # its index; pp_index() rates with the index entry of the same name. Unequal classes tell the LDA index
-  # from the scaled one.
+  # its index; pp_index() rates with the index entry of the same name. Unequal
+  # classes tell the LDA index from the scaled one.
   x <- x4[uneven_rows, ]; cls <- sp[uneven_rows]
   for (index in c("lda", "lda_scaled", "lr", "pda", "gini", "entropy")) {
     set.seed(9)

@@ -9,9 +9,10 @@ unit_free <- c("lda", "lda_scaled", "lr", "gini", "entropy")
 # The tolerance of an index of data scaled by a decimal factor: the scaled
 # data are rounded, each datum by half an ulp, and the index moves with them
 # as it moves with the rounding of its own sums.
-tol_units <- function(index, x = x4, cls = sp)
+tol_units <- function(index, x = x4, cls = sp) {
   switch(index, lda = , lda_scaled = 2 * tol_det(x, cls, index),
          lr = 2 * tol_lr(x), gini = , entropy = 0)
+}
 
 test_that("pp_index gives the same value in any units, from 1e-150 to 1e150", {
   scales <- 10^seq(-150, 150, by = 25)
@@ -169,7 +170,8 @@ test_that("a default search of columns in units far apart finds what it finds in
   # named before any search (it ran, warned falsely of a singular scatter
   # and returned NaN), and the same data standardised are searched.
   expect_error(pp_optimize(x4 * 2^700, sp, "pda", scale = FALSE, restarts = 1),
-               "the half range of `Sepal.Length`, `Sepal.Width`, `Petal.Length`, `Petal.Width` lies above 2^400",
+               paste0("the half range of `Sepal.Length`, `Sepal.Width`, `Petal.Length`, ",
+                      "`Petal.Width` lies above 2^400"),
                fixed = TRUE)
   expect_equal(expect_silent(pp_optimize(x4 * 2^700, sp, "pda"))$index_value,
                pp_optimize(x4, sp, "pda")$index_value, tolerance = 1e-12)
@@ -184,12 +186,14 @@ test_that("collinear or constant columns give NA with a warning naming them", {
     list(cbind(2 * x4[, 1] + x4[, 2], x4), dependent),
     list(cbind(x4[, 1:2], 2 * x4[, 1] + x4[, 2], x4[, 3:4]), dependent),
     list(cbind(x4, twice = 2 * x4[, 1] + x4[, 2] + noise), dependent),
-    list(cbind(x4, twice = 2 * x4[, 1] + x4[, 2] + noise), "`twice` depends linearly on the others"),
+    list(cbind(x4, twice = 2 * x4[, 1] + x4[, 2] + noise),
+         "`twice` depends linearly on the others"),
     list(cbind(x4, one = 1), "`x` has constant columns (`one`)"),
     list(cbind(zero = 0, x4, one = 1), "`x` has constant columns (`zero`, `one`)"),
     list(cbind(one = rep(1, 150), two = 2), "every column of `x` is constant"),
     # A column constant within every class: no within-class spread.
-    list(cbind(x4, code = as.integer(sp)), "the within-class scatter of `x` is singular (rank 4 of 5)"))
+    list(cbind(x4, code = as.integer(sp)),
+         "the within-class scatter of `x` is singular (rank 4 of 5)"))
   for (case in cases) for (index in c("lda", "lda_scaled")) {
     info <- paste(index, case[[2]])
     expect_warning(v <- pp_index(case[[1]], sp, index), case[[2]], fixed = TRUE, info = info)
@@ -253,7 +257,7 @@ test_that("integer64 columns are refused with a message naming x", {
   expect_error(pp_index(m, sp), "`x` must not hold integer64 columns", fixed = TRUE)
 })
 
-test_that("the standardised data searched come from the data as given when a power of two is exact", {
+test_that("the standardised data searched come from the given data when a power of two is exact", {
   ns <- asNamespace("quorvik")
   # Tiny, subnormal, huge and ordinary data, with exponents up to 1000.
   cases <- list(list(x4, 496L), list(x4 * 1e-310, 1000L), list(x4 * 2^-1070, 60L),
