@@ -20,7 +20,7 @@ using fuzz::fail;
 
 // The data and grouping arguments (reference::Data), r and lambda.
 struct Call {
-    reference::Data d;
+    reference::DataSet d;
     int r;
     double lambda;
 };

@@ -23,6 +23,8 @@
 
 namespace {
 
+using reference::DataSet;
+
 using support::same_bits;
 
 using support::kNaN;
@@ -40,7 +42,7 @@ struct Both {
 // Runs both indices on copies of the arguments, checks that the caller's
 // arrays come back unchanged and that nothing was written to stdout.
 Both run_split(const Data &d) {
-    reference::Data a{d.n, d.q, d.g, d.x, {}, {}, d.sizes, d.codes}, b = a;
+    DataSet a{d.n, d.q, d.g, d.x, {}, {}, d.sizes, d.codes}, b = a;
     Both r{-1.0, -1.0};
     int power = 2;
     double lambda = 0.0;
@@ -49,7 +51,7 @@ Both run_split(const Data &d) {
         reference::call_index(QUORVIK_ENTROPY, b, power, lambda, &r.entropy);
     });
     EXPECT_EQ(out, "");
-    for (const reference::Data *c : {&a, &b}) {
+    for (const DataSet *c : {&a, &b}) {
         EXPECT_TRUE(d.x.empty() ||
                     std::memcmp(c->x.data(), d.x.data(), sizeof(double) * d.x.size()) == 0);
         EXPECT_EQ(c->codes, d.codes);
