@@ -18,7 +18,7 @@ namespace {
 using fuzz::Bytes;
 using fuzz::fail;
 
-// The data and grouping arguments (reference::Data), r and lambda.
+// The data and grouping arguments (reference::DataSet), r and lambda.
 struct Call {
     reference::DataSet d;
     int r;

@@ -28,12 +28,10 @@
 
 namespace fuzz {
 
-// The data and grouping arguments (reference::Data) and the tuning values of
-// one search call.
-struct SearchCall {
+// One search call: its settings (the search kind set by run_search) and its
+// data set.
+struct SearchCall : reference::SearchSettings {
     reference::DataSet d;
-    int q, method, r;
-    double decay, temperature, energy, lambda;
 };
 
 struct SearchResult {
@@ -67,12 +65,11 @@ inline SearchResult run_search(quorvik_search_kind which, const SearchCall &c, s
     out.projection.assign(sized(c.d.p, c.q), unwritten());
     own.restore();
     host_reset(seed, script);
-    const reference::Tuning t{&a.method, &a.q, &a.decay, &a.temperature,
-                              &a.energy, &a.r, &a.lambda};
+    a.search = which;
     if (plain)
-        reference::plain_search(which, a.d, t, &out.index, out.projection.data());
+        reference::plain_search(a.d, a, &out.index, out.projection.data());
     else
-        reference::call_search(which, a.d, t, &out.index, out.projection.data());
+        reference::call_search(a.d, a, &out.index, out.projection.data());
     check_host_clean(name);
     out.counters = host::counters();
     out.randomval = ::randomval;

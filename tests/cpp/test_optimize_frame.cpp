@@ -17,7 +17,7 @@ class FrameTest : public host::HostTest {};
 
 const quorvik_search_kind kAll[] = {QUORVIK_COOLING, QUORVIK_ANNEALING, QUORVIK_HALVING};
 
-// Knobs under which a search returns its start: no pass for the cooling
+// Settings under which a search returns its start: no pass for the cooling
 // search and the annealing, method 0 (nothing ever beats the start) for the
 // halving search.
 SearchSettings returning_start() {
