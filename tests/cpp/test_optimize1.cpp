@@ -12,7 +12,6 @@
 namespace {
 
 using reference::DataSet;
-
 using reference::SearchSettings;
 
 class CoolingTest : public host::HostTest {};

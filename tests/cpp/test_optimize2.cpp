@@ -9,7 +9,6 @@
 namespace {
 
 using reference::DataSet;
-
 using reference::SearchSettings;
 
 class AnnealingTest : public host::HostTest {};
