@@ -1,9 +1,10 @@
 // The library's entry points as a caller outside it uses them, shared by the
 // unit tests (tests/cpp) and the fuzz harnesses (fuzz/): the data set of one
 // call (DataSet), the settings of one search call (SearchSettings), the
-// index a method code names and the search a search kind names, both found through the header's
-// tables and called with every argument by address as R passes them, and the projection and rating
-// of data by a projection matrix, summed in the order the searches use.
+// index a method code names and the search a search kind names, both found
+// through the header's tables and called with every argument by address as R
+// passes them, and the projection and rating of data by a projection matrix,
+// summed in the order the searches use.
 #ifndef QUORVIK_REFERENCE_CALLS_H
 #define QUORVIK_REFERENCE_CALLS_H
 
