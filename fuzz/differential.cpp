@@ -51,7 +51,7 @@ struct Options {
 // ---------------------------------------------------------------- cases
 
 struct Case {
-    reference::Data d;                   // labels, ids and sizes for the table indices
+    reference::DataSet d;                // labels, ids and sizes for the table indices
     std::vector<int> codes, true_sizes;  // what the coding gives, and its counts
     int r = 2;
     double lambda = 0.0;
@@ -301,8 +301,8 @@ const char kZeroVariance[] = "ZERO VARIANCE\n";
 // One index on the case: the library through its exported entry, by
 // address, against the reference's value and its zero-variance line.
 void check(Tally &t, std::uint64_t seed, long number, const Case &c, int method, double want,
-           bool vanished, const reference::Data &given) {
-    reference::Data d = given;
+           bool vanished, const reference::DataSet &given) {
+    reference::DataSet d = given;
     int r = c.r;
     double lambda = c.lambda, got = 0.0;
     host::reset(1);
@@ -349,7 +349,7 @@ void run_case(Tally &t, std::uint64_t seed, long number) {
     }
     if (n >= 1) {
         // The split indices on the codes, with the sizes they agree with.
-        reference::Data s = c.d;
+        reference::DataSet s = c.d;
         s.sizes = c.true_sizes;
         for (const bool entropy : {false, true})
             check(t, seed, number, c, entropy ? QUORVIK_ENTROPY : QUORVIK_GINI,

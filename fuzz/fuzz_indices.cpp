@@ -18,9 +18,9 @@ namespace {
 using fuzz::Bytes;
 using fuzz::fail;
 
-// The data and grouping arguments (reference::Data), r and lambda.
+// The data and grouping arguments (reference::DataSet), r and lambda.
 struct Call {
-    reference::Data d;
+    reference::DataSet d;
     int r;
     double lambda;
 };

@@ -2,5 +2,5 @@
 #include "optimize_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    return fuzz::run_optimizer_input(fuzz::Searcher::Annealing, data, size);
+    return fuzz::run_optimizer_input(QUORVIK_ANNEALING, data, size);
 }

@@ -28,14 +28,10 @@
 
 namespace fuzz {
 
-using reference::Searcher;
-
-// The data and grouping arguments (reference::Data) and the tuning values of
-// one search call.
-struct SearchCall {
-    reference::Data d;
-    int q, method, r;
-    double decay, temperature, energy, lambda;
+// One search call: its settings (the search kind set by run_search) and its
+// data set.
+struct SearchCall : reference::SearchSettings {
+    reference::DataSet d;
 };
 
 struct SearchResult {
@@ -59,7 +55,7 @@ struct OwnGenerator {
 
 // One call of the optimizer, or with `plain` of the plain loop of the same
 // search (reference/plain_searches.h), from the given generator states.
-inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_t seed,
+inline SearchResult run_search(quorvik_search_kind which, const SearchCall &c, std::uint64_t seed,
                                const std::vector<double> &script, const OwnGenerator &own,
                                bool plain = false) {
     const char *name = plain ? "plain search" : reference::search_entry(which);
@@ -69,12 +65,11 @@ inline SearchResult run_search(Searcher which, const SearchCall &c, std::uint64_
     out.projection.assign(sized(c.d.p, c.q), unwritten());
     own.restore();
     host_reset(seed, script);
-    const reference::Tuning t{&a.method, &a.q, &a.decay, &a.temperature,
-                              &a.energy, &a.r, &a.lambda};
+    a.search = which;
     if (plain)
-        reference::plain_search(which, a.d, t, &out.index, out.projection.data());
+        reference::plain_search(a.d, a, &out.index, out.projection.data());
     else
-        reference::call_search(which, a.d, t, &out.index, out.projection.data());
+        reference::call_search(a.d, a, &out.index, out.projection.data());
     check_host_clean(name);
     out.counters = host::counters();
     out.randomval = ::randomval;
@@ -107,13 +102,14 @@ inline double pick(Bytes &in, std::initializer_list<double> choices) {
     return *(choices.begin() + k);
 }
 
-inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::size_t size) {
+inline int run_optimizer_input(quorvik_search_kind which, const std::uint8_t *data,
+                               std::size_t size) {
     const char *name = reference::search_entry(which);
     const double nan = std::nan("");
     const double inf = HUGE_VAL;
     Bytes in(data, size);
     const bool outside = in.byte() & 1;
-    const bool tiny = which == Searcher::Halving;
+    const bool tiny = which == QUORVIK_HALVING;
     SearchCall c;
     Groups gr;
     bool expect_rejected = false;
@@ -147,12 +143,12 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     c.r = in.flag() ? in.any_int() : in.range(-1, 4);
     c.lambda = in.flag() ? in.value() : in.range(0, 9) / 10.0;
     switch (which) {
-        case Searcher::Cooling:
+        case QUORVIK_COOLING:
             c.temperature = pick(in, {0.0, 0.001, 0.0011, 0.01, 0.1, 0.2, nan, -1.0});
             c.decay = pick(in, {0.0, 0.1, 0.3, 0.5, nan, -0.5});
             c.energy = 0.0;
             break;
-        case Searcher::Annealing:
+        case QUORVIK_ANNEALING:
             c.temperature = pick(in, {0.0, 0.001, 0.002, 0.005, 0.01, nan, -1.0});
             c.decay = pick(in, {0.0, 0.05, 0.1, nan});
             // An infinite (or NaN) energy never keeps the search going; a
@@ -163,7 +159,7 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
             // indices, below.
             c.energy = pick(in, {inf, inf, nan, 1e300});
             break;
-        case Searcher::Halving:
+        case QUORVIK_HALVING:
             c.temperature = in.value();  // not read
             c.decay = in.value();
             c.energy = 0.0;
@@ -212,7 +208,7 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
     const long pq = static_cast<long>(c.d.p) * c.q;
     if (h.normals < pq || h.normals % pq != 0) fail(name, "draws are not whole projections");
     const long candidates = h.normals / pq - 1;
-    if (which == Searcher::Cooling) {
+    if (which == QUORVIK_COOLING) {
         long passes = 0;
         double t = c.temperature;
         if (t > 0.001) do {
@@ -221,14 +217,14 @@ inline int run_optimizer_input(Searcher which, const std::uint8_t *data, std::si
             } while (t > 0.001 && passes < 1000);
         if (candidates != passes) fail(name, "candidates differ from the cooling schedule");
     }
-    if (which == Searcher::Annealing) {
+    if (which == QUORVIK_ANNEALING) {
         own.restore();
         for (long k = 0; k < candidates; ++k) uniformrandom();
         if (::randomval != res.randomval) fail(name, "not one own generator step per candidate");
     }
-    if (which == Searcher::Halving && candidates % 4 != 0)
+    if (which == QUORVIK_HALVING && candidates % 4 != 0)
         fail(name, "passes of other than four candidates");
-    if (which != Searcher::Annealing && res.randomval != own.randomval)
+    if (which != QUORVIK_ANNEALING && res.randomval != own.randomval)
         fail(name, "the own generator moved");
 
     const double v = rating(c, res.projection);

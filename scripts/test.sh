@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the layout of the C++ files (scripts/format.sh) and the
-# lints of the R files (scripts/lint.sh), the C++ unit tests under ctest,
+# Runs every test: the layout of the C++ files (scripts/format.sh, and
+# scripts/layout.sh: every source listed and described, no include cycle) and
+# the lints of the R files (scripts/lint.sh), the C++ unit tests under ctest,
 # built with every warning an error, the same tests built with ASan and UBSan
 # and with ThreadSanitizer, a short run of every fuzz harness (fuzz/run.sh,
 # 15 s each), every .C entry point called from R under valgrind, then the R
@@ -12,6 +13,7 @@ bash scripts/deps.sh
 
 echo "== Layout of the C++ files"
 bash scripts/format.sh
+bash scripts/layout.sh
 
 echo "== Lints of the R files"
 bash scripts/lint.sh

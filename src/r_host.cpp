@@ -91,30 +91,31 @@ void back_to_report(void *data, Rboolean jump) {
 // R's generator is loaded for the search that reports. The R code of the
 // report sees the search's state in .Random.seed, and whatever it draws is
 // undone afterwards, so that the search draws the same deviates whether or
-// not anything listens to its progress.
-SEXP save_generator() {
+// not anything listens to its progress. The copy is .Random.seed itself, an
+// R vector (R_NilValue when there is none), kept for the length of a report.
+SEXP copy_random_seed() {
     PutRNGstate();
     SEXP seed = Rf_findVarInFrame(R_GlobalEnv, R_SeedsSymbol);
     return seed == R_UnboundValue ? R_NilValue : Rf_duplicate(seed);
 }
 
-void restore_generator(SEXP saved) {
+void restore_random_seed(SEXP saved) {
     if (saved != R_NilValue) Rf_defineVar(R_SeedsSymbol, saved, R_GlobalEnv);
     GetRNGstate();
 }
 
 Outcome report(double fraction) {
     SEXP token = unwind_token();
-    SEXP const saved = PROTECT(save_generator());
+    SEXP const saved = PROTECT(copy_random_seed());
     std::jmp_buf back;
     if (setjmp(back)) {
-        restore_generator(saved);
+        restore_random_seed(saved);
         UNPROTECT(1);
         return Outcome::Unwound;
     }
     SEXP answer = R_UnwindProtect(eval_report, &fraction, back_to_report, &back, token);
     const int code = Rf_asInteger(answer);
-    restore_generator(saved);
+    restore_random_seed(saved);
     UNPROTECT(1);
     switch (code) {
         case 1: return Outcome::Interrupted;
@@ -137,7 +138,7 @@ struct Seed {
     int count;  // capacity on the way in, ints saved on the way out
 };
 
-void save_seed_at_top(void *data) {
+void save_seed_ints_at_top(void *data) {
     Seed &seed = *static_cast<Seed *>(data);
     const int capacity = seed.count;
     seed.count = 0;
@@ -152,7 +153,7 @@ void save_seed_at_top(void *data) {
     seed.count = count;
 }
 
-void restore_seed_at_top(void *data) {
+void restore_seed_ints_at_top(void *data) {
     const Seed &seed = *static_cast<const Seed *>(data);
     SEXP v = PROTECT(Rf_allocVector(INTSXP, seed.count));
     for (int i = 0; i < seed.count; ++i) INTEGER(v)[i] = seed.state[i];
@@ -161,23 +162,24 @@ void restore_seed_at_top(void *data) {
     GetRNGstate();
 }
 
-// Both run at top level, so that an error of R's (no memory for the vector)
+// The generator hooks: .Random.seed copied to and from the library's int
+// buffer. Both run at top level, so that an error of R's (no memory for the vector)
 // ends there instead of jumping over a search whose helpers are running.
-int save_seed(int *state, int capacity) {
+int save_seed_ints(int *state, int capacity) {
     Seed seed{state, capacity};
-    return R_ToplevelExec(save_seed_at_top, &seed) ? seed.count : 0;
+    return R_ToplevelExec(save_seed_ints_at_top, &seed) ? seed.count : 0;
 }
 
-void restore_seed(const int *state, int count) {
+void restore_seed_ints(const int *state, int count) {
     Seed seed{const_cast<int *>(state), count};
-    R_ToplevelExec(restore_seed_at_top, &seed);
+    R_ToplevelExec(restore_seed_ints_at_top, &seed);
 }
 
 }  // namespace
 
 void install_r_host() {
     set_host_hooks(HostHooks{poll, report, resume});
-    set_generator_hooks(GeneratorHooks{save_seed, restore_seed});
+    set_generator_hooks(GeneratorHooks{save_seed_ints, restore_seed_ints});
 }
 
 }  // namespace quorvik

@@ -56,8 +56,8 @@ enum quorvik_method {
     QUORVIK_PDA = 6         /* pda */
 };
 
-/* Search codes: the three searches, one per optimizer. */
-enum quorvik_search {
+/* Search kinds: the three searches, one per optimizer. */
+enum quorvik_search_kind {
     QUORVIK_COOLING = 1,   /* optimize1 */
     QUORVIK_ANNEALING = 2, /* optimize2 */
     QUORVIK_HALVING = 3    /* optimize3 */

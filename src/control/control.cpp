@@ -27,12 +27,12 @@ std::atomic<Control *> Control::active_{nullptr};
 void set_host_hooks(const HostHooks &h) { hooks = h; }
 void set_generator_hooks(const GeneratorHooks &h) { generator_hooks = h; }
 
-int save_generator(int *state, int capacity) {
+int save_host_generator_state(int *state, int capacity) {
     return generator_hooks.save && generator_hooks.restore ? generator_hooks.save(state, capacity)
                                                            : 0;
 }
 
-void restore_generator(const int *state, int count) {
+void restore_host_generator_state(const int *state, int count) {
     if (generator_hooks.restore && count > 0) generator_hooks.restore(state, count);
 }
 void set_pacing(const Pacing &p) { pacing = p; }

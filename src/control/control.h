@@ -64,9 +64,10 @@ struct GeneratorHooks {
 };
 void set_generator_hooks(const GeneratorHooks &hooks);
 
-// The host's generator state as its hooks give it, 0 ints without them.
-int save_generator(int *state, int capacity);
-void restore_generator(const int *state, int count);
+// The host's generator state copied into the int buffer state by its hooks
+// (how many ints, 0 without hooks), and set back from it.
+int save_host_generator_state(int *state, int capacity);
+void restore_host_generator_state(const int *state, int count);
 // Room for any state a host saves (R's largest, the Mersenne twister's, is
 // 626 ints).
 constexpr int kGeneratorStateInts = 1024;

@@ -5,11 +5,9 @@
 // An exchange moves only the columns from the pivot column rightwards.
 #include <cmath>
 
-#include "quorvik.h"
 #include "ludcomp.h"
-#include "../contract.h"
 #include "../control/control.h"
-#include "../host.h"
+#include "../contract.h"
 
 namespace quorvik {
 namespace {
@@ -66,13 +64,3 @@ double lu_determinant(double *a, int n, int *pivot, double *scale) {
 }
 
 }  // namespace quorvik
-
-extern "C" void ludcomp(double *a, int n, int *pivot, double *det) {
-    if (n < 1) {
-        *det = quorvik::kRejected;
-        return;
-    }
-    double *scale = quorvik::take<double>(n);
-    *det = quorvik::lu_determinant(a, n, pivot, scale);
-    quorvik::give_back(scale);
-}

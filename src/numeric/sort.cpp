@@ -1,5 +1,5 @@
-// Clearing, exchanging, sorting and run counting on the caller's arrays.
-// Both quicksorts follow one scheme: the middle entry is swapped to the left
+// The library's quicksorts, with the clearing and exchanging the library
+// uses. Both quicksorts follow one scheme: the middle entry is swapped to the left
 // as pivot, a strict less-than pass moves smaller keys behind it and the
 // pivot goes to its place. Equal keys are moved too, and the arrangement they
 // end in is relied on by the split-impurity indices. The two parts either
@@ -12,19 +12,6 @@
 #include "../control/control.h"
 
 namespace {
-
-// Exchanges labels i and j, then row i and row j of every column.
-inline void exchange_rows(double *x, int *labels, int ncol, long stride, int i, int j) {
-    const int l = labels[i];
-    labels[i] = labels[j];
-    labels[j] = l;
-    for (int c = 0; c < ncol; ++c) {
-        double *col = x + c * stride;
-        const double v = col[i];
-        col[i] = col[j];
-        col[j] = v;
-    }
-}
 
 // Entries a partition scans between two calls of stopping() in a call the R
 // layer controls; a sort the host calls directly makes no call.
@@ -61,6 +48,18 @@ void quicksort(Less less, Exchange exchange, int left, int right) {
 
 namespace quorvik {
 
+void exchange_rows(double *x, int *labels, int ncol, long stride, int i, int j) {
+    const int l = labels[i];
+    labels[i] = labels[j];
+    labels[j] = l;
+    for (int c = 0; c < ncol; ++c) {
+        double *col = x + c * stride;
+        const double v = col[i];
+        col[i] = col[j];
+        col[j] = v;
+    }
+}
+
 void sort_values(double *values, int *labels, int left, int right) {
     quicksort([values](int a, int b) { return values[a] < values[b]; },  // false with a NaN
               [values, labels](int a, int b) { swap_data(values, labels, a, b); }, left, right);
@@ -75,10 +74,6 @@ void sort_rows(double *rows, int *labels, int ncol, long stride, int left, int r
 
 extern "C" {
 
-void zero(double *a, int count) {
-    for (int i = 0; i < count; ++i) a[i] = 0.0;
-}
-
 void zero_int(int *a, int count) {
     for (int i = 0; i < count; ++i) a[i] = 0;
 }
@@ -90,34 +85,6 @@ void swap_data(double *x, int *labels, int i, int j) {
     const double v = x[i];
     x[i] = x[j];
     x[j] = v;
-}
-
-void swap_group(double *x, int *labels, int *ncol, int *stride, int i, int j) {
-    exchange_rows(x, labels, *ncol, *stride, i, j);
-}
-
-void sort_data(double *x, int *labels, int left, int right) {
-    quorvik::sort_values(x, labels, left, right);
-}
-
-void sort_group(double *x, int *labels, int *ncol, int *stride, int left, int right) {
-    quorvik::sort_rows(x, labels, *ncol, *stride, left, right);
-}
-
-void countgroup(int *labels, int *result, int n) {
-    int runs = 1;
-    for (int i = 1; i < n; ++i)
-        if (labels[i] != labels[i - 1]) ++runs;
-    *result = runs;
-}
-
-void countngroup(int *labels, int * /*unused*/, int *sizes, int n) {
-    sizes[0] = 1;
-    int r = 0;
-    for (int i = 1; i < n; ++i) {
-        if (labels[i] != labels[i - 1]) ++r;
-        sizes[r] += 1;
-    }
 }
 
 }  // extern "C"

@@ -22,7 +22,7 @@ void clear(double *a, long count) {
 // Group coding and the work arrays, in the order group codes, current,
 // [best of pass], candidate, projected data, value cells, index scratch.
 // Returns false, with nothing held, when a label cannot be placed.
-bool open_search(Searcher which, const Opening &o, Search &s) {
+bool open_search(SearchKind which, const Opening &o, Search &s) {
     s.codes = take<int>(s.n);
     zero_int(s.codes, s.n);
     const bool coded = o.ids ? code_groups(s.n, s.g, o.labels, o.ids, s.codes)
@@ -31,7 +31,7 @@ bool open_search(Searcher which, const Opening &o, Search &s) {
         give_back(s.codes);
         return false;
     }
-    const bool with_best = which == Searcher::Halving;
+    const bool with_best = which == SearchKind::Halving;
     const long nq = static_cast<long>(s.n) * s.q;
     s.current = take<double>(s.pq);
     clear(s.current, s.pq);
@@ -99,7 +99,7 @@ void reject_search(int p, int q, double *index, double *projection) {
     }
 }
 
-void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
+void run_search(SearchKind which, const Opening &o, const Tuning &t, double *index,
                 double *projection, int threads, bool tables, Cuts cuts) {
     Search s{};
     s.cuts = cuts;

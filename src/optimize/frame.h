@@ -13,9 +13,9 @@
 
 namespace quorvik {
 
-// The three searches of optimize1, optimize2 and optimize3, with the codes of
-// the header's search table (the search argument of quorvik_search).
-enum class Searcher {
+// The three searches of optimize1, optimize2 and optimize3: the header's
+// search kinds (the search argument of quorvik_search), scoped.
+enum class SearchKind {
     Cooling = QUORVIK_COOLING,
     Annealing = QUORVIK_ANNEALING,
     Halving = QUORVIK_HALVING
@@ -85,7 +85,7 @@ struct Search {
 // terms besides (the same result without a log call a rating); the exported
 // optimizers take exactly the work arrays above. `cuts` is the split
 // indices' rule (layer.h).
-void run_search(Searcher which, const Opening &o, const Tuning &t, double *index,
+void run_search(SearchKind which, const Opening &o, const Tuning &t, double *index,
                 double *projection, int threads = 1, bool tables = false, Cuts cuts = Cuts::kEvery);
 
 // The answer to arguments outside the contract: index NaN and, where p and
@@ -97,7 +97,7 @@ void reject_search(int p, int q, double *index, double *projection);
 // there: one candidate at a time with threads 1, the ratings of several side
 // by side on that many threads otherwise, with the same result, the same
 // draws and the same lines written.
-void search_loop(Searcher which, Search &s, const Tuning &t, int threads);
+void search_loop(SearchKind which, Search &s, const Tuning &t, int threads);
 
 // Whether the method code selects an index (1..6): any other rates nothing,
 // and the value cells keep what they hold.

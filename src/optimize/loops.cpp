@@ -327,7 +327,7 @@ public:
     // host cannot set its generator back, and passes then go one at a time.
     bool open(long first) {
         if (capacity_ == 0) return false;
-        count_ = save_generator(state_, static_cast<int>(capacity_));
+        count_ = save_host_generator_state(state_, static_cast<int>(capacity_));
         if (count_ == 0) {
             capacity_ = 0;  // the host will not tell another time either
             return false;
@@ -339,7 +339,7 @@ public:
     // Sets both generators to the state after the round's passes before
     // `pass`, which the plain loop does not draw.
     void undo_from(const Search &s, Lanes &lanes, long pass) {
-        restore_generator(state_, count_);
+        restore_host_generator_state(state_, count_);
         randomval = own_;
         for (long i = first_; i < pass; ++i) {
             Lane &lane = lanes[i];
@@ -462,20 +462,20 @@ int threads_in_memory(const Search &s, int threads) {
 
 }  // namespace
 
-void search_loop(Searcher which, Search &s, const Tuning &t, int requested) {
+void search_loop(SearchKind which, Search &s, const Tuning &t, int requested) {
     // A method that selects no index rates nothing: nothing to share out.
     const int threads = requested > 1 && rates(s) ? threads_in_memory(s, requested) : 1;
     // The halving search rates the four candidates of a pass side by side
     // whenever it has threads; the others as many passes as threads.
     const int lanes =
-        which == Searcher::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1) : threads;
+        which == SearchKind::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1) : threads;
     Lanes memory(s, lanes);  // taken before any thread starts
-    Guesses guesses(which == Searcher::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
+    Guesses guesses(which == SearchKind::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
     Workers workers(threads);
     switch (which) {
-        case Searcher::Cooling: cooling(s, t, workers, memory); break;
-        case Searcher::Annealing: annealing(s, t, workers, memory, guesses); break;
-        case Searcher::Halving: halving(s, workers, memory); break;
+        case SearchKind::Cooling: cooling(s, t, workers, memory); break;
+        case SearchKind::Annealing: annealing(s, t, workers, memory, guesses); break;
+        case SearchKind::Halving: halving(s, workers, memory); break;
     }
 }
 

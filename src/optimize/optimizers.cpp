@@ -8,7 +8,7 @@ extern "C" void optimize1(int *n, int *p, int *g, double *x, int *labels, int *i
                           int *method, double *decay, double *temperature, int *q, double *index,
                           double *projection, int *r, double *lambda) {
     using namespace quorvik;
-    run_search(Searcher::Cooling,
+    run_search(SearchKind::Cooling,
                Opening{n, p, g, x, labels, ids, sizes, method, q, r, lambda, nullptr},
                Tuning{decay, temperature, nullptr}, index, projection);
 }
@@ -17,7 +17,7 @@ extern "C" void optimize2(int *n, int *p, int *g, double *x, int *labels, int *i
                           int *method, double *decay, double *temperature, int *q, double *index,
                           double *projection, double *energy, int *r, double *lambda) {
     using namespace quorvik;
-    run_search(Searcher::Annealing,
+    run_search(SearchKind::Annealing,
                Opening{n, p, g, x, labels, ids, sizes, method, q, r, lambda, nullptr},
                Tuning{decay, temperature, energy}, index, projection);
 }
@@ -27,7 +27,7 @@ extern "C" void optimize3(int *n, int *p, int *g, double *x, int *labels, int *i
                           int *method, double * /*decay*/, double * /*temperature*/, int *q,
                           double *index, double *projection, int *r, double *lambda) {
     using namespace quorvik;
-    run_search(Searcher::Halving,
+    run_search(SearchKind::Halving,
                Opening{n, p, g, x, labels, ids, sizes, method, q, r, lambda, nullptr},
                Tuning{nullptr, nullptr, nullptr}, index, projection);
 }

@@ -47,13 +47,13 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
     const Tuning tuning{decay, temperature, energy};
     const int lanes = search_threads(*threads, *n, *p);
     if (*controlled != 1) {
-        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes, true);
+        run_search(static_cast<SearchKind>(which), opening, tuning, index, projection, lanes, true);
         return;
     }
     Outcome outcome;
     {
         Control control;
-        run_search(static_cast<Searcher>(which), opening, tuning, index, projection, lanes, true,
+        run_search(static_cast<SearchKind>(which), opening, tuning, index, projection, lanes, true,
                    Cuts::kDistinct);
         control.write(status, counts);
         outcome = control.outcome();

@@ -16,24 +16,8 @@
 
 namespace search {
 
-// The data, labels, tables and the group codes of the labels, worked out by
-// hand.
-using Data = reference::Data;
-
-using Searcher = reference::Searcher;
-
-// Arguments besides the data. r and lambda stay nullptr unless the method
-// that reads them is in use; optimize3 always gets nullptr for the decay
-// factor and the temperature, so a read of any of them would crash.
-struct Knobs {
-    int method = 1;
-    int q = 1;
-    double decay = 0.9;
-    double temperature = 1.0;
-    double energy = 1.0;
-    int *r = nullptr;
-    double *lambda = nullptr;
-};
+using reference::DataSet;
+using reference::SearchSettings;
 
 struct Outcome {
     double index;
@@ -41,26 +25,22 @@ struct Outcome {
     long normals;  // deviates the call drew from the host generator
 };
 
-// One call; checks that the host generator was loaded and saved once each
-// and that every deviate was drawn in between. The projection result starts
-// as NaN: the searches must never read it.
-inline Outcome run(Searcher w, Data &d, Knobs k) {
+// One call of the search `which` (k.search is set to it) with null for every
+// argument it must not read (SearchSettings::null_unread); checks that the
+// host generator was loaded and saved once each and that every deviate was
+// drawn in between. The projection result starts as NaN: the searches must
+// never read it.
+inline Outcome run(quorvik_search_kind which, DataSet &d, SearchSettings k) {
     const host::Counters before = host::counters();
     Outcome out{-1.0,
                 std::vector<double>(static_cast<size_t>(d.p) * k.q,
                                     std::numeric_limits<double>::quiet_NaN()),
                 0};
-    const bool halving = w == Searcher::Halving;
-    const reference::Tuning t{&k.method,
-                              &k.q,
-                              halving ? nullptr : &k.decay,
-                              halving ? nullptr : &k.temperature,
-                              &k.energy,
-                              k.r,
-                              k.lambda};
-    reference::call_search(w, d, t, &out.index, out.projection.data());
+    k.search = which;
+    k.null_unread = true;
+    reference::call_search(d, k, &out.index, out.projection.data());
     const host::Counters &after = host::counters();
-    const char *name = reference::search_entry(w);
+    const char *name = reference::search_entry(which);
     EXPECT_EQ(after.get_rng - before.get_rng, 1) << name;
     EXPECT_EQ(after.put_rng - before.put_rng, 1) << name;
     EXPECT_EQ(after.normals_outside - before.normals_outside, 0) << name;
@@ -120,31 +100,32 @@ inline bool same(double a, double b) { return a == b || (std::isnan(a) && std::i
 // 10, with the group-id table (20, 10): the last entry is not g, so the table
 // is searched, label 20 is group 1 (six observations) and label 10 group 2
 // (four). Group 2 lies high in the first variable and low in the second.
-inline Data labelled_twenty_ten() {
-    return Data{10,
-                3,
-                2,
-                {0.3, 2.1, -0.4, 0.8, 1.7, 0.1, 2.6,  -0.2, 0.5,  1.9, 1.2, 0.4,  0.9, 1.5,  -0.3,
-                 1.1, 0.2, 0.7,  1.4, 0.1, 0.5, -0.7, 1.3,  -1.1, 0.9, 0.2, -0.4, 0.8, -0.6, 1.0},
-                {20, 10, 20, 20, 10, 20, 10, 20, 20, 10},
-                {20, 10},
-                {6, 4},
-                {1, 2, 1, 1, 2, 1, 2, 1, 1, 2}};
+inline DataSet labelled_twenty_ten() {
+    return DataSet{10,
+                   3,
+                   2,
+                   {0.3, 2.1,  -0.4, 0.8,  1.7,  0.1, 2.6,  -0.2, 0.5,  1.9,
+                    1.2, 0.4,  0.9,  1.5,  -0.3, 1.1, 0.2,  0.7,  1.4,  0.1,
+                    0.5, -0.7, 1.3,  -1.1, 0.9,  0.2, -0.4, 0.8,  -0.6, 1.0},
+                   {20, 10, 20, 20, 10, 20, 10, 20, 20, 10},
+                   {20, 10},
+                   {6, 4},
+                   {1, 2, 1, 1, 2, 1, 2, 1, 1, 2}};
 }
 
 // Two variables, two groups of four: unit squares, the second shifted by
 // m = (5, 1). The within-group scatter is 2 I, so the LDA index of a unit
 // direction a rises with (m . a)^2: the best direction is m itself, and a
 // direction and its negative rate exactly alike.
-inline Data shifted_squares() {
-    return Data{8,
-                2,
-                2,
-                {0, 1, 0, 1, 5, 6, 5, 6, 0, 0, 1, 1, 1, 1, 2, 2},
-                {1, 1, 1, 1, 2, 2, 2, 2},
-                {1, 2},
-                {4, 4},
-                {1, 1, 1, 1, 2, 2, 2, 2}};
+inline DataSet shifted_squares() {
+    return DataSet{8,
+                   2,
+                   2,
+                   {0, 1, 0, 1, 5, 6, 5, 6, 0, 0, 1, 1, 1, 1, 2, 2},
+                   {1, 1, 1, 1, 2, 2, 2, 2},
+                   {1, 2},
+                   {4, 4},
+                   {1, 1, 1, 1, 2, 2, 2, 2}};
 }
 
 // The unit vector at angle deg (degrees) from the direction (5, 1).
@@ -163,10 +144,10 @@ inline std::vector<double> towards(const std::vector<double> &centre,
 
 // Classes of random rows, means apart, some values rounded so that the split
 // indices meet ties; labels are codes.
-inline Data random_classes(int n, int p, int g, unsigned seed) {
+inline DataSet random_classes(int n, int p, int g, unsigned seed) {
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> z;
-    Data d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p), {}, {}, {}, {}};
+    DataSet d{n, p, g, std::vector<double>(static_cast<std::size_t>(n) * p), {}, {}, {}, {}};
     d.sizes.assign(g, 0);
     for (int j = 0; j < g; ++j) d.ids.push_back(j + 1);
     for (int i = 0; i < n; ++i) {

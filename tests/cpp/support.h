@@ -1,7 +1,7 @@
 // Small pieces the unit tests share: readable names for table cases, NaN, the
 // zero-variance line, the precisions in play and the tolerances built from
-// them, bitwise equality, and the arguments, call and outcome of an index
-// call.
+// them, bitwise equality, and the call and outcome of an index call on a
+// data set (reference::DataSet).
 #ifndef QUORVIK_TEST_SUPPORT_H
 #define QUORVIK_TEST_SUPPORT_H
 
@@ -65,9 +65,7 @@ inline bool same_bits(const std::vector<double> &a, const std::vector<double> &b
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-// The arguments of one index call: the counts, the data and the grouping
-// (labels with an id table, and codes for the split indices).
-using IndexData = reference::Data;
+using reference::DataSet;
 
 // What one index call gave and wrote to R's console.
 struct IndexOutcome {
@@ -78,7 +76,7 @@ struct IndexOutcome {
 // One call of the index the method code names on a copy of d, with
 // its console output captured; the result starts at -1, a value no index
 // gives, so that a missing write shows.
-inline IndexOutcome run_index(int method, IndexData d, int r = 2, double lambda = 0.0) {
+inline IndexOutcome run_index(int method, DataSet d, int r = 2, double lambda = 0.0) {
     IndexOutcome o{-1.0, ""};
     o.out = host::console_output([&] { reference::call_index(method, d, r, lambda, &o.value); });
     return o;

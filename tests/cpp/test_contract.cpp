@@ -14,6 +14,8 @@
 
 namespace {
 
+using reference::DataSet;
+using reference::SearchSettings;
 using ContractTest = host::HostTest;
 
 struct Labels {
@@ -35,7 +37,7 @@ std::vector<double> data(int n, int p) {
 // Calls every index with a group-id table on these arguments.
 void each_table_index(const std::function<void(const std::string &, double)> &check, int n, int p,
                       int g, const Labels &l) {
-    reference::Data d{n, p, g, data(n, p), l.labels, l.ids, l.sizes};
+    DataSet d{n, p, g, data(n, p), l.labels, l.ids, l.sizes};
     int r = 2;
     double lambda = 0.2;
     for (int method : {QUORVIK_LDA, QUORVIK_LDA_SCALED, QUORVIK_LR, QUORVIK_PDA}) {
@@ -147,16 +149,18 @@ TEST_F(ContractTest, LudcompOfOrderBelowOneWritesOnlyNaN) {
 // Each optimizer with the given counts and labels: index and projection NaN,
 // no draw, no touch of R's generator state.
 void expect_rejected(int n, int p, int g, int q, const Labels &l) {
-    using reference::Searcher;
-    for (Searcher s : {Searcher::Cooling, Searcher::Annealing, Searcher::Halving}) {
+    for (quorvik_search_kind kind : {QUORVIK_COOLING, QUORVIK_ANNEALING, QUORVIK_HALVING}) {
         host::reset();
-        reference::Data d{n, p, g, data(n, p), l.labels, l.ids, l.sizes};
+        DataSet d{n, p, g, data(n, p), l.labels, l.ids, l.sizes};
         std::vector<double> proj(p >= 1 && q >= 1 ? static_cast<std::size_t>(p * q) : 0, 1.0);
-        int method = 1, r = 1;
-        double decay = 0.9, temperature = 1, energy = 1, lambda = 0.1, index = 0;
-        const reference::Tuning t{&method, &q, &decay, &temperature, &energy, &r, &lambda};
-        reference::call_search(s, d, t, &index, proj.data());
-        const std::string where = std::string(reference::search_entry(s)) +
+        SearchSettings s;
+        s.search = kind;
+        s.q = q;
+        s.r = 1;
+        s.lambda = 0.1;
+        double index = 0;
+        reference::call_search(d, s, &index, proj.data());
+        const std::string where = std::string(reference::search_entry(kind)) +
                                   " n=" + std::to_string(n) + " p=" + std::to_string(p) +
                                   " q=" + std::to_string(q);
         EXPECT_TRUE(std::isnan(index)) << where;

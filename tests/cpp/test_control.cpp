@@ -18,6 +18,8 @@
 namespace {
 
 using quorvik::Outcome;
+using reference::DataSet;
+using reference::SearchSettings;
 using support::same_bits;
 
 // A scripted host: after `interrupt_at` polls it answers `polled` (an
@@ -65,27 +67,31 @@ protected:
     }
 };
 
-// Three classes along the first of three variables, n rows.
-struct Data {
-    int n, p = 3, g = 3;
-    std::vector<double> x;
-    std::vector<int> codes, ids{1, 2, 3}, sizes{0, 0, 0};
-    explicit Data(int rows) : n(rows), x(static_cast<std::size_t>(rows) * 3) {
-        for (int i = 0; i < n; ++i) {
-            const int c = i % 3;
-            codes.push_back(c + 1);
-            ++sizes[c];
-            for (int j = 0; j < p; ++j)
-                x[i + static_cast<std::size_t>(j) * n] =
-                    std::sin(0.37 * i + 1.3 * j) + (j == 0 ? 2.0 * c : 0.0);
-        }
+// Three classes along the first of three variables, n rows; the labels are
+// the codes, the id table 1, 2, 3.
+DataSet three_classes(int n) {
+    DataSet d{n,  3,         3,        std::vector<double>(static_cast<std::size_t>(n) * 3),
+              {}, {1, 2, 3}, {0, 0, 0}};
+    for (int i = 0; i < n; ++i) {
+        const int c = i % 3;
+        d.codes.push_back(c + 1);
+        ++d.sizes[c];
+        for (int j = 0; j < d.p; ++j)
+            d.x[i + static_cast<std::size_t>(j) * n] =
+                std::sin(0.37 * i + 1.3 * j) + (j == 0 ? 2.0 * c : 0.0);
     }
-};
+    d.labels = d.codes;
+    return d;
+}
 
-struct Call {
-    int method = QUORVIK_LDA, search = 1, q = 2, r = 2, has_start = 0, threads = 1;
-    double decay = 0.9, temperature = 1.0, energy = 0.01, lambda = 0.1;
-};
+// The settings of the searches below: q 2, energy 0.01, lambda 0.1.
+SearchSettings settings() {
+    SearchSettings c;
+    c.q = 2;
+    c.energy = 0.01;
+    c.lambda = 0.1;
+    return c;
+}
 
 struct Result {
     double index = -1.0;
@@ -96,7 +102,8 @@ struct Result {
     std::string out;
 };
 
-Result search(Data &d, Call c, int controlled) {
+Result search(DataSet &d, SearchSettings c, int controlled) {
+    int has_start = 0;
     Result res;
     res.projection.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
     std::vector<double> start(res.projection.size(), 0.0);
@@ -104,7 +111,7 @@ Result search(Data &d, Call c, int controlled) {
     res.out = host::console_output([&] {
         quorvik_search(&d.n, &d.p, &d.g, d.x.data(), d.codes.data(), d.sizes.data(), &c.method,
                        &c.search, &c.decay, &c.temperature, &c.energy, &c.q, &c.r, &c.lambda,
-                       start.data(), &c.has_start, &res.index, res.projection.data(), &res.status,
+                       start.data(), &has_start, &res.index, res.projection.data(), &res.status,
                        res.counts, &controlled, &c.threads);
     });
     res.normals = host::counters().normals - before.normals;
@@ -113,7 +120,7 @@ Result search(Data &d, Call c, int controlled) {
 }
 
 // The exported optimizer of the same search, on labels that are the codes.
-Result exported(Data &d, Call c) {
+Result exported(DataSet &d, SearchSettings c) {
     Result res;
     res.projection.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
     const long normals = host::counters().normals;
@@ -141,11 +148,11 @@ Result exported(Data &d, Call c) {
 }
 
 TEST_F(ControlTest, AControlledSearchRunToItsEndIsTheOptimizersOwn) {
-    Data d(60);
+    DataSet d = three_classes(60);
     for (int which = 1; which <= 3; ++which)
         for (int method : {QUORVIK_LDA, QUORVIK_LR, QUORVIK_GINI, QUORVIK_PDA}) {
             SCOPED_TRACE(testing::Message() << "search " << which << " method " << method);
-            Call c;
+            SearchSettings c = settings();
             c.search = which;
             c.method = method;
             host::reset(7);
@@ -173,9 +180,9 @@ TEST_F(ControlTest, AControlledSearchRunToItsEndIsTheOptimizersOwn) {
 }
 
 TEST_F(ControlTest, TheExportedFunctionsNeverAskTheHost) {
-    Data d(60);
+    DataSet d = three_classes(60);
     for (int which = 1; which <= 3; ++which) {
-        Call c;
+        SearchSettings c = settings();
         c.search = which;
         exported(d, c);
     }
@@ -189,11 +196,11 @@ TEST_F(ControlTest, TheExportedFunctionsNeverAskTheHost) {
 TEST_F(ControlTest, VanishedDenominatorsAreCountedUnderControlAndPrintedOtherwise) {
     // Every class constant: the Lr index's within part is 0 on every
     // projection.
-    Data d(30);
+    DataSet d = three_classes(30);
     for (int i = 0; i < d.n; ++i)
         for (int j = 0; j < d.p; ++j)
             d.x[i + static_cast<std::size_t>(j) * d.n] = d.codes[i] * (j + 1.0);
-    Call c;
+    SearchSettings c = settings();
     c.method = QUORVIK_LR;
     host::reset(3);
     const Result mine = search(d, c, 1);
@@ -231,7 +238,7 @@ TEST_F(ControlTest, VanishedDenominatorsAreCountedUnderControlAndPrintedOtherwis
 // fewer deviates than a full search were drawn, the generator state was saved
 // once, and the teardown sees every block returned.
 TEST_F(ControlTest, ASearchEndedEarlyReturnsEverythingAndSavesTheGeneratorState) {
-    Data d(60);
+    DataSet d = three_classes(60);
     const struct {
         const char *name;
         long interrupt_at, report_at;
@@ -247,7 +254,7 @@ TEST_F(ControlTest, ASearchEndedEarlyReturnsEverythingAndSavesTheGeneratorState)
     for (const auto &end : ends)
         for (int which = 1; which <= 3; ++which) {
             SCOPED_TRACE(testing::Message() << end.name << ", search " << which);
-            Call c;
+            SearchSettings c = settings();
             c.search = which;
             host::reset(5);
             const Result full = search(d, c, 1);
@@ -279,7 +286,7 @@ TEST_F(ControlTest, ASearchEndedEarlyReturnsEverythingAndSavesTheGeneratorState)
 // best projection met so far, a value no lower than its start's and every
 // block returned.
 TEST_F(ControlTest, APolishEndsEarlyWithTheBestSoFar) {
-    Data d(60);
+    DataSet d = three_classes(60);
     const auto polish = [&d](std::vector<double> &a, double &value, int &status) {
         int n = d.n, p = d.p, g = d.g, q = 2, r = 1, budget = 3000, ratings = 0;
         double counts[2];
@@ -312,7 +319,7 @@ TEST_F(ControlTest, APolishEndsEarlyWithTheBestSoFar) {
 // A rating of many rows is interrupted in its own loops, for every index, and
 // the same rating afterwards is the shell's value.
 TEST_F(ControlTest, ALongRatingEndsEarlyAndTheNextOneIsWhole) {
-    Data d(5 * quorvik::kRowsPerCheck);
+    DataSet d = three_classes(5 * quorvik::kRowsPerCheck);
     for (int method = QUORVIK_LDA; method <= QUORVIK_PDA; ++method) {
         SCOPED_TRACE(testing::Message() << "method " << method);
         int r = 2, status = -1;

@@ -21,12 +21,12 @@ using support::kNaN;
 using support::kZeroVariance;
 using support::same_bits;
 
-using Data = support::IndexData;
+using reference::DataSet;
 using Outcome = support::IndexOutcome;
 
-Outcome run_lda(Data d) { return support::run_index(QUORVIK_LDA, std::move(d)); }
-Outcome run_scaled(Data d) { return support::run_index(QUORVIK_LDA_SCALED, std::move(d)); }
-Outcome run_pda(Data d, double lambda) {
+Outcome run_lda(DataSet d) { return support::run_index(QUORVIK_LDA, std::move(d)); }
+Outcome run_scaled(DataSet d) { return support::run_index(QUORVIK_LDA_SCALED, std::move(d)); }
+Outcome run_pda(DataSet d, double lambda) {
     return support::run_index(QUORVIK_PDA, std::move(d), 2, lambda);
 }
 
@@ -35,14 +35,14 @@ Outcome run_pda(Data d, double lambda) {
 // sums show. Group c (from 1) moves by shift * c * (j + 1) in column j: with
 // little separation the index is 1 minus a ratio near 1 and keeps the last
 // bits of both determinants.
-Data random_data(std::mt19937_64 &rng, int n, int p, int g, double shift = 0.5) {
-    Data d{n,
-           p,
-           g,
-           std::vector<double>(static_cast<std::size_t>(n) * p),
-           std::vector<int>(n),
-           std::vector<int>(g),
-           std::vector<int>(g, 0)};
+DataSet random_data(std::mt19937_64 &rng, int n, int p, int g, double shift = 0.5) {
+    DataSet d{n,
+              p,
+              g,
+              std::vector<double>(static_cast<std::size_t>(n) * p),
+              std::vector<int>(n),
+              std::vector<int>(g),
+              std::vector<int>(g, 0)};
     for (int c = 0; c < g; ++c) d.ids[c] = 10 * (c + 1);
     for (int i = 0; i < n; ++i) {
         const int c = i < g ? i : static_cast<int>(rng() % static_cast<unsigned>(g));
@@ -58,7 +58,7 @@ Data random_data(std::mt19937_64 &rng, int n, int p, int g, double shift = 0.5) 
 
 // The degenerate inputs of the LDA index: a constant column alone, first and
 // second, and one observation per group in one and in two columns.
-std::vector<Data> degenerate_data() {
+std::vector<DataSet> degenerate_data() {
     return {
         {4, 1, 2, {3, 3, 3, 3}, {1, 1, 2, 2}, {1, 2}, {2, 2}},
         {4, 2, 2, {3, 3, 3, 3, 1, 2, 4, 5}, {1, 1, 2, 2}, {1, 2}, {2, 2}},
@@ -69,11 +69,11 @@ std::vector<Data> degenerate_data() {
 }
 
 // The definitions written out, from the shared reference.
-double reference_scaled(const Data &d) {
+double reference_scaled(const DataSet &d) {
     return reference::determinant_index(reference::Scatter::ScaledLda, d);
 }
 
-double reference_pda(const Data &d, double lambda) {
+double reference_pda(const DataSet &d, double lambda) {
     return reference::determinant_index(reference::Scatter::Pda, d, lambda);
 }
 
@@ -82,7 +82,7 @@ double reference_pda(const Data &d, double lambda) {
 using ScaledLdaTest = host::HostTest;
 
 TEST_F(ScaledLdaTest, DegenerateInputsReportOrPropagate) {
-    const std::vector<Data> data = degenerate_data();
+    const std::vector<DataSet> data = degenerate_data();
     struct Expect {
         double value;
         std::string out;
@@ -110,7 +110,7 @@ using PdaTest = host::HostTest;
 
 TEST_F(PdaTest, LambdaZeroIsTheLdaIndexBitForBit) {
     std::mt19937_64 rng(7);
-    std::vector<Data> data = degenerate_data();
+    std::vector<DataSet> data = degenerate_data();
     const int shapes[][3] = {{6, 1, 2}, {10, 2, 3}, {15, 3, 2}, {25, 4, 4}, {9, 2, 4}};
     for (const auto &s : shapes) data.push_back(random_data(rng, s[0], s[1], s[2]));
     for (std::size_t k = 0; k < data.size(); ++k) {
@@ -136,7 +136,7 @@ TEST_F(PdaTest, LambdaOneGivesZero) {
 
 TEST_F(PdaTest, DenominatorOfExactly1e8IsUsed) {
     // One observation: W = B = 0, so both matrices are n lambda = lambda.
-    const Data one{1, 1, 1, {5}, {1}, {1}, {1}};
+    const DataSet one{1, 1, 1, {5}, {1}, {1}, {1}};
     const Outcome at = run_pda(one, 1e-8);
     EXPECT_EQ(at.out, "");
     EXPECT_EQ(at.value, 0.0);  // 1 - det / det
@@ -151,7 +151,7 @@ using DeterminantIndicesTest = host::HostTest;
 
 TEST_F(DeterminantIndicesTest, EqualGroupMeansGiveZeroWithoutMessage) {
     // Both groups have means (2, 6), exactly, and W = [10 6; 6 10].
-    const Data same{4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}};
+    const DataSet same{4, 2, 2, {1, 3, 0, 4, 7, 5, 4, 8}, {1, 1, 2, 2}, {1, 2}, {2, 2}};
     const Outcome scaled = run_scaled(same);
     EXPECT_EQ(scaled.value, 0.0);
     EXPECT_EQ(scaled.out, "");
@@ -172,10 +172,10 @@ TEST_F(DeterminantIndicesTest, MatchDefinitionsExactly) {
         const int p = 1 + static_cast<int>(rng() % 6);
         const int g = 2 + static_cast<int>(rng() % 3);
         const int n = p + g + 2 + static_cast<int>(rng() % 30);
-        const Data d = random_data(rng, n, p, g, shifts[rep % 4]);
+        const DataSet d = random_data(rng, n, p, g, shifts[rep % 4]);
         SCOPED_TRACE(testing::Message()
                      << "rep " << rep << ": n=" << n << " p=" << p << " g=" << g);
-        Data arg = d;
+        DataSet arg = d;
         double value = -1.0;
         int r = 2;
         double lam = 0.0;

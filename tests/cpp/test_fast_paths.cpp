@@ -25,6 +25,8 @@
 
 namespace {
 
+using reference::DataSet;
+
 using support::same_bits;
 
 using FastPathTest = host::HostTest;
@@ -94,7 +96,7 @@ TEST_F(FastPathTest, DeterminantIndicesMatchThePlainSums) {
                             x[i + j * n] = z(rng) * (1 + j) + 0.7 * codes[i] * (j % 2 ? -1 : 1);
                     std::vector<int> ids(g);
                     for (int c = 0; c < g; ++c) ids[c] = c + 1;
-                    const reference::Data d{n, p, g, x, codes, ids, sizes, codes};
+                    const DataSet d{n, p, g, x, codes, ids, sizes, codes};
                     const struct {
                         int method;
                         reference::Scatter kind;

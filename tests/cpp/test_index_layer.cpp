@@ -20,27 +20,27 @@
 
 namespace {
 
+using reference::DataSet;
 using support::kNaN;
 using support::kZeroVariance;
 using support::same_bits;
-using Data = support::IndexData;
 
 struct Case {
     std::string what;
-    Data d;
+    DataSet d;
 };
 
 // Random data in g groups, labels 10, 20, ... looked up in the table or the
 // codes themselves, sizes counted; `ties` rounds the values so that columns
 // hold equal values.
-Data random_data(std::mt19937_64 &rng, int n, int p, int g, bool lookup, bool ties) {
-    Data d{n,
-           p,
-           g,
-           std::vector<double>(static_cast<std::size_t>(n) * p),
-           std::vector<int>(n),
-           std::vector<int>(g),
-           std::vector<int>(g, 0)};
+DataSet random_data(std::mt19937_64 &rng, int n, int p, int g, bool lookup, bool ties) {
+    DataSet d{n,
+              p,
+              g,
+              std::vector<double>(static_cast<std::size_t>(n) * p),
+              std::vector<int>(n),
+              std::vector<int>(g),
+              std::vector<int>(g, 0)};
     for (int c = 0; c < g; ++c) d.ids[c] = lookup ? 10 * (c + 1) : c + 1;
     std::normal_distribution<double> z(0.0, 1.0);
     for (int i = 0; i < n; ++i) {
@@ -94,9 +94,9 @@ struct Shell {
 
 struct Layer {
     const char *name;
-    std::function<void(Data &, double *)> shell;
-    std::function<quorvik::Rating(const Data &, const int *, double *)> layer;
-    std::function<long(const Data &)> scratch;
+    std::function<void(DataSet &, double *)> shell;
+    std::function<quorvik::Rating(const DataSet &, const int *, double *)> layer;
+    std::function<long(const DataSet &)> scratch;
     bool reports;  // the table holds a case whose denominator vanishes
 };
 
@@ -106,16 +106,16 @@ const int kR = 2;
 // positive definite, 0 makes it the LDA index, zero variance included.
 Layer pda_layer(const char *name, double lambda) {
     return {name,
-            [lambda](Data &d, double *v) {
+            [lambda](DataSet &d, double *v) {
                 double l = lambda;
                 pda(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(), v,
                     &l);
             },
-            [lambda](const Data &d, const int *codes, double *s) {
+            [lambda](const DataSet &d, const int *codes, double *s) {
                 return quorvik::pda_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), lambda,
                                           s);
             },
-            [](const Data &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); },
+            [](const DataSet &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); },
             lambda == 0.0};
 }
 
@@ -126,18 +126,18 @@ using DeterminantLayer = quorvik::Rating (*)(int, int, int, const double *, cons
 
 Layer determinant_layer(const char *name, EightArgumentShell shell, DeterminantLayer layer) {
     return {name,
-            [shell](Data &d, double *v) {
+            [shell](DataSet &d, double *v) {
                 shell(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(),
                       v);
             },
-            [layer](const Data &d, const int *codes, double *s) {
+            [layer](const DataSet &d, const int *codes, double *s) {
                 return layer(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
             },
-            [](const Data &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); }, true};
+            [](const DataSet &d) { return quorvik::determinant_scratch(d.n, d.p, d.g); }, true};
 }
 
 // The Lr index through its .C shell, for both Lr rows of the table.
-void lr_shell(Data &d, double *v) {
+void lr_shell(DataSet &d, double *v) {
     int r = kR;
     discriminant3(&d.n, &d.p, &d.g, d.x.data(), d.labels.data(), d.ids.data(), d.sizes.data(), v,
                   &r);
@@ -149,14 +149,14 @@ std::vector<Layer> layers() {
         determinant_layer("lda", discriminant1, lda_index),
         determinant_layer("lda_scaled", discriminant2, lda_scaled_index),
         {"lr", lr_shell,
-         [](const Data &d, const int *codes, double *s) {
+         [](const DataSet &d, const int *codes, double *s) {
              return lr_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), kR, s);
          },
-         [](const Data &d) { return lr_scratch(d.n, d.p, d.g); }, true},
+         [](const DataSet &d) { return lr_scratch(d.n, d.p, d.g); }, true},
         // The Lr index in the steps a threaded search takes, the rows of
         // the shared steps in stretches of uneven length out of order.
         {"lr in steps", lr_shell,
-         [](const Data &d, const int *codes, double *s) {
+         [](const DataSet &d, const int *codes, double *s) {
              const long np = static_cast<long>(d.n) * d.p;
              std::vector<double> by_size(np), by_n(np), terms(np);
              std::vector<int> cuts{0};
@@ -171,31 +171,31 @@ std::vector<Layer> layers() {
                  lr_terms(d.n, d.p, d.x.data(), codes, kR, s, cuts[k - 1], cuts[k], terms.data());
              return lr_finish(d.n, d.p, kR, between, terms.data());
          },
-         [](const Data &d) { return lr_scratch(d.n, d.p, d.g); }, true},
+         [](const DataSet &d) { return lr_scratch(d.n, d.p, d.g); }, true},
         pda_layer("pda", 0.3),
         pda_layer("pda lambda 0", 0.0),
         // The split shells take group codes: they are given the codes the
         // coding makes of the labels.
         {"gini",
-         [](Data &d, double *v) {
+         [](DataSet &d, double *v) {
              std::vector<int> codes(d.n, 0);
              code_groups(d.n, d.g, d.labels.data(), d.ids.data(), codes.data());
              cartgini(&d.n, &d.p, &d.g, d.x.data(), codes.data(), d.sizes.data(), v);
          },
-         [](const Data &d, const int *codes, double *s) {
+         [](const DataSet &d, const int *codes, double *s) {
              return gini_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
          },
-         [](const Data &d) { return split_scratch(d.n, d.p, d.g); }, false},
+         [](const DataSet &d) { return split_scratch(d.n, d.p, d.g); }, false},
         {"entropy",
-         [](Data &d, double *v) {
+         [](DataSet &d, double *v) {
              std::vector<int> codes(d.n, 0);
              code_groups(d.n, d.g, d.labels.data(), d.ids.data(), codes.data());
              cartentropy(&d.n, &d.p, &d.g, d.x.data(), codes.data(), d.sizes.data(), v);
          },
-         [](const Data &d, const int *codes, double *s) {
+         [](const DataSet &d, const int *codes, double *s) {
              return entropy_index(d.n, d.p, d.g, d.x.data(), codes, d.sizes.data(), s);
          },
-         [](const Data &d) { return split_scratch(d.n, d.p, d.g); }, false},
+         [](const DataSet &d) { return split_scratch(d.n, d.p, d.g); }, false},
     };
 }
 

@@ -22,18 +22,18 @@
 
 namespace {
 
+using reference::DataSet;
 using support::kNaN;
 using support::kZeroVariance;
 using support::same_bits;
-using Data = support::IndexData;
 
 // An empty array is handed over as a poisoned cell (host::nothing_at),
 // which the index must not read.
-auto run_lr(Data d, int r) { return support::run_index(QUORVIK_LR, std::move(d), r); }
+auto run_lr(DataSet d, int r) { return support::run_index(QUORVIK_LR, std::move(d), r); }
 
 // Groups (1, 2, 3) and (7): means 2 and 7, overall mean 3.25, deviations
 // 1, 0, 1, 0 and of the means 1.25 and 3.75.
-const Data kWorked{4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}};
+const DataSet kWorked{4, 1, 2, {1, 2, 3, 7}, {1, 1, 1, 2}, {1, 2}, {3, 1}};
 
 using LrTest = host::HostTest;
 
@@ -51,7 +51,7 @@ TEST_F(LrTest, WorkedValuesAgainstThePlainRoots) {
 TEST_F(LrTest, DegenerateInputs) {
     struct Case {
         const char *what;
-        Data data;
+        DataSet data;
         int r;
         double expected;  // NaN: not a number expected
         std::string out;
@@ -122,7 +122,7 @@ TEST_F(LrTest, WithinPartOfExactly1e8IsUsed) {
     // none. With r = 1 the within part is d and the index between / d.
     for (double d : {1e-8, std::nextafter(1e-8, 0.0)}) {
         SCOPED_TRACE(d);
-        const Data data{3, 1, 2, {0, d, 1}, {1, 1, 2}, {1, 2}, {2, 1}};
+        const DataSet data{3, 1, 2, {0, d, 1}, {1, 1, 2}, {1, 2}, {2, 1}};
         const double o = (0.0 / 3 + d / 3) + 1.0 / 3;
         const double between = std::fabs(d / 2 - o) * 2 + std::fabs(1 - o) * 1;
         const auto out = run_lr(data, 1);
@@ -139,19 +139,19 @@ TEST_F(LrTest, WithinPartOfExactly1e8IsUsed) {
 // The two sums from the formula, summed in the library's order: groups then
 // columns for the between part, observations then columns for the within
 // (reference/scatter.h).
-double reference_lr(const Data &d, int r) { return reference::lr_index(d, r); }
+double reference_lr(const DataSet &d, int r) { return reference::lr_index(d, r); }
 
 TEST_F(LrTest, MatchesItsSumsExactly) {
     std::mt19937_64 rng(99);
     const int shapes[][3] = {{7, 1, 2}, {15, 2, 3}, {30, 4, 4}, {50, 3, 5}};
     for (const auto &s : shapes) {
-        Data d{s[0],
-               s[1],
-               s[2],
-               std::vector<double>(static_cast<std::size_t>(s[0]) * s[1]),
-               std::vector<int>(s[0]),
-               std::vector<int>(s[2]),
-               std::vector<int>(s[2], 0)};
+        DataSet d{s[0],
+                  s[1],
+                  s[2],
+                  std::vector<double>(static_cast<std::size_t>(s[0]) * s[1]),
+                  std::vector<int>(s[0]),
+                  std::vector<int>(s[2]),
+                  std::vector<int>(s[2], 0)};
         for (int c = 0; c < d.g; ++c) d.ids[c] = 7 * c + 3;  // looked up, not copied
         for (int i = 0; i < d.n; ++i) {
             const int c = static_cast<int>(rng() % static_cast<unsigned>(d.g));
@@ -177,13 +177,13 @@ TEST_F(LrTest, PowersOneAndTwoGivePowsBitsOnAnyScale) {
     std::mt19937_64 rng(2026);
     for (int trial = 0; trial < 200; ++trial) {
         const int n = 5 + trial % 17, p = 1 + trial % 4, g = 2 + trial % 3;
-        Data d{n,
-               p,
-               g,
-               std::vector<double>(static_cast<std::size_t>(n) * p),
-               std::vector<int>(n),
-               std::vector<int>(g),
-               std::vector<int>(g, 0)};
+        DataSet d{n,
+                  p,
+                  g,
+                  std::vector<double>(static_cast<std::size_t>(n) * p),
+                  std::vector<int>(n),
+                  std::vector<int>(g),
+                  std::vector<int>(g, 0)};
         for (int c = 0; c < g; ++c) d.ids[c] = c + 1;
         for (int i = 0; i < n; ++i) {
             d.labels[i] = 1 + (i % g);
@@ -244,7 +244,7 @@ TEST(LrTerms, SquaresArePowsSquares) {
 // A recorded call (fixtures/lr-*.txt): the arguments as passed, doubles in
 // hexadecimal, and the value pow for every power and root gives.
 struct Recorded {
-    Data data;
+    DataSet data;
     int r = 0;
     double expected = 0.0;
 };
@@ -253,7 +253,7 @@ Recorded read_recorded(const std::string &name) {
     std::ifstream in(std::string(QUORVIK_TEST_FIXTURES) + "/" + name);
     EXPECT_TRUE(in) << name;
     Recorded rec;
-    rec.data = Data{0, 0, 0, {}, {}, {}, {}};
+    rec.data = DataSet{0, 0, 0, {}, {}, {}, {}};
     std::string line;
     const auto ints = [](std::istringstream &s) {
         std::vector<int> v;
@@ -305,7 +305,7 @@ TEST_F(LrTest, SquaresThatPowRoundsBelowTheProduct) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.v);
-        const auto o = run_lr(Data{3, 1, 2, {0.0, 2 * d, c.v}, {1, 1, 2}, {1, 2}, {2, 1}}, 2);
+        const auto o = run_lr(DataSet{3, 1, 2, {0.0, 2 * d, c.v}, {1, 1, 2}, {1, 2}, {2, 1}}, 2);
         EXPECT_TRUE(same_bits(o.value, c.expected)) << std::hexfloat << o.value;
     }
 }

@@ -15,7 +15,9 @@
 
 namespace {
 
-using search::Data;
+using reference::SearchSettings;
+
+using reference::DataSet;
 using support::same_bits;
 
 const int kR = 2;
@@ -41,15 +43,13 @@ TEST_F(NameTableTest, EveryIndexCodeRatesThroughItsEntryPoint) {
     ASSERT_EQ(rows.size(), 6u);
     for (const IndexRow &row : rows) {
         SCOPED_TRACE(row.name);
-        Data d = search::labelled_twenty_ten();
-        search::Knobs k;
+        DataSet d = search::labelled_twenty_ten();
+        SearchSettings k;
         k.method = row.code;
         k.q = 2;
-        int r = kR;
-        double lambda = kLambda;
-        k.r = &r;
-        k.lambda = &lambda;
-        const search::Outcome out = search::run(search::Searcher::Cooling, d, k);
+        k.r = kR;
+        k.lambda = kLambda;
+        const search::Outcome out = search::run(QUORVIK_COOLING, d, k);
         // A direct call of the row's entry point (reference/calls.h calls
         // through the same table) on the projected data.
         const double direct = reference::rate(row.code, d, out.projection, 2, kR, kLambda);
@@ -64,15 +64,21 @@ struct SearchRun {
     int randomval;
 };
 
-struct Tuning {
-    int method = QUORVIK_LDA, q = 2, r = kR;
-    double decay = 0.9, temperature = 1.0, energy = 1000.0, lambda = kLambda;
-};
+// The settings of the searches below: q 2, energy 1000, r and lambda as above.
+SearchSettings tuning() {
+    SearchSettings s;
+    s.q = 2;
+    s.energy = 1000.0;
+    s.r = kR;
+    s.lambda = kLambda;
+    return s;
+}
 
 // One search from the same host stream and own generator state; call
 // writes the index and the projection.
-SearchRun measured(Data d, Tuning t,
-                   const std::function<void(Data &, Tuning &, double *, double *)> &call) {
+SearchRun measured(
+    DataSet d, SearchSettings t,
+    const std::function<void(DataSet &, SearchSettings &, double *, double *)> &call) {
     host::reset(5);
     initrandom(77.0f);
     SearchRun out{0, std::vector<double>(static_cast<std::size_t>(d.p) * t.q), 0, 0};
@@ -84,16 +90,15 @@ SearchRun measured(Data d, Tuning t,
 
 // The exported optimizer of a search code, through the header's table
 // (reference/calls.h).
-SearchRun optimizer(int code, Data d, Tuning t) {
-    return measured(d, t, [code](Data &d, Tuning &t, double *index, double *projection) {
-        const reference::Tuning args{&t.method, &t.q, &t.decay, &t.temperature,
-                                     &t.energy, &t.r, &t.lambda};
-        reference::call_search(static_cast<reference::Searcher>(code), d, args, index, projection);
+SearchRun optimizer(int code, DataSet d, SearchSettings t) {
+    return measured(d, t, [code](DataSet &d, SearchSettings &t, double *index, double *projection) {
+        t.search = code;
+        reference::call_search(d, t, index, projection);
     });
 }
 
-SearchRun entry(int code, Data d, Tuning t) {
-    return measured(d, t, [code](Data &d, Tuning &t, double *index, double *projection) {
+SearchRun entry(int code, DataSet d, SearchSettings t) {
+    return measured(d, t, [code](DataSet &d, SearchSettings &t, double *index, double *projection) {
         int search = code, has_start = 0, status = 0, controlled = 0, threads = 1;
         double counts[2];
         std::vector<double> start(static_cast<std::size_t>(d.p) * t.q, 0.0);
@@ -110,8 +115,8 @@ TEST_F(NameTableTest, EverySearchCodeRunsItsOptimizer) {
     {                                                                                 \
         SCOPED_TRACE(name);                                                           \
         ++rows;                                                                       \
-        const SearchRun a = optimizer(code, search::labelled_twenty_ten(), Tuning{}); \
-        const SearchRun b = entry(code, search::labelled_twenty_ten(), Tuning{});     \
+        const SearchRun a = optimizer(code, search::labelled_twenty_ten(), tuning()); \
+        const SearchRun b = entry(code, search::labelled_twenty_ten(), tuning());     \
         EXPECT_TRUE(same_bits(a.index, b.index));                                     \
         EXPECT_TRUE(same_bits(a.projection, b.projection));                           \
         EXPECT_EQ(a.normals, b.normals);                                              \
@@ -125,9 +130,9 @@ TEST_F(NameTableTest, EverySearchCodeRunsItsOptimizer) {
 // The three searches differ from one another on these data, so a row with
 // the wrong code cannot pass the test above by chance.
 TEST_F(NameTableTest, TheThreeSearchesDiffer) {
-    const SearchRun a = entry(QUORVIK_COOLING, search::labelled_twenty_ten(), Tuning{});
-    const SearchRun b = entry(QUORVIK_ANNEALING, search::labelled_twenty_ten(), Tuning{});
-    const SearchRun c = entry(QUORVIK_HALVING, search::labelled_twenty_ten(), Tuning{});
+    const SearchRun a = entry(QUORVIK_COOLING, search::labelled_twenty_ten(), tuning());
+    const SearchRun b = entry(QUORVIK_ANNEALING, search::labelled_twenty_ten(), tuning());
+    const SearchRun c = entry(QUORVIK_HALVING, search::labelled_twenty_ten(), tuning());
     EXPECT_NE(a.normals, c.normals);
     EXPECT_NE(a.randomval, b.randomval);
     EXPECT_FALSE(same_bits(b.projection, c.projection));

@@ -11,8 +11,8 @@
 
 namespace {
 
-using search::Knobs;
-using search::Searcher;
+using reference::DataSet;
+using reference::SearchSettings;
 
 class CoolingTest : public host::HostTest {};
 
@@ -37,13 +37,13 @@ TEST_F(CoolingTest, PassCount) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "T " << c.temperature << " c " << c.decay);
         host::reset();
-        search::Data d = search::labelled_twenty_ten();
-        Knobs k;
+        DataSet d = search::labelled_twenty_ten();
+        SearchSettings k;
         k.method = 0;
         k.q = 2;
         k.temperature = c.temperature;
         k.decay = c.decay;
-        const search::Outcome out = search::run(Searcher::Cooling, d, k);
+        const search::Outcome out = search::run(QUORVIK_COOLING, d, k);
         EXPECT_EQ(out.normals, 6 * (1 + c.passes));
         EXPECT_EQ(out.projection, search::fallback_start(3, 2));
         EXPECT_EQ(out.index, 0.0);
@@ -70,10 +70,10 @@ TEST_F(CoolingTest, KeepsStrictlyBetterCandidatesAroundTheBest) {
     host::script_normals(z3);
     for (int pass = 4; pass <= 10; ++pass) host::script_normals({0.0, 1e9});
 
-    search::Data d = search::shifted_squares();
-    Knobs k;
+    DataSet d = search::shifted_squares();
+    SearchSettings k;
     k.decay = 0.5;
-    const search::Outcome out = search::run(Searcher::Cooling, d, k);
+    const search::Outcome out = search::run(QUORVIK_COOLING, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 10));
     EXPECT_EQ(out.projection, third);
     EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, third, 1));
@@ -87,11 +87,11 @@ TEST_F(CoolingTest, KeepsStrictlyBetterCandidatesAroundTheBest) {
 // one-pass search from (0, 1) to its negative (0, -1) keeps (0, 1).
 TEST_F(CoolingTest, EqualCandidateIsDropped) {
     host::script_normals({0.0, 1.0, 0.0, -1024.0});  // 1 + 2^-9 * -1024 = -1
-    search::Data d = search::shifted_squares();
-    Knobs k;
+    DataSet d = search::shifted_squares();
+    SearchSettings k;
     k.temperature = 0.001953125;
     k.decay = 0.5;
-    const search::Outcome out = search::run(Searcher::Cooling, d, k);
+    const search::Outcome out = search::run(QUORVIK_COOLING, d, k);
     EXPECT_EQ(out.normals, 4);
     EXPECT_EQ(out.projection, (std::vector<double>{0.0, 1.0}));
     EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, {0.0, 1.0}, 1));
@@ -104,12 +104,12 @@ TEST_F(CoolingTest, EqualCandidateIsDropped) {
 // candidate around the best projection with the temperature before its
 // cooling, taken only when strictly better, until the temperature is no
 // longer above 0.001 or 1000 passes are made.
-search::Outcome reference_cooling_lr(const search::Data &d, int q, double temperature, double decay,
+search::Outcome reference_cooling_lr(const DataSet &d, int q, double temperature, double decay,
                                      int r, unsigned long long seed) {
     const int p = d.p;
     const std::size_t pq = static_cast<std::size_t>(p) * q;
     const auto rating = [&](const std::vector<double> &a) {
-        search::Data projected = d;
+        DataSet projected = d;
         projected.x = reference::project(d.n, p, q, d.x, a);
         projected.p = q;
         return reference::lr_index(projected, r);
@@ -165,13 +165,13 @@ TEST_F(CoolingTest, LrSearchesMatchTheSearchWrittenOut) {
         // Group c lies 1.5 higher in variable c.
         std::mt19937_64 rng(s.data_seed);
         std::normal_distribution<double> z;
-        search::Data d{s.n,
-                       s.p,
-                       s.g,
-                       std::vector<double>(static_cast<std::size_t>(s.n) * s.p),
-                       std::vector<int>(s.n),
-                       std::vector<int>(s.g),
-                       std::vector<int>(s.g, 0)};
+        DataSet d{s.n,
+                  s.p,
+                  s.g,
+                  std::vector<double>(static_cast<std::size_t>(s.n) * s.p),
+                  std::vector<int>(s.n),
+                  std::vector<int>(s.g),
+                  std::vector<int>(s.g, 0)};
         for (int c = 0; c < s.g; ++c) d.ids[c] = 10 * (c + 1);
         for (int i = 0; i < s.n; ++i) {
             const int c = static_cast<int>(rng() % static_cast<unsigned>(s.g));
@@ -183,11 +183,11 @@ TEST_F(CoolingTest, LrSearchesMatchTheSearchWrittenOut) {
         const search::Outcome want = reference_cooling_lr(d, s.q, 1.0, 0.9, 2, s.seed);
         host::reset(s.seed);
         int r = 2;
-        Knobs k;
+        SearchSettings k;
         k.method = QUORVIK_LR;
         k.q = s.q;
-        k.r = &r;
-        const search::Outcome out = search::run(Searcher::Cooling, d, k);
+        k.r = r;
+        const search::Outcome out = search::run(QUORVIK_COOLING, d, k);
         EXPECT_EQ(out.normals, want.normals);
         EXPECT_TRUE(search::same(out.index, want.index))
             << std::hexfloat << out.index << " against " << want.index;

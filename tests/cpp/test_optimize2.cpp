@@ -8,8 +8,8 @@
 
 namespace {
 
-using search::Knobs;
-using search::Searcher;
+using reference::DataSet;
+using reference::SearchSettings;
 
 class AnnealingTest : public host::HostTest {};
 
@@ -42,13 +42,13 @@ TEST_F(AnnealingTest, PassCountAndOneGeneratorStepPerPass) {
                      << "T " << c.temperature << " c " << c.decay << " E " << c.energy);
         host::reset();
         randomval = 12345;
-        search::Data d = search::shifted_squares();
-        Knobs k;
+        DataSet d = search::shifted_squares();
+        SearchSettings k;
         k.method = 0;
         k.temperature = c.temperature;
         k.decay = c.decay;
         k.energy = c.energy;
-        const search::Outcome out = search::run(Searcher::Annealing, d, k);
+        const search::Outcome out = search::run(QUORVIK_ANNEALING, d, k);
         EXPECT_EQ(out.normals, 2 * (1 + c.passes));
         EXPECT_EQ(randomval, state_after(12345, c.passes));
         EXPECT_EQ(out.index, 0.0);
@@ -79,12 +79,12 @@ TEST_F(AnnealingTest, TieIsTakenOnlyWithPositiveEnergyAndDeviateBelowOne) {
         host::reset();
         host::script_normals({0.0, 1.0, 0.0, -2048.0});  // 1 + 2^-10 * -2048 = -1
         randomval = c.state;
-        search::Data d = search::shifted_squares();
-        Knobs k;
+        DataSet d = search::shifted_squares();
+        SearchSettings k;
         k.temperature = 0.001953125;  // T = 2^-10 in the one pass
         k.decay = 0.5;
         k.energy = c.energy;
-        const search::Outcome out = search::run(Searcher::Annealing, d, k);
+        const search::Outcome out = search::run(QUORVIK_ANNEALING, d, k);
         EXPECT_EQ(out.normals, 4);
         EXPECT_EQ(out.projection, c.result);
         EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, up, 1));
@@ -99,7 +99,7 @@ TEST_F(AnnealingTest, TieIsTakenOnlyWithPositiveEnergyAndDeviateBelowOne) {
 // below that and dropped when it is above.
 TEST_F(AnnealingTest, WorseCandidateIsTakenBelowItsAcceptanceBound) {
     const std::vector<double> best = {1.0, 0.0}, worse = {0.0, 1.0};
-    search::Data d = search::shifted_squares();
+    DataSet d = search::shifted_squares();
     const double change =
         reference::rate(QUORVIK_LDA, d, worse, 1) - reference::rate(QUORVIK_LDA, d, best, 1);
     ASSERT_LT(change, 0.0);
@@ -115,11 +115,11 @@ TEST_F(AnnealingTest, WorseCandidateIsTakenBelowItsAcceptanceBound) {
         host::reset();
         host::script_normals({1.0, 0.0, -1024.0, 1024.0});  // (1, 0) + 2^-10 z = (0, 1)
         randomval = c.state;
-        Knobs k;
+        SearchSettings k;
         k.temperature = 0.001953125;
         k.decay = 0.5;
         k.energy = -2e6 * change;
-        const search::Outcome out = search::run(Searcher::Annealing, d, k);
+        const search::Outcome out = search::run(QUORVIK_ANNEALING, d, k);
         EXPECT_EQ(out.normals, 4);
         EXPECT_EQ(out.projection, c.result);
         EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, c.result, 1));
@@ -142,11 +142,11 @@ TEST_F(AnnealingTest, EnergyZeroTakesOnlyStrictlyBetterCandidates) {
     for (int pass = 4; pass <= 10; ++pass) host::script_normals({0.0, 0.0});
     randomval = 12345;
 
-    search::Data d = search::shifted_squares();
-    Knobs k;
+    DataSet d = search::shifted_squares();
+    SearchSettings k;
     k.decay = 0.5;
     k.energy = 0.0;
-    const search::Outcome out = search::run(Searcher::Annealing, d, k);
+    const search::Outcome out = search::run(QUORVIK_ANNEALING, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 10));
     EXPECT_EQ(randomval, state_after(12345, 10));
     EXPECT_EQ(out.projection, (std::vector<double>{1.0, 0.0}));
@@ -162,11 +162,11 @@ TEST_F(AnnealingTest, OwnGeneratorStateSteersTheSearch) {
     auto search_from = [](int state) {
         host::reset();
         randomval = state;
-        search::Data d = search::labelled_twenty_ten();
-        Knobs k;
+        DataSet d = search::labelled_twenty_ten();
+        SearchSettings k;
         k.q = 2;
         k.energy = 1000.0;
-        return search::run(Searcher::Annealing, d, k);
+        return search::run(QUORVIK_ANNEALING, d, k);
     };
     const search::Outcome a = search_from(1);
     const search::Outcome b = search_from(1);

@@ -10,15 +10,14 @@
 
 namespace {
 
-using search::Data;
-using search::Knobs;
-using search::Searcher;
+using reference::DataSet;
+using reference::SearchSettings;
 
 class HalvingTest : public host::HostTest {};
 
 // Six observations on p variables, two groups of three.
-Data six_by(int p) {
-    Data d{6, p, 2, {}, {1, 1, 1, 2, 2, 2}, {1, 2}, {3, 3}, {1, 1, 1, 2, 2, 2}};
+DataSet six_by(int p) {
+    DataSet d{6, p, 2, {}, {1, 1, 1, 2, 2, 2}, {1, 2}, {3, 3}, {1, 1, 1, 2, 2, 2}};
     for (int k = 0; k < p; ++k)
         for (int i = 0; i < 6; ++i) d.x.push_back(std::sin(1.0 + i + 7.0 * k));
     return d;
@@ -35,11 +34,11 @@ TEST_F(HalvingTest, EightLevelsOfTwoPPlusOnePassesWhenNothingBeatsTheStart) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "p " << c.p << " q " << c.q << " method " << c.method);
         host::reset();
-        Data d = six_by(c.p);
-        Knobs k;
+        DataSet d = six_by(c.p);
+        SearchSettings k;
         k.method = c.method;
         k.q = c.q;
-        const search::Outcome out = search::run(Searcher::Halving, d, k);
+        const search::Outcome out = search::run(QUORVIK_HALVING, d, k);
         EXPECT_EQ(out.normals, c.p * c.q * (1 + 4 * c.passes));
         EXPECT_EQ(out.projection, search::fallback_start(c.p, c.q));
         EXPECT_EQ(out.index, 0.0);
@@ -71,9 +70,9 @@ TEST_F(HalvingTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
     host::script_normals(z5);
     for (int cand = 6; cand <= 4 * 41; ++cand) host::script_normals({0.0, 1e7});
 
-    Data d = search::shifted_squares();
-    Knobs k;
-    const search::Outcome out = search::run(Searcher::Halving, d, k);
+    DataSet d = search::shifted_squares();
+    SearchSettings k;
+    const search::Outcome out = search::run(QUORVIK_HALVING, d, k);
     EXPECT_EQ(out.normals, 2 * (1 + 4 * 41));
     EXPECT_EQ(out.projection, second_pass);
     EXPECT_EQ(out.index, reference::rate(QUORVIK_LDA, d, second_pass, 1));
@@ -94,10 +93,10 @@ TEST_F(HalvingTest, CandidateAboveCurrentButNotBestIsNeitherFailureNorKept) {
 TEST_F(HalvingTest, NanRatingsStillEndTheSearch) {
     struct Case {
         const char *what;
-        Data d;
+        DataSet d;
         int method, q, r;
     };
-    Data nan_data = search::labelled_twenty_ten();
+    DataSet nan_data = search::labelled_twenty_ten();
     nan_data.x[3] = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         // g = 1: 1 - 0 / ln 1.
@@ -119,15 +118,15 @@ TEST_F(HalvingTest, NanRatingsStillEndTheSearch) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         host::reset();
-        Data d = c.d;
+        DataSet d = c.d;
         int r = c.r;
-        Knobs k;
+        SearchSettings k;
         k.method = c.method;
         k.q = c.q;
-        k.r = &r;
+        k.r = r;
         search::Outcome out{};
         const std::string text =
-            host::console_output([&] { out = search::run(Searcher::Halving, d, k); });
+            host::console_output([&] { out = search::run(QUORVIK_HALVING, d, k); });
         const std::vector<double> start = search::fallback_start(3, c.q);
         EXPECT_TRUE(std::isnan(reference::rate(c.method, d, start, c.q, r)));
         EXPECT_TRUE(std::isnan(out.index));

@@ -18,18 +18,19 @@
 
 namespace {
 
-using search::Data;
+using reference::DataSet;
+using reference::SearchSettings;
 using support::same_bits;
 
-struct Call {
-    int search = 1;  // 1 cooling, 2 annealing, 3 halving
-    int method = 1;
-    int q = 2;
-    double decay = 0.9, temperature = 1.0, energy = 1000.0;
-    int r = 2;
-    double lambda = 0.3;
-    int threads = 1;
-};
+// The settings of the calls below unless a test says otherwise: q 2,
+// energy 1000, lambda 0.3.
+SearchSettings settings() {
+    SearchSettings c;
+    c.q = 2;
+    c.energy = 1000.0;
+    c.lambda = 0.3;
+    return c;
+}
 
 struct Result {
     double index = 0.0;
@@ -63,23 +64,20 @@ Result finish(Result res, const host::Counters &before) {
 
 // The exported optimizer with the caller's labels and group-id table; with
 // `plain` the plain loop of the same search (reference/plain_searches.h).
-Result run_optimizer(Data d, Call c, bool plain = false) {
+Result run_optimizer(DataSet d, SearchSettings c, bool plain = false) {
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     res.out = host::console_output([&] {
-        const reference::Tuning t{&c.method, &c.q, &c.decay, &c.temperature,
-                                  &c.energy, &c.r, &c.lambda};
-        const auto which = static_cast<reference::Searcher>(c.search);
         if (plain)
-            reference::plain_search(which, d, t, &res.index, res.projection.data());
+            reference::plain_search(d, c, &res.index, res.projection.data());
         else
-            reference::call_search(which, d, t, &res.index, res.projection.data());
+            reference::call_search(d, c, &res.index, res.projection.data());
     });
     return finish(res, before);
 }
 
 // quorvik_search on the group codes of the same data.
-Result run_entry(Data d, Call c, int has_start, std::vector<double> start = {}) {
+Result run_entry(DataSet d, SearchSettings c, int has_start, std::vector<double> start = {}) {
     const host::Counters before = host::counters();
     Result res = unwritten(static_cast<std::size_t>(d.p) * c.q);
     if (start.empty()) start.assign(static_cast<std::size_t>(d.p) * c.q, support::kNaN);
@@ -112,26 +110,26 @@ void expect_same(const Result &a, const Result &b) {
 
 // Data whose labels are codes already (table 1..g) and data whose table
 // (20, 10) is searched: the codes are the same, so is every search.
-std::vector<Data> data_sets() {
-    Data looked_up = search::labelled_twenty_ten();
-    Data coded = looked_up;
+std::vector<DataSet> data_sets() {
+    DataSet looked_up = search::labelled_twenty_ten();
+    DataSet coded = looked_up;
     coded.labels = coded.codes;
     coded.ids = {1, 2};
-    Data flat{4, 3, 2, std::vector<double>(12, 0.0), {1, 1, 2, 2}, {1, 2}, {2, 2}, {1, 1, 2, 2}};
+    DataSet flat{4, 3, 2, std::vector<double>(12, 0.0), {1, 1, 2, 2}, {1, 2}, {2, 2}, {1, 1, 2, 2}};
     return {looked_up, coded, flat};  // flat: every rating reports zero variance
 }
 
 class QuorvikSearchTest : public host::HostTest {};
 
 TEST_F(QuorvikSearchTest, WithoutStartIsTheOptimizerBitForBit) {
-    for (const Data &d : data_sets())
+    for (const DataSet &d : data_sets())
         for (int which = 1; which <= 3; ++which)
             for (int method = 0; method <= 7; ++method)
                 for (int q : {1, 2}) {
                     SCOPED_TRACE("search " + std::to_string(which) + " method " +
                                  std::to_string(method) + " q " + std::to_string(q) + " n " +
                                  std::to_string(d.n));
-                    Call c;
+                    SearchSettings c = settings();
                     c.search = which;
                     c.method = method;
                     c.q = q;
@@ -158,9 +156,9 @@ TEST_F(QuorvikSearchTest, OptimizersAndEntryAreThePlainLoops) {
     struct Tuned {
         double decay, temperature, energy;
     } tunings[] = {{0.9, 1.0, 1000.0}, {0.95, 2.0, 0.05}, {0.9, 0.001, 0.5}};
-    std::vector<Data> sets = data_sets();
+    std::vector<DataSet> sets = data_sets();
     sets.push_back(search::random_classes(200, 5, 3, 41));
-    for (const Data &d : sets)
+    for (const DataSet &d : sets)
         for (int which = 1; which <= 3; ++which)
             for (int method = 0; method <= 7; ++method)
                 for (int q : {1, 2})
@@ -171,7 +169,7 @@ TEST_F(QuorvikSearchTest, OptimizersAndEntryAreThePlainLoops) {
                                      std::to_string(method) + " q " + std::to_string(q) + " n " +
                                      std::to_string(d.n) + " decay " + std::to_string(t.decay) +
                                      " temperature " + std::to_string(t.temperature));
-                        Call c;
+                        SearchSettings c = settings();
                         c.search = which;
                         c.method = method;
                         c.q = q;
@@ -200,12 +198,12 @@ TEST_F(QuorvikSearchTest, OptimizersAndEntryAreThePlainLoops) {
 // differs otherwise.
 TEST_F(QuorvikSearchTest, WithStartContinuesFromItAndDrawsNoStartDeviate) {
     const std::vector<double> start_deviates = {0.3, -1.2, 0.8, 0.5, -0.7, 1.9};
-    for (const Data &d : data_sets())
+    for (const DataSet &d : data_sets())
         for (int which = 1; which <= 3; ++which)
             for (int method = 1; method <= 6; ++method) {
                 SCOPED_TRACE("search " + std::to_string(which) + " method " +
                              std::to_string(method) + " n " + std::to_string(d.n));
-                Call c;
+                SearchSettings c = settings();
                 c.search = which;
                 c.method = method;
                 const std::vector<double> start = search::by_rows(start_deviates, d.p, c.q);
@@ -226,8 +224,8 @@ TEST_F(QuorvikSearchTest, WithStartContinuesFromItAndDrawsNoStartDeviate) {
 // A start and a search that makes no pass: the result is the start
 // orthonormalised and its rating, and not one deviate is drawn.
 TEST_F(QuorvikSearchTest, StartReturnedWhenNoPassRuns) {
-    Data d = search::labelled_twenty_ten();
-    Call c;
+    DataSet d = search::labelled_twenty_ten();
+    SearchSettings c = settings();
     c.temperature = 0.0005;
     const std::vector<double> start = {1, 0, 0, 0, 2, 0};
     const Result entry = run_entry(d, c, 1, start);
@@ -247,7 +245,7 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
         int search, has_start, q;
         std::vector<int> codes;
     };
-    const Data base = search::labelled_twenty_ten();
+    const DataSet base = search::labelled_twenty_ten();
     const Bad cases[] = {
         {"search 0", 0, 0, 2, base.codes},
         {"search 4", 4, 0, 2, base.codes},
@@ -263,9 +261,9 @@ TEST_F(QuorvikSearchTest, OutsideTheContractGivesNaNAndDrawsNothing) {
         SCOPED_TRACE(b.what);
         host::reset();
         randomval = 5;
-        Data d = base;
+        DataSet d = base;
         d.codes = b.codes;
-        Call c;
+        SearchSettings c = settings();
         c.search = b.search;
         c.q = b.q;
         Result res = unwritten(b.q > 0 ? static_cast<std::size_t>(d.p) * b.q : 1);
@@ -306,21 +304,21 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
     // Data of fewer than 1000 numbers are searched on one thread whatever is
     // asked; the others on as many as asked. In the last set every row of a
     // class is the same, so that every rating reports zero variance.
-    std::vector<Data> sets = data_sets();
+    std::vector<DataSet> sets = data_sets();
     sets.push_back(search::random_classes(250, 5, 3, 17));
     sets.push_back(search::random_classes(300, 8, 4, 18));
-    Data flat = search::random_classes(400, 3, 2, 19);
+    DataSet flat = search::random_classes(400, 3, 2, 19);
     for (int i = 0; i < flat.n; ++i)
         for (int k = 0; k < flat.p; ++k)
             flat.x[i + static_cast<std::size_t>(k) * flat.n] = (k + 1.0) * flat.codes[i];
     sets.push_back(flat);
     long restores = 0;
-    for (const Data &d : sets)
+    for (const DataSet &d : sets)
         for (int which = 1; which <= 3; ++which)
             for (int method : {1, 2, 3, 4, 5, 6})
                 for (const Tuned &t : tunings) {
                     if (which == 3 && t.decay != 0.9) continue;  // reads no tuning
-                    Call c;
+                    SearchSettings c = settings();
                     c.search = which;
                     c.method = method;
                     c.q = d.p >= 2 ? 2 : 1;
@@ -354,12 +352,12 @@ TEST_F(QuorvikSearchTest, ThreadsChangeNothing) {
 // too (1600 terms here, and a set whose every rating has zero variance);
 // the same bits as on one thread.
 TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
-    Data flat = search::random_classes(800, 3, 2, 37);
+    DataSet flat = search::random_classes(800, 3, 2, 37);
     for (int i = 0; i < flat.n; ++i)
         for (int k = 0; k < flat.p; ++k)
             flat.x[i + static_cast<std::size_t>(k) * flat.n] = (k + 1.0) * flat.codes[i];
     const struct {
-        Data d;
+        DataSet d;
         std::vector<int> methods;
     } sets[] = {{search::random_classes(20000, 5, 3, 29), {1, 3, 4}},
                 {search::random_classes(800, 3, 4, 31), {3}},
@@ -367,8 +365,8 @@ TEST_F(QuorvikSearchTest, SharedOutRowsChangeNothing) {
     for (const auto &set : sets)
         for (int method : set.methods)
             for (double temperature : {0.001, 0.5}) {
-                const Data &d = set.d;
-                Call c;
+                const DataSet &d = set.d;
+                SearchSettings c = settings();
                 c.search = 2;
                 c.method = method;
                 c.r = temperature > 0.1 ? 3 : 1;

@@ -23,15 +23,18 @@
 
 namespace {
 
+using reference::DataSet;
+
 using support::same_bits;
 
 using support::kNaN;
 
-struct Data {
-    int n, q, g;
-    std::vector<double> x;  // n x q, column-major
-    std::vector<int> codes, sizes;
-};
+// A data set for the split indices: q columns, group codes and sizes, no
+// labels or id table.
+DataSet coded(int n, int q, int g, std::vector<double> x, std::vector<int> codes,
+              std::vector<int> sizes) {
+    return DataSet{n, q, g, std::move(x), {}, {}, std::move(sizes), std::move(codes)};
+}
 
 struct Both {
     double gini, entropy;
@@ -39,8 +42,8 @@ struct Both {
 
 // Runs both indices on copies of the arguments, checks that the caller's
 // arrays come back unchanged and that nothing was written to stdout.
-Both run_split(const Data &d) {
-    reference::Data a{d.n, d.q, d.g, d.x, {}, {}, d.sizes, d.codes}, b = a;
+Both run_split(const DataSet &d) {
+    DataSet a = d, b = d;
     Both r{-1.0, -1.0};
     int power = 2;
     double lambda = 0.0;
@@ -49,13 +52,13 @@ Both run_split(const Data &d) {
         reference::call_index(QUORVIK_ENTROPY, b, power, lambda, &r.entropy);
     });
     EXPECT_EQ(out, "");
-    for (const reference::Data *c : {&a, &b}) {
+    for (const DataSet *c : {&a, &b}) {
         EXPECT_TRUE(d.x.empty() ||
                     std::memcmp(c->x.data(), d.x.data(), sizeof(double) * d.x.size()) == 0);
         EXPECT_EQ(c->codes, d.codes);
         EXPECT_EQ(c->sizes, d.sizes);
         EXPECT_EQ(c->n, d.n);
-        EXPECT_EQ(c->p, d.q);
+        EXPECT_EQ(c->p, d.p);
         EXPECT_EQ(c->g, d.g);
     }
     return r;
@@ -87,24 +90,21 @@ using SplitTest = host::HostTest;
 TEST_F(SplitTest, LimitCases) {
     struct Case {
         const char *what;
-        Data data;
+        DataSet data;
         double gini, entropy;  // NaN: not a number expected
         double tolerance;      // 0 where every step is exact
     } cases[] = {
         // No split: the whole set, one group, has impurity 0.
-        {"n = 1", {1, 1, 2, {0.5}, {2}, {0, 1}}, 1.0, 1.0, 0.0},
-        {"n = 1, two columns", {1, 2, 3, {0.5, -1}, {3}, {0, 0, 1}}, 1.0, 1.0, 0.0},
+        {"n = 1", coded(1, 1, 2, {0.5}, {2}, {0, 1}), 1.0, 1.0, 0.0},
+        {"n = 1, two columns", coded(1, 2, 3, {0.5, -1}, {3}, {0, 0, 1}), 1.0, 1.0, 0.0},
         // No column: best stays 0.
-        {"q = 0", {3, 0, 3, {}, {1, 2, 3}, {1, 1, 1}}, 1.0, 1.0, 0.0},
-        {"q = -1", {2, -1, 2, {}, {1, 2}, {1, 1}}, 1.0, 1.0, 0.0},
-        {"q = 0, g = 1", {2, 0, 1, {}, {1, 1}, {2}}, 1.0, kNaN, 0.0},
+        {"q = 0", coded(3, 0, 3, {}, {1, 2, 3}, {1, 1, 1}), 1.0, 1.0, 0.0},
+        {"q = -1", coded(2, -1, 2, {}, {1, 2}, {1, 1}), 1.0, 1.0, 0.0},
+        {"q = 0, g = 1", coded(2, 0, 1, {}, {1, 1}, {2}), 1.0, kNaN, 0.0},
         // Three groups in a row: the best cut takes one group off pure and
         // leaves two halves on the other side, weighted 4/6.
-        {"three groups in a row",
-         {6, 1, 3, {1, 2, 3, 4, 5, 6}, {1, 1, 2, 2, 3, 3}, {2, 2, 2}},
-         1.0 - 1.0 / 3.0,
-         1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0),
-         split_tolerance(3)},
+        {"three groups in a row", coded(6, 1, 3, {1, 2, 3, 4, 5, 6}, {1, 1, 2, 2, 3, 3}, {2, 2, 2}),
+         1.0 - 1.0 / 3.0, 1.0 - (2.0 / 3.0) * std::log(2.0) / std::log(3.0), split_tolerance(3)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +120,7 @@ TEST_F(SplitTest, TiesFollowTheSortArrangement) {
     // (mid 1 is swapped to the front, nothing is less than it, the rest
     // repeats on b.. from the pivot at 1 = c), so the codes below the cuts run
     // 1, 2, 1, 2: the alternating case, not the pure cut after two.
-    const Both constant = run_split({4, 1, 2, {5, 5, 5, 5}, {1, 1, 2, 2}, {2, 2}});
+    const Both constant = run_split(coded(4, 1, 2, {5, 5, 5, 5}, {1, 1, 2, 2}, {2, 2}));
     EXPECT_NEAR(constant.gini, 2.0 / 3.0, split_tolerance(2));
     EXPECT_NEAR(constant.entropy, kAlternatingEntropy, split_tolerance(2));
 
@@ -135,7 +135,7 @@ TEST_F(SplitTest, TiesFollowTheSortArrangement) {
     // is pure and both indices write 1. Had the two zeros kept their input
     // order (codes 1, 2, 1, 1), the best cut would leave Gini 1/4 and entropy
     // ln 2 / 2, giving 0.75 and 0.5.
-    const Both tied = run_split({4, 1, 2, {0, 2, 1, 0}, {1, 1, 1, 2}, {3, 1}});
+    const Both tied = run_split(coded(4, 1, 2, {0, 2, 1, 0}, {1, 1, 1, 2}, {3, 1}));
     EXPECT_EQ(tied.gini, 1.0);
     EXPECT_EQ(tied.entropy, 1.0);
 }
@@ -156,10 +156,10 @@ void scheme_sort(std::vector<int> &order, const Key &key) {
 // offers, k rows below the cut, left[j] of them of code j + 1; the whole
 // set is always one.
 template <class Cuts>
-Both best_partings(const Data &d, Cuts cuts) {
+Both best_partings(const DataSet &d, Cuts cuts) {
     const int n = d.n, g = d.g;
     double best_gini = 0.0, best_entropy = 0.0;
-    for (int c = 0; c < d.q; ++c) {
+    for (int c = 0; c < d.p; ++c) {
         double low_gini = reference::whole_gini(n, d.sizes),
                low_entropy = reference::whole_entropy(n, d.sizes);
         cuts(c, [&](int k, const std::vector<int> &left) {
@@ -176,7 +176,7 @@ Both best_partings(const Data &d, Cuts cuts) {
 
 // Every column sorted by the scheme after the rows were sorted by code;
 // every cut counted afresh.
-Both brute_force(const Data &d) {
+Both brute_force(const DataSet &d) {
     const int n = d.n, g = d.g;
     std::vector<int> rows(n);
     for (int i = 0; i < n; ++i) rows[i] = i;
@@ -196,9 +196,9 @@ Both brute_force(const Data &d) {
 TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
     std::mt19937_64 rng(31);
     for (int rep = 0; rep < 400; ++rep) {
-        Data d;
+        DataSet d{};
         d.n = 1 + static_cast<int>(rng() % 14);
-        d.q = static_cast<int>(rng() % 4);
+        d.p = static_cast<int>(rng() % 4);
         d.g = 1 + static_cast<int>(rng() % 4);
         d.codes.resize(d.n);
         d.sizes.assign(d.g, 0);
@@ -208,13 +208,13 @@ TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
         }
         // Few distinct values, so that most columns hold ties across groups;
         // now and then a NaN, which is never less than anything.
-        d.x.resize(static_cast<std::size_t>(d.n) * d.q);
+        d.x.resize(static_cast<std::size_t>(d.n) * d.p);
         for (double &v : d.x) {
             const unsigned k = static_cast<unsigned>(rng() % 41);
             v = k == 40 ? kNaN : 0.5 * (k % 4);
         }
         SCOPED_TRACE(testing::Message()
-                     << "rep " << rep << ": n=" << d.n << " q=" << d.q << " g=" << d.g);
+                     << "rep " << rep << ": n=" << d.n << " q=" << d.p << " g=" << d.g);
         const Both lib = run_split(d);
         const Both ref = brute_force(d);
         EXPECT_TRUE(same_bits(lib.gini, ref.gini)) << lib.gini << " vs " << ref.gini;
@@ -226,12 +226,12 @@ TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
 
 // The layer's rating of d with the given cuts: Gini, and entropy with and
 // without its table of terms (which must agree to the bit).
-Both layer_split(const Data &d, quorvik::Cuts cuts) {
-    std::vector<double> scratch(quorvik::split_scratch(d.n, d.q, d.g) + 1);
-    const double gini = quorvik::gini_index(d.n, d.q, d.g, d.x.data(), d.codes.data(),
+Both layer_split(const DataSet &d, quorvik::Cuts cuts) {
+    std::vector<double> scratch(quorvik::split_scratch(d.n, d.p, d.g) + 1);
+    const double gini = quorvik::gini_index(d.n, d.p, d.g, d.x.data(), d.codes.data(),
                                             d.sizes.data(), scratch.data(), cuts)
                             .value;
-    const double entropy = quorvik::entropy_index(d.n, d.q, d.g, d.x.data(), d.codes.data(),
+    const double entropy = quorvik::entropy_index(d.n, d.p, d.g, d.x.data(), d.codes.data(),
                                                   d.sizes.data(), scratch.data(), nullptr, cuts)
                                .value;
     const long size =
@@ -240,7 +240,7 @@ Both layer_split(const Data &d, quorvik::Cuts cuts) {
         std::vector<double> terms(size);
         quorvik::fill_entropy_terms(d.n, d.g, d.codes.data(), d.sizes.data(), terms.data());
         const double tabled =
-            quorvik::entropy_index(d.n, d.q, d.g, d.x.data(), d.codes.data(), d.sizes.data(),
+            quorvik::entropy_index(d.n, d.p, d.g, d.x.data(), d.codes.data(), d.sizes.data(),
                                    scratch.data(), terms.data(), cuts)
                 .value;
         EXPECT_TRUE(same_bits(tabled, entropy)) << tabled << " vs " << entropy;
@@ -250,7 +250,7 @@ Both layer_split(const Data &d, quorvik::Cuts cuts) {
 
 // Every threshold t among the values of a column but its largest: the rows
 // with values up to t below, the others above; and the whole set.
-Both by_thresholds(const Data &d) {
+Both by_thresholds(const DataSet &d) {
     const int n = d.n, g = d.g;
     return best_partings(d, [&](int c, auto visit) {
         const double *col = d.x.data() + static_cast<std::size_t>(c) * n;
@@ -276,15 +276,16 @@ Both by_thresholds(const Data &d) {
 // exported values, which depend on where the sorts leave the tied rows:
 // 5/6, 3/4 with the rows reversed and 3/4 with the codes swapped.
 TEST_F(SplitTest, TheRLayersRatingTakesOnlyCutsBetweenDistinctValues) {
-    const Data given{8, 1, 2, {0, 0, 0, 0, 0, 1, 1, 0}, {2, 2, 2, 2, 1, 2, 2, 1}, {2, 6}};
-    Data reversed = given, swapped = given;
+    const DataSet given =
+        coded(8, 1, 2, {0, 0, 0, 0, 0, 1, 1, 0}, {2, 2, 2, 2, 1, 2, 2, 1}, {2, 6});
+    DataSet reversed = given, swapped = given;
     std::reverse(reversed.x.begin(), reversed.x.end());
     std::reverse(reversed.codes.begin(), reversed.codes.end());
     for (int &c : swapped.codes) c = 3 - c;
     swapped.sizes = {6, 2};
     const struct {
         const char *what;
-        const Data &d;
+        const DataSet &d;
         double every;
     } cases[] = {{"as given", given, 5.0 / 6.0},
                  {"rows reversed", reversed, 0.75},
@@ -297,7 +298,8 @@ TEST_F(SplitTest, TheRLayersRatingTakesOnlyCutsBetweenDistinctValues) {
     }
     // A constant column makes no cut: the whole set, 1 - 1/2 on alternating
     // codes, where every position of the sort gives 4/7.
-    const Data constant{8, 1, 2, std::vector<double>(8, 3.0), {1, 2, 1, 2, 1, 2, 1, 2}, {4, 4}};
+    const DataSet constant =
+        coded(8, 1, 2, std::vector<double>(8, 3.0), {1, 2, 1, 2, 1, 2, 1, 2}, {4, 4});
     EXPECT_EQ(layer_split(constant, quorvik::Cuts::kDistinct).gini, 0.5);
     EXPECT_NEAR(run_split(constant).gini, 4.0 / 7.0, split_tolerance(2));
 }
@@ -310,9 +312,9 @@ TEST_F(SplitTest, TheRLayersRatingTakesOnlyCutsBetweenDistinctValues) {
 TEST_F(SplitTest, DistinctCutsMatchTheThresholdsWhateverTheRowOrder) {
     std::mt19937_64 rng(47);
     for (int rep = 0; rep < 120; ++rep) {
-        Data d;
+        DataSet d{};
         d.n = rep < 100 ? 1 + static_cast<int>(rng() % 30) : 2600 + static_cast<int>(rng() % 400);
-        d.q = 1 + static_cast<int>(rng() % 3);
+        d.p = 1 + static_cast<int>(rng() % 3);
         d.g = 1 + static_cast<int>(rng() % 4);
         d.codes.resize(d.n);
         d.sizes.assign(d.g, 0);
@@ -321,24 +323,24 @@ TEST_F(SplitTest, DistinctCutsMatchTheThresholdsWhateverTheRowOrder) {
             ++d.sizes[c - 1];
         }
         const unsigned levels = 1 + static_cast<unsigned>(rng() % 12);
-        d.x.resize(static_cast<std::size_t>(d.n) * d.q);
+        d.x.resize(static_cast<std::size_t>(d.n) * d.p);
         for (double &v : d.x) {
             const unsigned k = static_cast<unsigned>(rng() % levels);
             v = k == 0 ? (rng() % 2 ? -0.0 : 0.0) : 0.25 * k;
         }
-        SCOPED_TRACE(testing::Message() << "rep " << rep << ": n=" << d.n << " q=" << d.q
+        SCOPED_TRACE(testing::Message() << "rep " << rep << ": n=" << d.n << " q=" << d.p
                                         << " g=" << d.g << " levels " << levels);
         const Both ref = by_thresholds(d);
         const Both lib = layer_split(d, quorvik::Cuts::kDistinct);
         EXPECT_TRUE(same_bits(lib.gini, ref.gini)) << lib.gini << " vs " << ref.gini;
         EXPECT_TRUE(same_bits(lib.entropy, ref.entropy)) << lib.entropy << " vs " << ref.entropy;
-        Data shuffled = d;
+        DataSet shuffled = d;
         std::vector<int> order(d.n);
         for (int i = 0; i < d.n; ++i) order[i] = i;
         std::shuffle(order.begin(), order.end(), rng);
         for (int i = 0; i < d.n; ++i) {
             shuffled.codes[i] = d.codes[order[i]];
-            for (int c = 0; c < d.q; ++c)
+            for (int c = 0; c < d.p; ++c)
                 shuffled.x[i + static_cast<std::size_t>(c) * d.n] =
                     d.x[order[i] + static_cast<std::size_t>(c) * d.n];
         }
@@ -346,7 +348,7 @@ TEST_F(SplitTest, DistinctCutsMatchTheThresholdsWhateverTheRowOrder) {
         EXPECT_TRUE(same_bits(moved.gini, lib.gini));
         EXPECT_TRUE(same_bits(moved.entropy, lib.entropy));
         // Spread apart, no value repeats: both rules are the exported value.
-        Data untied = d;
+        DataSet untied = d;
         for (std::size_t e = 0; e < untied.x.size(); ++e)
             untied.x[e] += static_cast<double>(e) * 1e-6;
         const Both exported = run_split(untied);

@@ -17,6 +17,8 @@
 
 namespace {
 
+using reference::DataSet;
+
 // The fields of one line, split at the commas outside double quotes.
 std::vector<std::string> fields(const std::string &line) {
     std::vector<std::string> out(1);
@@ -75,14 +77,14 @@ TEST_F(WorkedValuesTest, EveryRowOfTheCaseFile) {
         const int method = method_of(at("entry"));
         ASSERT_NE(method, 0) << at("entry");
         const bool split = method == QUORVIK_GINI || method == QUORVIK_ENTROPY;
-        support::IndexData d{std::atoi(at("n").c_str()),
-                             std::atoi(at("p").c_str()),
-                             std::atoi(at("g").c_str()),
-                             numbers<double>(at("x")),
-                             split ? std::vector<int>() : numbers<int>(at("labels")),
-                             numbers<int>(at("ids")),
-                             numbers<int>(at("sizes")),
-                             split ? numbers<int>(at("labels")) : std::vector<int>()};
+        DataSet d{std::atoi(at("n").c_str()),
+                  std::atoi(at("p").c_str()),
+                  std::atoi(at("g").c_str()),
+                  numbers<double>(at("x")),
+                  split ? std::vector<int>() : numbers<int>(at("labels")),
+                  numbers<int>(at("ids")),
+                  numbers<int>(at("sizes")),
+                  split ? numbers<int>(at("labels")) : std::vector<int>()};
         const std::string parameter = at("parameter");
         const int r = parameter.empty() ? 2 : std::atoi(parameter.c_str());
         const double lambda = parameter.empty() ? 0.0 : std::strtod(parameter.c_str(), nullptr);

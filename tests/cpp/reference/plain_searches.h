@@ -19,17 +19,17 @@ namespace reference {
 
 class PlainLoop {
 public:
-    PlainLoop(Data &d, const Tuning &t)
+    PlainLoop(DataSet &d, const SearchSettings &s)
         : d_(d),
-          t_(t),
+          s_(s),
           p_(d.p),
-          q_(*t.q),
+          q_(s.q),
           current_(static_cast<std::size_t>(p_) * q_),
           candidate_(current_.size()) {}
 
     // One call: the bracket of the host's generator around the start, the
-    // loop of `which` and the result.
-    void run(Searcher which, double *index, double *projection) {
+    // loop of the settings' search kind and the result.
+    void run(double *index, double *projection) {
         GetRNGstate();
         for (int i = 0; i < p_; ++i)
             for (int j = 0; j < q_; ++j)
@@ -37,10 +37,10 @@ public:
         orthonormalise(current_);
         double value = 0.0;
         rate(current_, &value);
-        switch (which) {
-            case Searcher::Cooling: value = cooling(value); break;
-            case Searcher::Annealing: value = annealing(value); break;
-            case Searcher::Halving: value = halving(value); break;
+        switch (s_.search) {
+            case QUORVIK_COOLING: value = cooling(value); break;
+            case QUORVIK_ANNEALING: value = annealing(value); break;
+            case QUORVIK_HALVING: value = halving(value); break;
         }
         for (std::size_t e = 0; e < current_.size(); ++e) projection[e] = current_[e];
         *index = value;
@@ -56,13 +56,13 @@ private:
     // The index of the method code on the data projected by a into *value;
     // a code that names no index leaves *value as it is.
     void rate(const std::vector<double> &a, double *value) {
-        if (*t_.method < 1 || *t_.method > 6) return;
-        Data projected = d_;
+        if (s_.method < 1 || s_.method > 6) return;
+        DataSet projected = d_;
         projected.x = project(d_.n, p_, q_, d_.x, a);
         projected.p = q_;
-        int r = t_.r ? *t_.r : 0;
-        double lambda = t_.lambda ? *t_.lambda : 0.0;
-        call_index(*t_.method, projected, r, lambda, value);
+        int r = s_.r;
+        double lambda = s_.lambda;
+        call_index(s_.method, projected, r, lambda, value);
     }
 
     // candidate := current + scale * norm_rand(), row by row, orthonormalised
@@ -78,8 +78,8 @@ private:
     }
 
     double cooling(double best) {
-        const double c = *t_.decay;
-        double t = *t_.temperature, value = 0.0;
+        const double c = s_.decay;
+        double t = s_.temperature, value = 0.0;
         if (t > 0.001) {
             int passes = 0;
             do {
@@ -97,10 +97,10 @@ private:
     }
 
     double annealing(double current) {
-        const double c = *t_.decay;
-        double t = *t_.temperature, value = 0.0, last_change = 100.0;
+        const double c = s_.decay;
+        double t = s_.temperature, value = 0.0, last_change = 100.0;
         int k = 1;
-        while ((t > 0.001 || std::fabs(last_change) > *t_.energy / 1000000.0) && k != 500001) {
+        while ((t > 0.001 || std::fabs(last_change) > s_.energy / 1000000.0) && k != 500001) {
             k = k + 1;
             const double l = std::log(static_cast<double>(k));
             t = t * c;
@@ -108,7 +108,7 @@ private:
             const float u = uniformrandom();
             const double d = value - current;
             last_change = d;
-            double a = *t_.energy / l;
+            double a = s_.energy / l;
             a = a / 10000.0;
             if (std::exp(d / a) > u) {
                 current_ = candidate_;
@@ -154,16 +154,15 @@ private:
         return current;
     }
 
-    Data &d_;
-    const Tuning &t_;
+    DataSet &d_;
+    const SearchSettings &s_;
     int p_, q_;
     std::vector<double> current_, candidate_;
 };
 
 // One plain search with the arguments of call_search.
-inline void plain_search(Searcher which, Data &d, const Tuning &t, double *index,
-                         double *projection) {
-    PlainLoop(d, t).run(which, index, projection);
+inline void plain_search(DataSet &d, const SearchSettings &s, double *index, double *projection) {
+    PlainLoop(d, s).run(index, projection);
 }
 
 }  // namespace reference

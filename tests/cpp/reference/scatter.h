@@ -165,7 +165,7 @@ inline double determinant_index(Scatter kind, int n, int p, int g, const std::ve
     return det_total < 1e-8 ? 0.0 : 1.0 - det_within / det_total;
 }
 
-inline double determinant_index(Scatter kind, const Data &d, double lambda = 0.0) {
+inline double determinant_index(Scatter kind, const DataSet &d, double lambda = 0.0) {
     return determinant_index(kind, d.n, d.p, d.g, d.x, codes_of(d.labels, d.ids), d.sizes, lambda);
 }
 
@@ -173,7 +173,7 @@ inline double determinant_index(Scatter kind, const Data &d, double lambda = 0.0
 // |E_cj|^r n_c; within = sum over observations, then columns, of |D_ij|^r;
 // the r-th root of each taken apart and divided, and 0 where the within part
 // falls below 1e-8; *vanished, where given, tells which.
-inline double lr_index(const Data &d, int r, bool *vanished = nullptr) {
+inline double lr_index(const DataSet &d, int r, bool *vanished = nullptr) {
     const int n = d.n, p = d.p, g = d.g;
     const std::vector<int> codes = codes_of(d.labels, d.ids);
     const Means mm = class_means(n, p, g, d.x, codes, d.sizes);

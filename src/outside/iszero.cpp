@@ -1,5 +1,6 @@
-// iszero: the magnitude sum of a matrix, row by row. Despite its name it
-// tests nothing; a caller compares the sum with a threshold of its own.
+// For outside callers: iszero, the magnitude sum of a matrix, row by row.
+// Despite its name it tests nothing; a caller compares the sum with a
+// threshold of its own.
 #include <cmath>
 
 #include "quorvik.h"
