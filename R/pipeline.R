@@ -129,10 +129,9 @@ polish_winner <- function(fits, args, index, restarts) {
   kept <- which.max(values)
   if (length(kept) == 0L || kept > restarts || fits[[kept]]$status != 0L) return(fits)
   b <- matrix(fits[[kept]]$projection, ncol(args$x), args$q)
-  size <- rotation_chart(b, basis_dependent(index, args$r))$size
-  budget <- refine_budget(index, size)
+  budget <- polish_budget(polish_angles(nrow(b), args$q, basis_dependent(index, args$r)))
   budget <- budget - budget %/% 3L
-  polished <- refine_projection(args$x, args$codes, args$sizes, index, args$r, args$lambda,
+  polished <- polish_projection(args$x, args$codes, args$sizes, index, args$r, args$lambda,
                                 b, values[kept], budget)
   fits[[kept]]$projection <- polished$projection
   fits[[kept]]$index <- polished$index
@@ -287,6 +286,16 @@ class_split_starts <- function(data, q, divisors, index) {
 .screen_moves <- 20L
 .screen_tries <- 10L
 
+# The library's rating of the data x projected by b as a function of b,
+# -Inf where the value cannot be computed, so that a search moves away.
+projected_rating <- function(x, codes, sizes, index, r, lambda) {
+  function(b) {
+    progress_tick()
+    v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
+    if (is.finite(v)) v else -Inf
+  }
+}
+
 # The best direction for a split index in the plane of the two leading LDA
 # eigenvectors of x / divisors, as a p x 1 projection for those variables;
 # NULL where W is singular. A direction and its opposite split alike, so
@@ -373,9 +382,9 @@ finish_search <- function(args, finish) {
   polish <- 0L
   if (smooth) {
     # The informed starts get the full budget; the random restarts a third.
-    budget <- refine_budget(finish$index, rotation_chart(b, basis_dependent(finish$index, args$r))$size)
+    budget <- polish_budget(polish_angles(p, args$q, basis_dependent(finish$index, args$r)))
     if (!informed) budget <- budget %/% 3L
-    polished <- refine_projection(args$x, args$codes, args$sizes, finish$index,
+    polished <- polish_projection(args$x, args$codes, args$sizes, finish$index,
                                   args$r, args$lambda, b, value, budget)
     b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
@@ -411,7 +420,7 @@ finish_search <- function(args, finish) {
   # A polish cut short by a request to stop is no result.
   if (stop_requested()) return(list(status = 2L))
   # On scaled data the caller rates b on the data as given to the stage.
-  if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
+  if (!is.null(finish$metric)) b <- orthonormal_basis(finish$metric %*% b)
   list(projection = b, index = value, searched = fit$index, polish = polish,
        status = 0L, vanished = vanished, ratings = ratings)
 }
