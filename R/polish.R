@@ -20,7 +20,7 @@ polish_projection <- function(x, codes, sizes, index, r, lambda, a,
 # The angles the polish turns a p x q projection by: q (p - q) towards its
 # complement and, for an index that depends on the basis within the span,
 # q (q - 1) / 2 among its columns.
-polish_angles <- function(p, q, within) q * (p - q) + if (within) q * (q - 1L) %/% 2L else 0L
+polish_angles <- function(p, q, within) q * (p - q) + if (within) (q * (q - 1L)) %/% 2L else 0L
 
 # Ratings a polish may spend, by the number of angles.
 polish_budget <- function(size) 60L * size + 400L

@@ -397,6 +397,17 @@ test_that("the Lr polish climbs to the closed form with r = 2 and reports the li
   }
 })
 
+test_that("the polish turns a projection by as many angles as it has directions to move in", {
+  # The orthonormal p x q matrices form a manifold of dimension p q - q (q + 1) / 2,
+  # their spans one of dimension q (p - q): the angles of an index that depends
+  # on the basis within the span and of one that does not.
+  for (p in 1:6) for (q in seq_len(p)) {
+    expect_equal(quorvik:::polish_angles(p, q, TRUE), p * q - q * (q + 1) / 2,
+                 info = paste(p, q))
+    expect_equal(quorvik:::polish_angles(p, q, FALSE), q * (p - q), info = paste(p, q))
+  }
+})
+
 test_that("an informed start of a basis-dependent index is turned within its span", {
   # On the crabs every Lr (r = 1, q = 2) search and polish from the exact
   # projections as they come ends on a peak at 2.8248; from the best turn of
