@@ -363,7 +363,7 @@ finish_search <- function(args, finish) {
   # The search takes the steps of its progress but a fifth, left for the
   # polish that follows it.
   polished <- smooth || (finish$refine && flip_applies(finish$index, nrow(args$x)))
-  progress_span(0L, if (polished) .search_steps * 4L %/% 5L else .search_steps)
+  progress_span(0L, if (polished) (.search_steps * 4L) %/% 5L else .search_steps)
   # An informed start of a smooth index is polished as it is: the annealing
   # from it gained nothing there.
   fit <- if (informed && smooth)
