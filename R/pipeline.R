@@ -129,10 +129,9 @@ polish_winner <- function(fits, args, index, restarts) {
   kept <- which.max(values)
   if (length(kept) == 0L || kept > restarts || fits[[kept]]$status != 0L) return(fits)
   b <- matrix(fits[[kept]]$projection, ncol(args$x), args$q)
-  size <- rotation_chart(b, basis_dependent(index, args$r))$size
-  budget <- refine_budget(index, size)
+  budget <- polish_budget(polish_angles(nrow(b), args$q, basis_dependent(index, args$r)))
   budget <- budget - budget %/% 3L
-  polished <- refine_projection(args$x, args$codes, args$sizes, index, args$r, args$lambda,
+  polished <- polish_projection(args$x, args$codes, args$sizes, index, args$r, args$lambda,
                                 b, values[kept], budget)
   fits[[kept]]$projection <- polished$projection
   fits[[kept]]$index <- polished$index
@@ -168,7 +167,7 @@ finish_search <- function(args, finish) {
   # The search takes the steps of its progress but a fifth, left for the
   # polish that follows it.
   polished <- smooth || (finish$refine && flip_applies(finish$index, nrow(args$x)))
-  progress_span(0L, if (polished) .search_steps * 4L %/% 5L else .search_steps)
+  progress_span(0L, if (polished) (.search_steps * 4L) %/% 5L else .search_steps)
   # An informed start of a smooth index is polished as it is: the annealing
   # from it gained nothing there.
   fit <- if (informed && smooth)
@@ -187,9 +186,9 @@ finish_search <- function(args, finish) {
   polish <- 0L
   if (smooth) {
     # The informed starts get the full budget; the random restarts a third.
-    budget <- refine_budget(finish$index, rotation_chart(b, basis_dependent(finish$index, args$r))$size)
+    budget <- polish_budget(polish_angles(p, args$q, basis_dependent(finish$index, args$r)))
     if (!informed) budget <- budget %/% 3L
-    polished <- refine_projection(args$x, args$codes, args$sizes, finish$index,
+    polished <- polish_projection(args$x, args$codes, args$sizes, finish$index,
                                   args$r, args$lambda, b, value, budget)
     b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
@@ -225,7 +224,7 @@ finish_search <- function(args, finish) {
   # A polish cut short by a request to stop is no result.
   if (stop_requested()) return(list(status = 2L))
   # On scaled data the caller rates b on the data as given to the stage.
-  if (!is.null(finish$metric)) b <- orthonormal_columns(finish$metric %*% b)
+  if (!is.null(finish$metric)) b <- orthonormal_basis(finish$metric %*% b)
   list(projection = b, index = value, searched = fit$index, polish = polish,
        status = 0L, vanished = vanished, ratings = ratings)
 }

@@ -55,3 +55,13 @@ rate_quiet <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
          value = 0, status = 0L, counts = double(2))))
   list(value = out$value, vanished = out$counts[1L])
 }
+
+# The library's rating of the data x projected by b as a function of b,
+# -Inf where the value cannot be computed, so that a search moves away.
+projected_rating <- function(x, codes, sizes, index, r, lambda) {
+  function(b) {
+    progress_tick()
+    v <- rate_quiet(x %*% b, codes, sizes, index, r, lambda)$value
+    if (is.finite(v)) v else -Inf
+  }
+}

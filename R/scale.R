@@ -95,6 +95,16 @@ original_coefficients <- function(projection, divisors) {
   projection / divisors
 }
 
+# Orthonormal columns spanning m, each turned so that the triangular factor
+# has a positive diagonal: near an orthonormal matrix this is a smooth map
+# that leaves an orthonormal matrix as it is.
+orthonormal_basis <- function(m) {
+  d <- qr(m)
+  signs <- sign(diag(qr.R(d)))
+  signs[signs == 0] <- 1
+  qr.Q(d) * rep(signs, each = nrow(m))
+}
+
 # The sphering of standardised data by their total covariance, for the
 # searches of the indices whose value depends on the span of the projection
 # only (the LDA and scaled LDA indices): the search runs on x %*% m, and a

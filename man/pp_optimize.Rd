@@ -261,9 +261,9 @@ pp_optimize(x, ...)
     towards its orthogonal complement (plus the \eqn{q (q - 1) / 2} that turn
     them among themselves for the Lr index with \code{r} other than 2,
     which depends on the basis within the span), every candidate rated by
-    the library's index, with a quasi-Newton search (\code{stats::optim}
-    BFGS; the gradient of the Lr index in closed form, that of the
-    determinant indices by forward differences). The polished value is never
+    the library's index, with a quasi-Newton search (BFGS, in the library;
+    the gradient of the Lr index in closed form, that of the determinant
+    indices by forward differences). The polished value is never
     below the search's own. The searches lose most where the within-class
     scatter is ill-conditioned, whose improving moves lie along a thin ridge
     that isotropic noise rarely hits; the quasi-Newton steps follow it.
@@ -416,8 +416,9 @@ pp_optimize(x, ...)
     making of the informed starts where there are any. While a search runs
     its steps come about every half second (the share of the cooling
     schedule done; for the halving search, the share of its eight
-    halvings); where that share stands still, and in the R-level polish and
-    the making of the starts, the bar moves by a small part of what is left
+    halvings; for the polish, the share of its ratings spent); where that
+    share stands still, and in the polish by whole rows and the making of
+    the starts, the bar moves by a small part of what is left
     at least once a second. No call leaves a sink, a handler or an option
     changed. It works under every future plan and shows
     nothing unless progress is asked for, with

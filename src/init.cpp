@@ -101,19 +101,20 @@ SEXP quorvik_search_call(SEXP x, SEXP codes, SEXP sizes, SEXP start, SEXP settin
 
 // quorvik_polish on the R layer's vectors without copying the data: x
 // (n x p, double), codes (n, integer), sizes (g, integer), projection (p q,
-// double; not changed), settings = (q, r, budget) as integers and value
-// (double, NaN to have it rated). Returns list(projection, index, ratings,
-// status, counts); arguments of the wrong type or length are an error
-// before anything runs.
+// double; not changed), settings = (method, q, r, budget) as integers and
+// tuning = (lambda, value) as doubles (value NaN to have it rated). Returns
+// list(projection, index, ratings, status, counts); arguments of the wrong
+// type or length are an error before anything runs.
 SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP settings,
-                         SEXP value) {
+                         SEXP tuning) {
     if (TYPEOF(x) != REALSXP || TYPEOF(codes) != INTSXP || TYPEOF(sizes) != INTSXP ||
-        TYPEOF(projection) != REALSXP || TYPEOF(settings) != INTSXP || XLENGTH(settings) != 3 ||
-        TYPEOF(value) != REALSXP || XLENGTH(value) != 1)
+        TYPEOF(projection) != REALSXP || TYPEOF(settings) != INTSXP || XLENGTH(settings) != 4 ||
+        TYPEOF(tuning) != REALSXP || XLENGTH(tuning) != 2)
         Rf_error("quorvik_polish_call: arguments of the wrong type or length");
     const int *set = INTEGER(settings);
     int n = static_cast<int>(XLENGTH(codes)), g = static_cast<int>(XLENGTH(sizes));
-    int q = set[0], r = set[1], budget = set[2];
+    int method = set[0], q = set[1], r = set[2], budget = set[3];
+    double lambda = REAL(tuning)[0];
     if (n < 1 || q < 1 || XLENGTH(x) % n != 0 || XLENGTH(x) / n > INT_MAX)
         Rf_error("quorvik_polish_call: x does not have one row per code");
     int p = static_cast<int>(XLENGTH(x) / n);
@@ -122,15 +123,15 @@ SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP s
     const char *names[] = {"projection", "index", "ratings", "status", "counts", ""};
     SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
     SET_VECTOR_ELT(out, 0, Rf_duplicate(projection));
-    SET_VECTOR_ELT(out, 1, Rf_ScalarReal(REAL(value)[0]));
+    SET_VECTOR_ELT(out, 1, Rf_ScalarReal(REAL(tuning)[1]));
     SET_VECTOR_ELT(out, 2, Rf_ScalarInteger(0));
     SET_VECTOR_ELT(out, 3, Rf_ScalarInteger(0));
     SET_VECTOR_ELT(out, 4, Rf_allocVector(REALSXP, 2));
     double *counts = REAL(VECTOR_ELT(out, 4));
     counts[0] = counts[1] = 0.0;
-    quorvik_polish(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &q, &r, &budget,
-                   REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)), INTEGER(VECTOR_ELT(out, 2)),
-                   INTEGER(VECTOR_ELT(out, 3)), counts);
+    quorvik_polish(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &method, &q, &r, &lambda,
+                   &budget, REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
+                   INTEGER(VECTOR_ELT(out, 2)), INTEGER(VECTOR_ELT(out, 3)), counts);
     UNPROTECT(1);
     return out;
 }

@@ -1,20 +1,22 @@
-// quorvik_polish: the polish of an Lr projection for the R layer, a local
-// search over small rotations of the projection, rated by the library's own
-// index.
+// quorvik_polish: the polish of a projection of a smooth index (LDA, scaled
+// LDA, PDA, Lr) for the R layer, a local search over small rotations of the
+// projection, rated by the library's own index.
 //
 // A projection a (p x q, orthonormal columns) is moved by the angles theta:
 // q (p - q) of them turn its columns towards an orthonormal basis of its
-// complement, and with r other than 2, where the index depends on the basis
-// within the span, q (q - 1) / 2 more turn the columns among themselves.
-// The moved matrix m(theta) is made orthonormal by the QR factorisation
-// with a positive diagonal, a smooth map that leaves an orthonormal matrix
-// as it is, so theta = 0 is a itself. The index is smooth in theta (with
-// r = 1 piecewise linear in many small pieces) and its gradient has a
-// closed form: on the projection from the class means and the rows'
-// deviations, then to the angles through the adjoint of the QR step. A
-// variable-metric (BFGS) search with a backtracking line search maximises
-// it, in rounds from the best projection so far, until a round gains less
-// than a relative 1e-10 or the rating budget is spent.
+// complement, and for the Lr index with r other than 2, the one smooth index
+// that depends on the basis within the span, q (q - 1) / 2 more turn the
+// columns among themselves. The moved matrix m(theta) is made orthonormal by
+// the QR factorisation with a positive diagonal, a smooth map that leaves an
+// orthonormal matrix as it is, so theta = 0 is a itself. The indices are
+// smooth in theta (the Lr index with r = 1 piecewise linear in many small
+// pieces). The Lr gradient has a closed form: on the projection from the
+// class means and the rows' deviations, then to the angles through the
+// adjoint of the QR step. The determinant indices take forward differences
+// of step 1e-6 on the angles from the value at the point, one rating an
+// angle. A variable-metric (BFGS) search with a backtracking line search
+// maximises the value, in rounds from the best projection so far, until a
+// round gains less than a relative 1e-10 or the rating budget is spent.
 #include "polish.h"
 
 #include <cmath>
@@ -45,6 +47,8 @@ constexpr double kRankLoss = 1e-8;
 // Ratings past which a polish ends whatever its round: twice the budget and
 // a few hundred more.
 constexpr long kOverrun = 2, kOverrunRatings = 400;
+// The step of the forward differences on the angles.
+constexpr double kDifferenceStep = 1e-6;
 
 // The data, the index and the work memory of one polish.
 struct Polish {
@@ -58,8 +62,9 @@ struct Polish {
     double *sums;     // g x q: class sums of the rows' power terms
     double *scratch;  // the index's
     long budget;
-    long used;  // ratings spent; a gradient counts as two
+    long used;  // ratings spent; an Lr gradient counts as two
     bool stopped;
+    Search index;  // the index as the frame rates it: method, r, lambda
 };
 
 // The projections near a as a function of the angles.
@@ -71,6 +76,7 @@ struct Chart {
     double *tri;   // q x q: the triangular factor, column-major
     double *h;     // q x q
     double *on_m;  // p x q
+    double *near;  // size: the angles of a forward difference
 };
 
 double dot(const double *u, const double *v, int len) {
@@ -176,7 +182,7 @@ double rate(Polish &P, const double *b) {
     ++P.used;
     project_rows(P.n, P.p, P.q, P.x, b, P.y, 0, P.n, Kernel::Best);
     double value;
-    write_rating(lr_index(P.n, P.q, P.g, P.y, P.codes, P.sizes, P.r, P.scratch), &value);
+    write_rating(rating_of(P.index, P.y, P.scratch), &value);
     return std::isfinite(value) ? value : kMinusInfinity;
 }
 
@@ -249,12 +255,35 @@ double value_at(Polish &P, const Chart &c, const double *theta) {
     return rate(P, c.m);
 }
 
-// grad := the gradient of the value on the angles at theta: with m = QR,
-// dQ = (I - QQ') dm R^-1 + Q rho(Q' dm R^-1), rho(C) the skew-symmetric
-// matrix with C's strictly lower part below the diagonal; its adjoint takes
-// the slope S on Q to [(I - QQ') S + Q K] R^-T on m, K the strictly lower
-// part of Q'S - S'Q. Zero where it cannot be formed. slope is p x q work.
-void gradient_at(Polish &P, const Chart &c, const double *theta, double *slope, double *grad) {
+// grad := the forward differences of step kDifferenceStep of the value on
+// the angles from value, the value at theta: one rating an angle. Zero where
+// one is not finite or the polish must end.
+void difference_at(Polish &P, const Chart &c, const double *theta, double value, double *grad) {
+    bool ok = std::isfinite(value);
+    for (long e = 0; e < c.size && ok; ++e) c.near[e] = theta[e];
+    for (long e = 0; e < c.size && ok; ++e) {
+        c.near[e] = theta[e] + kDifferenceStep;
+        grad[e] = (value_at(P, c, c.near) - value) / kDifferenceStep;
+        c.near[e] = theta[e];
+        ok = std::isfinite(grad[e]) && !P.stopped;
+    }
+    if (!ok)
+        for (long e = 0; e < c.size; ++e) grad[e] = 0.0;
+}
+
+// grad := the gradient of the value on the angles at theta, where the value
+// is `value`: differences for the determinant indices, else the Lr index's
+// in closed form. With m = QR, dQ = (I - QQ') dm R^-1 + Q rho(Q' dm R^-1),
+// rho(C) the skew-symmetric matrix with C's strictly lower part below the
+// diagonal; its adjoint takes the slope S on Q to [(I - QQ') S + Q K] R^-T
+// on m, K the strictly lower part of Q'S - S'Q. Zero where it cannot be
+// formed. slope is p x q work.
+void gradient_at(Polish &P, const Chart &c, const double *theta, double value, double *slope,
+                 double *grad) {
+    if (P.index.method != QUORVIK_LR) {
+        difference_at(P, c, theta, value, grad);
+        return;
+    }
     P.used += 2;
     if (stopping(static_cast<double>(P.used) / P.budget)) P.stopped = true;
     const int p = c.p, q = c.q;
@@ -319,7 +348,7 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
     double best = f;
     if (!std::isfinite(f) || P.stopped) return best;
     double fmin = -f;  // the search minimises the negated value
-    gradient_at(P, c, w.theta, w.slope, w.grad);
+    gradient_at(P, c, w.theta, f, w.slope, w.grad);
     for (long e = 0; e < n; ++e) w.grad[e] = -w.grad[e];
     long gradients = 1, reset_at = 1, iter = 1;
     long unmoved;
@@ -369,7 +398,7 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
             }
             if (unmoved < n) {  // progress
                 fmin = f;
-                gradient_at(P, c, w.theta, w.slope, w.grad);
+                gradient_at(P, c, w.theta, -f, w.slope, w.grad);
                 for (long e = 0; e < n; ++e) w.grad[e] = -w.grad[e];
                 if (P.stopped) return best;
                 ++gradients;
@@ -419,16 +448,16 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
 // and the class means and their deviations from the overall mean.
 class Work {
 public:
-    Work(int n, int p, int q, int g, int r, const double *x, const int *codes, const int *sizes,
-         bool within, long budget) {
+    Work(int n, int p, int q, int g, int method, int r, double lambda, const double *x,
+         const int *codes, const int *sizes, bool within, long budget) {
         const int rest = p - q;
         const long pq = static_cast<long>(p) * q;
         const int outward = rest * q;
         const long size = outward + (within ? q * (q - 1) / 2 : 0);
         const long gp = static_cast<long>(p) * g, gq = static_cast<long>(g) * q;
-        block_ =
-            take<double>(2 * gp + static_cast<long>(n) * q + 2 * gq + lr_scratch(n, q, g) + 5 * pq +
-                         static_cast<long>(p) * rest + 2L * q * q + q + size * size + 7 * size);
+        block_ = take<double>(
+            2 * gp + static_cast<long>(n) * q + 2 * gq + index_scratch(method, n, q, g) + 5 * pq +
+            static_cast<long>(p) * rest + 2L * q * q + q + size * size + 7 * size);
         double *at = block_;
         const auto carve = [&at](long count) {
             double *part = at;
@@ -448,10 +477,22 @@ public:
                    carve(static_cast<long>(n) * q),
                    carve(gq),
                    carve(gq),
-                   carve(lr_scratch(n, q, g)),
+                   carve(index_scratch(method, n, q, g)),
                    budget > 0 ? budget : 1,
                    0,
-                   false};
+                   false,
+                   Search{}};
+        // The frame's rating of n x q projected data (rating_of).
+        P.index.n = n;
+        P.index.p = p;
+        P.index.q = q;
+        P.index.g = g;
+        P.index.method = method;
+        P.index.r = method == QUORVIK_LR ? r : 0;
+        P.index.lambda = method == QUORVIK_PDA ? lambda : 0.0;
+        P.index.sizes = sizes;
+        P.index.codes = const_cast<int *>(codes);  // read only
+        P.index.scratch = P.scratch;
         c = Chart{p,
                   q,
                   outward,
@@ -461,11 +502,11 @@ public:
                   carve(pq),
                   carve(static_cast<long>(q) * q),
                   carve(static_cast<long>(q) * q),
-                  carve(pq)};
+                  carve(pq),
+                  carve(size)};
         householder = carve(pq + q);
         w = Metric{carve(size * size), carve(size), carve(size), carve(size),
                    carve(size),        carve(size), carve(size), carve(pq)};
-        angles = carve(size);
         for (int k = 0; k < p; ++k) {
             const double *xk = x + static_cast<long>(k) * n;
             double overall = 0.0;
@@ -494,44 +535,57 @@ public:
     Polish P;
     Chart c;
     Metric w;
-    double *householder, *angles;
+    double *householder;
 
 private:
     double *block_;
 };
 
-bool valid(int n, int p, int g, int q, int r, const int *codes) {
-    return n >= 1 && p >= 1 && g >= 1 && q >= 1 && q <= p && r >= 1 && codes_in_range(n, g, codes);
+// The smooth indices; r is read by the Lr index only, lambda by the PDA
+// index only.
+bool valid(int n, int p, int g, int q, int method, int r, double lambda, const int *codes) {
+    const bool smooth = method == QUORVIK_LDA || method == QUORVIK_LDA_SCALED ||
+                        method == QUORVIK_LR || method == QUORVIK_PDA;
+    return n >= 1 && p >= 1 && g >= 1 && q >= 1 && q <= p && smooth &&
+           (method != QUORVIK_LR || r >= 1) &&
+           (method != QUORVIK_PDA || (lambda >= 0.0 && lambda < 1.0)) &&
+           codes_in_range(n, g, codes);
 }
+
+// Whether the index changes as the projection turns within its span: the
+// Lr index with r other than 2.
+bool within_span(int method, int r) { return method == QUORVIK_LR && r != 2; }
 
 }  // namespace
 
 double lr_on_angles(int n, int p, int q, int g, int r, bool within, const double *x,
                     const int *codes, const int *sizes, const double *a, const double *theta,
                     double *grad) {
-    if (!valid(n, p, g, q, r, codes)) return kRejected;
-    Work work(n, p, q, g, r, x, codes, sizes, within, 1);
+    if (!valid(n, p, g, q, QUORVIK_LR, r, 0.0, codes)) return kRejected;
+    Work work(n, p, q, g, QUORVIK_LR, r, 0.0, x, codes, sizes, within, 1);
     work.centre(a);
     const double value = value_at(work.P, work.c, theta);
-    gradient_at(work.P, work.c, theta, work.w.slope, grad);
+    gradient_at(work.P, work.c, theta, value, work.w.slope, grad);
     return value;
 }
 
 }  // namespace quorvik
 
-extern "C" void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *q,
-                               int *r, int *budget, double *projection, double *value, int *ratings,
-                               int *status, double *counts) {
+extern "C" void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, int *sizes,
+                               int *method, int *q, int *r, double *lambda, int *budget,
+                               double *projection, double *value, int *ratings, int *status,
+                               double *counts) {
     using namespace quorvik;
     *ratings = 0;
-    if (!valid(*n, *p, *g, *q, *r, codes) || *budget < 0) {
+    if (!valid(*n, *p, *g, *q, *method, *r, *lambda, codes) || *budget < 0) {
         *value = kRejected;
         return;
     }
     const long pq = static_cast<long>(*p) * *q;
     Outcome outcome;
     {
-        Work work(*n, *p, *q, *g, *r, x, codes, sizes, *r != 2, *budget);
+        Work work(*n, *p, *q, *g, *method, *r, *lambda, x, codes, sizes, within_span(*method, *r),
+                  *budget);
         Polish &P = work.P;
         const Chart &c = work.c;
         Control control;

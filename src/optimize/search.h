@@ -69,20 +69,24 @@ void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int
 void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *sizes, int *method,
                         int *threads, double *value, int *status, double *counts);
 
-// The polish of an Lr projection (index power r) on x (n x p) with group
+// The polish of a projection of a smooth index (method 1 LDA, 2 scaled LDA,
+// 3 Lr with power r, 6 PDA with penalty lambda) on x (n x p) with group
 // codes 1..g: projection [in/out] p x q with orthonormal columns, moved by
-// small rotations towards its complement (and, for r other than 2, within
-// its span) while the library's rating of x times it rises; value [in/out]
-// its rating (NaN: rated here first); budget [in] the ratings it may spend
-// (a gradient counts as two; a round started may run past it), ratings
-// [out] those spent. The value returned is never below the value given.
-// Always under the R layer's control: status and counts as for
-// quorvik_rate; a polish ended early returns the best projection met.
-// Counts below 1, q above p, r below 1, a negative budget or a code
-// outside 1..g give the value NaN with the projection as it was.
-void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *q, int *r,
-                    int *budget, double *projection, double *value, int *ratings, int *status,
-                    double *counts);
+// small rotations towards its complement (and, for the Lr index with r other
+// than 2, within its span) while the library's rating of x times it rises,
+// the rating quorvik_rate gives those projected data; value [in/out] its
+// rating (NaN: rated here first); budget [in] the ratings it may spend (an
+// Lr gradient, in closed form, counts as two; one of forward differences,
+// for the other indices, as one rating an angle; a round started may run
+// past it), ratings [out] those spent. The value returned is never below
+// the value given. Always under the R layer's control: status and counts as
+// for quorvik_rate; a polish ended early returns the best projection met.
+// Counts below 1, q above p, a method outside those four, r below 1 (Lr),
+// lambda outside [0, 1) (PDA), a negative budget or a code outside 1..g
+// give the value NaN with the projection as it was.
+void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method, int *q,
+                    int *r, double *lambda, int *budget, double *projection, double *value,
+                    int *ratings, int *status, double *counts);
 }
 
 #endif

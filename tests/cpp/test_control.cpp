@@ -282,37 +282,42 @@ TEST_F(ControlTest, ASearchEndedEarlyReturnsEverythingAndSavesTheGeneratorState)
         }
 }
 
-// The Lr polish ends early when the host interrupts or stops it, with the
+// The polish ends early when the host interrupts or stops it, with the
 // best projection met so far, a value no lower than its start's and every
-// block returned.
+// block returned: the Lr polish with its gradient in closed form and the LDA
+// polish with its forward differences.
 TEST_F(ControlTest, APolishEndsEarlyWithTheBestSoFar) {
     DataSet d = three_classes(60);
-    const auto polish = [&d](std::vector<double> &a, double &value, int &status) {
-        int n = d.n, p = d.p, g = d.g, q = 2, r = 1, budget = 3000, ratings = 0;
-        double counts[2];
-        value = std::nan("");
-        quorvik_polish(&n, &p, &g, d.x.data(), d.codes.data(), d.sizes.data(), &q, &r, &budget,
-                       a.data(), &value, &ratings, &status, counts);
-        return ratings;
-    };
-    const std::vector<double> start{0.6, 0.8, 0.0, 0.0, 0.0, 1.0};
-    std::vector<double> a = start;
-    double full_value;
-    int status;
-    const int full = polish(a, full_value, status);
-    EXPECT_EQ(status, 0);
-    for (const auto &end : {std::make_pair(4L, -1L), std::make_pair(-1L, 4L)}) {
+    for (int method : {QUORVIK_LR, QUORVIK_LDA}) {
+        SCOPED_TRACE(testing::Message() << "method " << method);
+        const auto polish = [&d, method](std::vector<double> &a, double &value, int &status) {
+            int n = d.n, p = d.p, g = d.g, m = method, q = 2, r = 1, budget = 3000, ratings = 0;
+            double lambda = 0.0, counts[2];
+            value = std::nan("");
+            quorvik_polish(&n, &p, &g, d.x.data(), d.codes.data(), d.sizes.data(), &m, &q, &r,
+                           &lambda, &budget, a.data(), &value, &ratings, &status, counts);
+            return ratings;
+        };
+        const std::vector<double> start{0.6, 0.8, 0.0, 0.0, 0.0, 1.0};
+        std::vector<double> a = start;
+        double full_value;
+        int status;
         script = Script{};
-        script.interrupt_at = end.first;
-        script.report_at = end.second;
-        script.answer = Outcome::Stopped;
-        a = start;
-        double value;
-        const int ratings = polish(a, value, status);
-        EXPECT_EQ(status, end.first > 0 ? 1 : 2);
-        EXPECT_LT(ratings, full);
-        EXPECT_LE(value, full_value);
-        EXPECT_EQ(host::counters().outstanding, 0);
+        const int full = polish(a, full_value, status);
+        EXPECT_EQ(status, 0);
+        for (const auto &end : {std::make_pair(4L, -1L), std::make_pair(-1L, 4L)}) {
+            script = Script{};
+            script.interrupt_at = end.first;
+            script.report_at = end.second;
+            script.answer = Outcome::Stopped;
+            a = start;
+            double value;
+            const int ratings = polish(a, value, status);
+            EXPECT_EQ(status, end.first > 0 ? 1 : 2);
+            EXPECT_LT(ratings, full);
+            EXPECT_LE(value, full_value);
+            EXPECT_EQ(host::counters().outstanding, 0);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
-// quorvik_polish, the Lr polish of the R layer: its slope on the angles is
-// the derivative of the library's rating, it climbs to the closed-form
-// optimum of the index with r = 2, it never returns less than it was given,
-// and it turns away what lies outside its contract.
+// quorvik_polish, the polish of the R layer for the smooth indices: the Lr
+// slope on the angles is the derivative of the library's rating, the Lr
+// polish climbs to the closed-form optimum of the index with r = 2 and the
+// difference polish of the determinant indices to theirs, every rating is
+// counted against the budget, it never returns less than it was given, and
+// it turns away what lies outside its contract.
 #include <cmath>
 #include <random>
 #include <string>
@@ -195,11 +197,13 @@ TEST_F(PolishTest, ReachesTheClosedFormOptimumOfTheSquares) {
         for (unsigned seed : {1u, 2u}) {
             SCOPED_TRACE("q " + std::to_string(q) + " seed " + std::to_string(seed));
             std::vector<double> a = random_basis(d.p, q, seed);
-            int n = d.n, p = d.p, g = d.g, qq = q, r = 2, budget = 5000, ratings = -1, status = -1;
-            double value = kNaN, counts[2] = {-1, -1};
+            int n = d.n, p = d.p, g = d.g, method = QUORVIK_LR, qq = q, r = 2, budget = 5000,
+                ratings = -1, status = -1;
+            double lambda = 0.0, value = kNaN, counts[2] = {-1, -1};
             quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
                            const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()),
-                           &qq, &r, &budget, a.data(), &value, &ratings, &status, counts);
+                           &method, &qq, &r, &lambda, &budget, a.data(), &value, &ratings, &status,
+                           counts);
             EXPECT_EQ(status, 0);
             EXPECT_GT(ratings, 0);
             EXPECT_LE(counts[1], ratings);  // a gradient counts as two ratings
@@ -220,6 +224,163 @@ TEST_F(PolishTest, ReachesTheClosedFormOptimumOfTheSquares) {
     }
 }
 
+// Two classes of unequal sizes (30 and 50) in p = 4 correlated variables:
+// the between-class scatter of every determinant index has rank 1, so its
+// best value over any q has a closed form.
+struct TwoClasses {
+    int n = 80, p = 4, g = 2;
+    std::vector<double> x;
+    std::vector<int> codes, sizes{0, 0};
+    TwoClasses() {
+        std::mt19937_64 rng(17);
+        std::normal_distribution<double> z;
+        const double shift[] = {1.0, -0.5, 0.8, 0.2};
+        x.resize(static_cast<std::size_t>(n) * p);
+        for (int i = 0; i < n; ++i) {
+            const int c = i % 8 < 3 ? 0 : 1;
+            codes.push_back(c + 1);
+            ++sizes[c];
+            double before = 0.0;
+            for (int k = 0; k < p; ++k) {
+                const double e = z(rng);
+                x[i + static_cast<std::size_t>(k) * n] = e + 0.6 * before + c * shift[k];
+                before = e;
+            }
+        }
+    }
+};
+
+// The best value of a determinant index, 1 - det(A'W'A) / det(A'(W' + B')A)
+// over orthonormal A, with B' = kappa d d' of rank 1 (d the difference of
+// the class means): 1 - 1 / (1 + kappa d' W'^-1 d), for every q. LDA: W'
+// the within scatter, kappa = n1 n2 / n; scaled LDA: W' = W1 / n1 + W2 / n2,
+// the class means' deviations from the overall mean unweighted, kappa =
+// (n1^2 + n2^2) / n^2; PDA: W' = (1 - lambda) W + n lambda I, kappa = (1 -
+// lambda) n1 n2 / n.
+double two_class_optimum(const TwoClasses &d, int method, double lambda) {
+    const int p = d.p, n = d.n;
+    const double n1 = d.sizes[0], n2 = d.sizes[1];
+    std::vector<double> means(static_cast<std::size_t>(2) * p, 0.0);
+    for (int k = 0; k < p; ++k)
+        for (int i = 0; i < n; ++i)
+            means[k + static_cast<std::size_t>(d.codes[i] - 1) * p] +=
+                d.x[i + static_cast<std::size_t>(k) * n] / d.sizes[d.codes[i] - 1];
+    std::vector<double> w(static_cast<std::size_t>(p) * p, 0.0), diff(p);
+    for (int k = 0; k < p; ++k) diff[k] = means[k] - means[k + p];
+    for (int j = 0; j < p; ++j)
+        for (int k = 0; k < p; ++k)
+            for (int i = 0; i < n; ++i) {
+                const int c = d.codes[i] - 1;
+                const double term = (d.x[i + static_cast<std::size_t>(j) * n] - means[j + c * p]) *
+                                    (d.x[i + static_cast<std::size_t>(k) * n] - means[k + c * p]);
+                w[j + static_cast<std::size_t>(k) * p] +=
+                    method == QUORVIK_LDA_SCALED ? term / d.sizes[c] : term;
+            }
+    double kappa = n1 * n2 / n;
+    if (method == QUORVIK_LDA_SCALED) kappa = (n1 * n1 + n2 * n2) / (n * n);
+    if (method == QUORVIK_PDA) {
+        kappa *= 1.0 - lambda;
+        for (int j = 0; j < p; ++j)
+            for (int k = 0; k < p; ++k)
+                w[j + static_cast<std::size_t>(k) * p] =
+                    (1.0 - lambda) * w[j + static_cast<std::size_t>(k) * p] +
+                    (j == k ? n * lambda : 0.0);
+    }
+    // d' W'^-1 d by Gaussian elimination on the positive definite W'.
+    std::vector<double> rhs = diff;
+    for (int k = 0; k < p; ++k)
+        for (int i = k + 1; i < p; ++i) {
+            const double f =
+                w[i + static_cast<std::size_t>(k) * p] / w[k + static_cast<std::size_t>(k) * p];
+            for (int j = k; j < p; ++j)
+                w[i + static_cast<std::size_t>(j) * p] -=
+                    f * w[k + static_cast<std::size_t>(j) * p];
+            rhs[i] -= f * rhs[k];
+        }
+    double quad = 0.0;
+    std::vector<double> solved(p);
+    for (int i = p - 1; i >= 0; --i) {
+        double s = rhs[i];
+        for (int j = i + 1; j < p; ++j) s -= w[i + static_cast<std::size_t>(j) * p] * solved[j];
+        solved[i] = s / w[i + static_cast<std::size_t>(i) * p];
+        quad += diff[i] * solved[i];
+    }
+    return 1.0 - 1.0 / (1.0 + kappa * quad);
+}
+
+// The determinant indices, polished by forward differences from random
+// starts, reach their closed-form optimum; the value returned is the
+// library's rating (quorvik_rate) of the data projected by the projection
+// returned, to the bit, and every rating made is counted in ratings.
+TEST_F(PolishTest, DifferencesReachTheDeterminantOptimum) {
+    const TwoClasses d;
+    const double lambda = 0.2;
+    for (int method : {QUORVIK_LDA, QUORVIK_LDA_SCALED, QUORVIK_PDA}) {
+        const double optimum = two_class_optimum(d, method, lambda);
+        for (int q : {1, 2})
+            for (unsigned seed : {3u, 4u}) {
+                SCOPED_TRACE("method " + std::to_string(method) + " q " + std::to_string(q) +
+                             " seed " + std::to_string(seed));
+                std::vector<double> a = random_basis(d.p, q, seed);
+                int n = d.n, p = d.p, g = d.g, m = method, qq = q, r = 1, budget = 5000,
+                    ratings = -1, status = -1;
+                double lam = lambda, value = kNaN, counts[2] = {-1, -1};
+                quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
+                               const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()),
+                               &m, &qq, &r, &lam, &budget, a.data(), &value, &ratings, &status,
+                               counts);
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(counts[1], ratings);
+                EXPECT_NEAR(value, optimum, 1e-9 * optimum);
+                std::vector<double> y(static_cast<std::size_t>(n) * q, 0.0);
+                for (int j = 0; j < q; ++j)
+                    for (int i = 0; i < n; ++i)
+                        for (int k = 0; k < p; ++k)
+                            y[i + static_cast<std::size_t>(j) * n] +=
+                                d.x[i + static_cast<std::size_t>(k) * n] *
+                                a[k + static_cast<std::size_t>(j) * p];
+                double rated = kNaN, rate_counts[2];
+                int rate_status = -1;
+                quorvik_rate(&n, &qq, &g, y.data(), const_cast<int *>(d.codes.data()),
+                             const_cast<int *>(d.sizes.data()), &m, &r, &lam, &rated, &rate_status,
+                             rate_counts);
+                EXPECT_EQ(rated, value);
+            }
+    }
+}
+
+// A difference gradient costs one rating an angle and every rating counts
+// against the budget: the ratings reported are the ratings made, a budget
+// of 0 spends the one rating of the start, a polish with a smaller budget
+// stops before the one with the full, and none runs past twice its budget
+// and a few hundred.
+TEST_F(PolishTest, DifferencesSpendTheBudget) {
+    const TwoClasses d;
+    const std::vector<double> start = random_basis(d.p, 2, 8);
+    const auto polish = [&](int budget) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        std::vector<double> a = start;
+        int n = d.n, p = d.p, g = d.g, m = QUORVIK_LDA, q = 2, r = 1, b = budget, ratings = -1,
+            status = -1;
+        double lambda = 0.0, value = kNaN, counts[2] = {-1, -1};
+        quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
+                       const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()), &m, &q,
+                       &r, &lambda, &b, a.data(), &value, &ratings, &status, counts);
+        EXPECT_EQ(counts[1], ratings);
+        EXPECT_LE(ratings, 2 * budget + 400);
+        return ratings;
+    };
+    const int full = polish(5000);
+    EXPECT_EQ(polish(0), 1);
+    int before = 1;
+    for (int budget : {8, 30}) {
+        const int spent = polish(budget);
+        EXPECT_GT(spent, before);
+        EXPECT_LT(spent, full);
+        before = spent;
+    }
+}
+
 // What the polish is given stays where nothing rises above it: a budget of 0
 // spends nothing, and a value above every rating (at the optimum and for r = 1)
 // comes back with the projection unchanged.
@@ -228,19 +389,23 @@ TEST_F(PolishTest, NeverReturnsLessThanItWasGiven) {
     const std::vector<double> start = random_basis(d.p, 2, 4);
     const struct {
         const char *what;
-        int r, budget;
+        int method, r, budget;
         double value;
-    } cases[] = {{"budget 0", 1, 0, 0.5},
-                 {"above every rating, r = 1", 1, 400, 1e6},
-                 {"above every rating, r = 2", 2, 400, 1e6}};
+    } cases[] = {{"budget 0", QUORVIK_LR, 1, 0, 0.5},
+                 {"above every rating, r = 1", QUORVIK_LR, 1, 400, 1e6},
+                 {"above every rating, r = 2", QUORVIK_LR, 2, 400, 1e6},
+                 {"budget 0, PDA", QUORVIK_PDA, 1, 0, 0.5},
+                 {"above every rating, LDA", QUORVIK_LDA, 1, 400, 1e6}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
         std::vector<double> a = start;
-        int n = d.n, p = d.p, g = d.g, q = 2, r = k.r, budget = k.budget, ratings = -1, status = -1;
-        double value = k.value, counts[2];
+        int n = d.n, p = d.p, g = d.g, method = k.method, q = 2, r = k.r, budget = k.budget,
+            ratings = -1, status = -1;
+        double lambda = 0.1, value = k.value, counts[2];
         quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
-                       const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()), &q, &r,
-                       &budget, a.data(), &value, &ratings, &status, counts);
+                       const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()),
+                       &method, &q, &r, &lambda, &budget, a.data(), &value, &ratings, &status,
+                       counts);
         EXPECT_EQ(value, k.value);
         EXPECT_TRUE(support::same_bits(a, start));
         if (k.budget == 0) {
@@ -252,23 +417,37 @@ TEST_F(PolishTest, NeverReturnsLessThanItWasGiven) {
 // Outside the contract: NaN, the projection as it was, nothing rated.
 TEST_F(PolishTest, OutsideTheContractGivesNaN) {
     const Data d(30, 3, 2);
+    const int lr = QUORVIK_LR, pda = QUORVIK_PDA;
     const struct {
         const char *what;
-        int n, p, g, q, r, budget, bad_code;
-    } cases[] = {{"n 0", 0, 3, 3, 1, 1, 10, 0},        {"q above p", 30, 3, 3, 4, 1, 10, 0},
-                 {"q 0", 30, 3, 3, 0, 1, 10, 0},       {"r 0", 30, 3, 3, 1, 0, 10, 0},
-                 {"budget -1", 30, 3, 3, 1, 1, -1, 0}, {"code 4", 30, 3, 3, 1, 1, 10, 4}};
+        int n, p, g, method, q, r;
+        double lambda;
+        int budget, bad_code;
+    } cases[] = {{"n 0", 0, 3, 3, lr, 1, 1, 0.0, 10, 0},
+                 {"q above p", 30, 3, 3, lr, 4, 1, 0.0, 10, 0},
+                 {"q 0", 30, 3, 3, lr, 0, 1, 0.0, 10, 0},
+                 {"r 0", 30, 3, 3, lr, 1, 0, 0.0, 10, 0},
+                 {"budget -1", 30, 3, 3, lr, 1, 1, 0.0, -1, 0},
+                 {"code 4", 30, 3, 3, lr, 1, 1, 0.0, 10, 4},
+                 {"method 0", 30, 3, 3, 0, 1, 1, 0.0, 10, 0},
+                 {"Gini, not smooth", 30, 3, 3, QUORVIK_GINI, 1, 1, 0.0, 10, 0},
+                 {"entropy, not smooth", 30, 3, 3, QUORVIK_ENTROPY, 1, 1, 0.0, 10, 0},
+                 {"method 7", 30, 3, 3, 7, 1, 1, 0.0, 10, 0},
+                 {"PDA, lambda 1", 30, 3, 3, pda, 1, 1, 1.0, 10, 0},
+                 {"PDA, lambda below 0", 30, 3, 3, pda, 1, 1, -0.1, 10, 0},
+                 {"PDA, lambda NaN", 30, 3, 3, pda, 1, 1, kNaN, 10, 0},
+                 {"LDA, code 4", 30, 3, 3, QUORVIK_LDA, 1, 1, 0.0, 10, 4}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
         std::vector<int> codes = d.codes;
         if (k.bad_code) codes[7] = k.bad_code;
         std::vector<double> a = random_basis(3, 1, 1), given = a;
-        int n = k.n, p = k.p, g = k.g, q = k.q, r = k.r, budget = k.budget, ratings = -1,
-            status = -1;
-        double value = 0.25, counts[2];
+        int n = k.n, p = k.p, g = k.g, method = k.method, q = k.q, r = k.r, budget = k.budget,
+            ratings = -1, status = -1;
+        double lambda = k.lambda, value = 0.25, counts[2];
         quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()), codes.data(),
-                       const_cast<int *>(d.sizes.data()), &q, &r, &budget, a.data(), &value,
-                       &ratings, &status, counts);
+                       const_cast<int *>(d.sizes.data()), &method, &q, &r, &lambda, &budget,
+                       a.data(), &value, &ratings, &status, counts);
         EXPECT_TRUE(std::isnan(value));
         EXPECT_EQ(ratings, 0);
         EXPECT_TRUE(support::same_bits(a, given));

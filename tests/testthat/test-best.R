@@ -259,6 +259,34 @@ test_that("a warm start from the optimum stays at the optimum", {
   expect_equal(fit$index_value, best$index_value, tolerance = 1e-9)
 })
 
+test_that("polished searches of the determinant indices reach the eigenproblem's optimum", {
+  # The polish by forward differences in the library takes the annealing's
+  # result to the best value, 1 - prod 1 / (1 + l_i) over the q largest
+  # eigenvalues of W^-1 B, computed here from scatter matrices of its own;
+  # on the data as given (scale = FALSE) the polish runs on them unsphered.
+  # The value reported is the library's rating of the projection returned.
+  crabs <- crabs_set()
+  sets <- list(iris = list(x = x4, class = sp), crabs = crabs)
+  cases <- expand.grid(data = names(sets), index = c("lda", "lda_scaled", "pda"), q = 1:2,
+                       scale = c(TRUE, FALSE), stringsAsFactors = FALSE)
+  # PDA is not invariant under the scaling; its optimum below is the one
+  # for the data as given.
+  cases <- cases[cases$index != "pda" | !cases$scale, ]
+  for (i in seq_len(nrow(cases))) {
+    d <- sets[[cases$data[i]]]; index <- cases$index[i]; q <- cases$q[i]
+    info <- paste(cases[i, ], collapse = " ")
+    s <- scatter(d$x, d$class, index, lambda = 0.3)
+    l <- sort(Re(eigen(solve(s$w, s$b), only.values = TRUE)$values), decreasing = TRUE)
+    best <- 1 - prod(1 / (1 + l[seq_len(q)]))
+    set.seed(20 + i)
+    fit <- pp_optimize(d$x, d$class, index = index, q = q, lambda = 0.3, search = "annealing",
+                       restarts = 2, scale = cases$scale[i])
+    expect_equal(fit$index_value, best, tolerance = 1e-8, info = info)
+    expect_equal(fit$index_value, pp_index(predict(fit, d$x)$x, d$class, index, lambda = 0.3),
+                 tolerance = 1e-12, info = info)
+  }
+})
+
 test_that("a start continues the search through the internal entry, without a random draw", {
   start <- qr.Q(qr(matrix(c(1, 0, 0, 0, 0, 1, 0, 0), 4, 2)))
   set.seed(8)
@@ -365,15 +393,26 @@ test_that("the Lr polish climbs to the closed form with r = 2 and reports the li
   for (q in 1:2) {
     optimum <- pp_optimum(x, d$class, "lr", q = q, r = 2, scale = FALSE)
     a <- qr.Q(qr(matrix(rnorm(5 * q), 5, q)))
-    out <- quorvik:::refine_projection(x, codes, sizes, "lr", 2L, 0, a)
+    out <- quorvik:::polish_projection(x, codes, sizes, "lr", 2L, 0, a)
     expect_equal(out$index, optimum, tolerance = 1e-9, info = q)
     expect_equal(out$index, pp_index(x %*% out$projection, d$class, "lr", r = 2),
                  tolerance = 1e-12)
     expect_equal(crossprod(out$projection), diag(q), tolerance = 1e-12)
     start <- pp_index(x %*% a, d$class, "lr", r = 1)
-    out <- quorvik:::refine_projection(x, codes, sizes, "lr", 1L, 0, a, start)
+    out <- quorvik:::polish_projection(x, codes, sizes, "lr", 1L, 0, a, start)
     expect_gte(out$index, start)
     expect_gt(out$ratings, 0)
+  }
+})
+
+test_that("the polish turns a projection by as many angles as it has directions to move in", {
+  # The orthonormal p x q matrices form a manifold of dimension p q - q (q + 1) / 2,
+  # their spans one of dimension q (p - q): the angles of an index that depends
+  # on the basis within the span and of one that does not.
+  for (p in 1:6) for (q in seq_len(p)) {
+    expect_equal(quorvik:::polish_angles(p, q, TRUE), p * q - q * (q + 1) / 2,
+                 info = paste(p, q))
+    expect_equal(quorvik:::polish_angles(p, q, FALSE), q * (p - q), info = paste(p, q))
   }
 })
 

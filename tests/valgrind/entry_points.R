@@ -183,7 +183,7 @@ refused <- tryCatch(.Call(quorvik:::C_quorvik_search_call, x, codes, sizes, doub
                     error = function(e) "refused")
 expect(identical(refused, "refused"), "quorvik_search_call took a start of the wrong length")
 
-# The Lr polish through .Call: from a start on the same data it ends no
+# The polish through .Call: from a start on the same data it ends no
 # lower than the start's rating, with an orthonormal projection, and an
 # entropy search (its term table) on them; a projection of the wrong length
 # is refused.
@@ -192,16 +192,25 @@ start_value <- .C(quorvik:::C_quorvik_rate, 400L, 2L, 2L, as.double(call_x %*% s
                   call_codes, c(200L, 200L), 3L, 1L, 0, value = 0, status = 0L,
                   counts = double(2))$value
 polished <- .Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
-                  as.double(start), c(2L, 1L, 500L), NA_real_)
+                  as.double(start), c(3L, 2L, 1L, 500L), c(0, NA_real_))
 expect(polished$status == 0L && polished$index >= start_value && polished$ratings > 0,
        "quorvik_polish_call ran")
 expect(max(abs(crossprod(matrix(polished$projection, 3)) - diag(2))) < 1e-12,
        "quorvik_polish_call orthonormal")
+# The PDA polish, by forward differences, the same way.
+pda_start <- .C(quorvik:::C_quorvik_rate, 400L, 2L, 2L, as.double(call_x %*% start),
+                call_codes, c(200L, 200L), 6L, 1L, 0.1, value = 0, status = 0L,
+                counts = double(2))$value
+pda_polished <- .Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
+                      as.double(start), c(6L, 2L, 1L, 500L), c(0.1, NA_real_))
+expect(pda_polished$status == 0L && pda_polished$index >= pda_start &&
+         pda_polished$ratings == pda_polished$counts[2L],
+       "quorvik_polish_call ran the PDA polish")
 entropy <- .Call(quorvik:::C_quorvik_search_call, call_x, call_codes, c(200L, 200L),
                  double(3 * 2), c(5L, 1L, 2L, 1L, 0L, 2L), c(0.9, 1, 0.001, 0.2))
 expect(is.finite(entropy$index) && entropy$status == 0L, "entropy search with its table")
 refused <- tryCatch(.Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
-                          double(5), c(2L, 1L, 500L), NA_real_),
+                          double(5), c(3L, 2L, 1L, 500L), c(0, NA_real_)),
                     error = function(e) "refused")
 expect(identical(refused, "refused"), "quorvik_polish_call took a projection of the wrong length")
 

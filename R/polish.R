@@ -1,0 +1,39 @@
+# The polish of a projection found by a search, for the smooth indices
+# (smooth_index()): a local search over small rotations of the projection,
+# rated by the library's own index, in the library (quorvik_polish). For the
+# Lr index its gradient is in closed form, for the determinant indices forward
+# differences on the angles. The split indices get the polish by whole rows
+# instead (flip.R).
+
+# Polishes a on the data x: the best projection met and its value, rated by
+# the library, never worse than a's own value (value_a when the caller has
+# it), and the ratings spent. Rounds of the local search run from the best
+# projection so far until a round gains less than a relative 1e-10 or the
+# rating budget is spent.
+polish_projection <- function(x, codes, sizes, index, r, lambda, a,
+                              value_a = NULL, budget = NULL) {
+  if (is.null(budget))
+    budget <- polish_budget(polish_angles(nrow(a), ncol(a), basis_dependent(index, r)))
+  polish_native(x, codes, sizes, index, r, lambda, a, value_a, budget)
+}
+
+# The angles the polish turns a p x q projection by: q (p - q) towards its
+# complement and, for an index that depends on the basis within the span,
+# q (q - 1) / 2 among its columns.
+polish_angles <- function(p, q, within) q * (p - q) + if (within) (q * (q - 1L)) %/% 2L else 0L
+
+# Ratings a polish may spend, by the number of angles.
+polish_budget <- function(size) 60L * size + 400L
+
+# quorvik_polish through .Call, which hands it x itself rather than a copy.
+polish_native <- function(x, codes, sizes, index, r, lambda, a, value_a, budget) {
+  if (!is.double(x)) storage.mode(x) <- "double"
+  storage.mode(codes) <- "integer"
+  storage.mode(sizes) <- "integer"
+  out <- settle(with_control(
+    .Call(C_quorvik_polish_call, x, codes, sizes, as.double(a),
+          as.integer(c(index_code(index), ncol(a), r, budget)),
+          as.double(c(lambda, if (is.null(value_a)) NA_real_ else value_a)))))
+  list(projection = matrix(out$projection, nrow(a), ncol(a)), index = out$index,
+       ratings = out$ratings)
+}
