@@ -130,7 +130,8 @@ print_search_notes <- function(x) {
     cat("Every search was polished by moving rows across the cut of its worst column.\n")
   d <- x$doubt
   if (!is.null(d)) {
-    cat(sprintf("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, worst %.3g%% below it.\n",
+    cat(sprintf(paste0("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, ",
+                       "worst %.3g%% below it.\n"),
                 d$agree, d$restarts, 100 * d$median_gap, 100 * d$worst_gap))
     if (d$doubtful)
       cat("  The restarts disagree: more restarts or a slower schedule",

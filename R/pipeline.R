@@ -218,7 +218,10 @@ finish_search <- function(args, finish) {
       moved <- flip_polish(args$x, args$codes, args$sizes, finish$index,
                            matrix(h$projection, p, args$q), h$index)
       polish <- polish + moved$ratings
-      if (moved$index > value) { b <- moved$projection; value <- moved$index }
+      if (moved$index > value) {
+        b <- moved$projection
+        value <- moved$index
+      }
     }
   }
   # A polish cut short by a request to stop is no result.

@@ -46,8 +46,9 @@ check_control <- function(control, frame, allowed) {
     stop_arg(sprintf("`control` has %s; it takes %s.",
                      paste(sprintf("`%s`", unknown), collapse = ", "),
                      paste(sprintf("`%s`", allowed), collapse = ", ")))
-  twice <- names(control)[vapply(names(control), function(name)
-    !eval(call("missing", as.name(name)), frame), logical(1))]
+  twice <- names(control)[vapply(names(control), function(name) {
+    !eval(call("missing", as.name(name)), frame)
+  }, logical(1))]
   if (length(twice) > 0L)
     stop_arg(sprintf("%s given both as an argument and in `control`.",
                      paste(sprintf("`%s`", twice), collapse = ", ")))
@@ -55,11 +56,11 @@ check_control <- function(control, frame, allowed) {
 }
 
 # The arguments of pp_optimize() checked, in the order a user meets their
-# errors, with the defaults that depend on others filled in: the rows
-# (prepare_rows()) as `d`, and `stochastic`, the search the restarts run
-# when the closed form does not apply.
-optimize_arguments <- function(x, class, index, q, q_given, search, search_given, temperature, decay,
-                               energy, r, lambda, restarts, refine, start, threads, cooling,
+# errors, with the defaults that depend on others filled in (the decay and
+# the restarts depend on the search the restarts run), the rows
+# (prepare_rows()) as `d`.
+optimize_arguments <- function(x, class, index, q, q_given, search, search_given, temperature,
+                               decay, energy, r, lambda, restarts, refine, start, threads, cooling,
                                na.action) {
   index <- check_choice(index, index_names(), "index")
   r <- check_r(r)
@@ -70,8 +71,9 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   }
   search <- if (!search_given) {
     if (is.null(start)) default_search(index, r) else "annealing"
-  } else
+  } else {
     check_choice(search, c(.search_names, "exact"), "search")
+  }
   if (search == "exact" && !has_exact(index, r))
     stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
                            "(%s), not \"%s\"%s."), exact_names(), index,

@@ -95,7 +95,9 @@ class_split_starts <- function(data, q, divisors, index) {
   g <- length(sizes)
   sets <- if (g <= 7L) {
     lapply(seq_len(2^(g - 1L) - 1L), function(m) which(bitwAnd(m, 2^(seq_len(g) - 1L)) > 0))
-  } else c(as.list(seq_len(g)), utils::combn(g, 2L, simplify = FALSE))
+  } else {
+    c(as.list(seq_len(g)), utils::combn(g, 2L, simplify = FALSE))
+  }
   # On large data the regressions see evenly spaced rows only, so that they
   # cost little and hold little memory beside the data.
   rows <- if (nrow(x) > .split_rows) unique(round(seq(1, nrow(x), length.out = .split_rows)))
@@ -192,7 +194,10 @@ best_turn <- function(x, codes, sizes, index, r, lambda, a) {
       b[, j] <- cos(angle) * a[, j] + sin(angle) * a[, k]
       b[, k] <- cos(angle) * a[, k] - sin(angle) * a[, j]
       v <- rate(b)
-      if (v > best) { best <- v; pick <- b }
+      if (v > best) {
+        best <- v
+        pick <- b
+      }
     }
     a <- pick
   }

@@ -13,7 +13,7 @@ Rscript -e 'if (!requireNamespace("lintr", quietly = TRUE)) quit(status = 2)' ||
 # Files with lints still to fix, one extended regular expression; the R code
 # is being rewritten and is fixed with it. A file is dropped from the list
 # once it is clean.
-pending='^(R/(pipeline|pp_optimize|refine)|tests/testthat/(test-control|test-threads)|tests/valgrind/entry_points)\.R$'
+pending='^(tests/testthat/(test-control|test-threads)|tests/valgrind/entry_points)\.R$'
 
 PENDING="$pending" Rscript -e '
 lints <- lintr::lint_package()
