@@ -133,15 +133,12 @@ quasi_newton <- function(f, size, budget) {
 
 # The Lr polish in the library (quorvik_polish): the same search as
 # refine_projection() with the gradient in closed form, without R's cost per
-# rating. Through .Call, which hands it x itself rather than a copy.
+# rating (native_polish()).
 polish_native <- function(x, codes, sizes, r, a, value_a, budget) {
-  if (!is.double(x)) storage.mode(x) <- "double"
-  storage.mode(codes) <- "integer"
-  storage.mode(sizes) <- "integer"
   out <- settle(with_control(
-    .Call(C_quorvik_polish_call, x, codes, sizes, as.double(a),
-          as.integer(c(ncol(a), r, budget)),
-          as.double(if (is.null(value_a)) NA_real_ else value_a))))
+    native_polish(x, codes, sizes, a,
+                  list(q = ncol(a), r = r, budget = budget,
+                       value = if (is.null(value_a)) NA_real_ else value_a))))
   list(projection = matrix(out$projection, nrow(a), ncol(a)), index = out$index,
        ratings = out$ratings)
 }
