@@ -12,13 +12,16 @@ polish_settings <- list(q = 2L, r = 1L, budget = 50L, value = NA_real_)
 nstart <- diag(4)[, 1:2]
 
 search_call <- function(x = nx, codes = ncodes, sizes = nsizes, start = NULL,
-                        settings = search_settings)
+                        settings = search_settings) {
   .Call(quorvik:::C_quorvik_search_call, x, codes, sizes, start, settings)
-rate_call <- function(x = nx, codes = ncodes, sizes = nsizes, settings = rate_settings)
+}
+rate_call <- function(x = nx, codes = ncodes, sizes = nsizes, settings = rate_settings) {
   .Call(quorvik:::C_quorvik_rate_call, x, codes, sizes, settings)
+}
 polish_call <- function(x = nx, codes = ncodes, sizes = nsizes, projection = nstart,
-                        settings = polish_settings)
+                        settings = polish_settings) {
   .Call(quorvik:::C_quorvik_polish_call, x, codes, sizes, projection, settings)
+}
 blas_call <- function(settings) .Call(quorvik:::C_quorvik_blas_threads_call, settings)
 
 test_that("bad arguments of the .Call entries are errors naming them, and nothing runs", {
