@@ -1,10 +1,12 @@
 # Calls every .C entry point of quorvik, and the R layer's .Call entries, on
-# small data, for a run under valgrind memcheck (scripts/valgrind.sh): each index on ordinary data, with
-# a group-id table that is looked up, on data with no spread (the
-# "ZERO VARIANCE" report) and on arguments outside the contract; each search
-# with every method code on a short schedule and on arguments it must turn
-# away; orthonormal and iszero on ordinary and empty shapes. The results are
-# checked as well, so a wrong answer fails the run like a memory error.
+# small data, for a run under valgrind memcheck (scripts/valgrind.sh): each
+# index on ordinary data, with a group-id table that is looked up, on data
+# with no spread (the "ZERO VARIANCE" report) and on arguments outside the
+# contract; each search with every method code on a short schedule and on
+# arguments it must turn away; orthonormal and iszero on ordinary and empty
+# shapes; the .Call entries on good arguments and on those they refuse. The
+# results are checked as well, so a wrong answer fails the run like a memory
+# error.
 library(quorvik)
 
 native <- function(name, ...) .C(name, ..., PACKAGE = "quorvik")
