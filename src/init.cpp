@@ -173,10 +173,10 @@ SEXP zero_counts() {
 // quorvik_search on the R layer's vectors without copying them: x (n x p,
 // double), codes (n, integer), sizes (g, integer), start (p q doubles, or
 // NULL for a random start), and settings, a named list: the integers index
-// (the method code), search (1 cooling, 2 annealing, 3 halving), q, r and
-// threads, the doubles decay, temperature, energy and lambda, and for the
-// annealing seed, a double that seeds its own generator as initrandom does
-// (its single-precision value) before it starts. The search is always
+// (the method code), search (1 cooling, 2 annealing, 3 halving), q (1 to
+// p), r and threads, the doubles decay, temperature, energy and lambda, and
+// for the annealing seed, a double that seeds its own generator as
+// initrandom does (its single-precision value) before it starts. The search is always
 // controlled. The results are taken before the search starts (no
 // allocation while its threads run) and returned as list(index,
 // projection, status, counts).
