@@ -176,7 +176,8 @@ SEXP zero_counts() {
 // (the method code), search (1 cooling, 2 annealing, 3 halving), q (1 to
 // p), r and threads, the doubles decay, temperature, energy and lambda, and
 // for the annealing seed, a double that seeds its own generator as
-// initrandom does (its single-precision value) before it starts. The search is always
+// initrandom does (its single-precision value) before the library is
+// called, whatever it then makes of the data. The search is always
 // controlled. The results are taken before the search starts (no
 // allocation while its threads run) and returned as list(index,
 // projection, status, counts).
