@@ -75,7 +75,8 @@ public:
 
     // A vector argument of R type `type` (REALSXP, INTSXP), named `what`.
     void vector(SEXP v, SEXPTYPE type, const char *what) const {
-        if (TYPEOF(v) != type) fail("`%s` must be a %s vector", what, type_name(type));
+        if (static_cast<SEXPTYPE>(TYPEOF(v)) != type)
+            fail("`%s` must be %s vector", what, type_name(type));
     }
 
     // The data of an entry: x (n x p doubles) with one row per group code
@@ -138,7 +139,7 @@ private:
     static constexpr int kMaxSettings = 64;  // the bits of read_
 
     static const char *type_name(SEXPTYPE type) {
-        return type == REALSXP ? "double" : type == INTSXP ? "integer" : "other";
+        return type == REALSXP ? "a double" : type == INTSXP ? "an integer" : "another";
     }
 
     R_xlen_t find(const char *name) {

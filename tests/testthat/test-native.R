@@ -30,8 +30,8 @@ test_that("bad arguments of the .Call entries are errors naming them, and nothin
   cases <- list(
     # The data, in every entry.
     list(quote(search_call(x = 1:600)), "search_call: `x` must be a double vector"),
-    list(quote(rate_call(codes = as.double(ncodes))), "rate_call: `codes` must be a integer"),
-    list(quote(polish_call(sizes = as.double(nsizes))), "polish_call: `sizes` must be a integer"),
+    list(quote(rate_call(codes = as.double(ncodes))), "rate_call: `codes` must be an integer"),
+    list(quote(polish_call(sizes = as.double(nsizes))), "polish_call: `sizes` must be an integer"),
     list(quote(rate_call(x = nx[-1, ])), "rate_call: `x` does not have one row per code"),
     list(quote(search_call(x = t(nx))), "search_call: `x` does not have one row per code"),
     list(quote(rate_call(x = nx[, 1], codes = ncodes[-1])), "`x` does not have one row per code"),
