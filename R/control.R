@@ -1,9 +1,9 @@
 # Long native calls under the user's control. The library's internal entries
-# (quorvik_search, quorvik_rate) poll for a user interrupt every few
-# milliseconds of work and, about every half second, call native_report()
-# below with the share of the work done. They count the ratings whose
-# denominator vanished instead of writing "ZERO VARIANCE" to the console,
-# and end with a status:
+# (quorvik_search, quorvik_rate; their calls are in R/native.R) poll for a
+# user interrupt every few milliseconds of work and, about every half second,
+# call native_report() below with the share of the work done. They count the
+# ratings whose denominator vanished instead of writing "ZERO VARIANCE" to
+# the console, and end with a status:
 #   0 done; 1 interrupted by the user; 2 stopped by native_report.
 # An interrupted call has returned its scratch and saved R's generator state
 # before R raises the interrupt here.
@@ -156,11 +156,10 @@ with_control <- function(code, progress = NULL, stop = .control$stop,
 # projection changed with it). With a BLAS whose count cannot be set (R's
 # own, single-threaded) nothing changes. Call it on the main thread.
 local_blas_threads <- function(threads, frame = parent.frame()) {
-  old <- .Call(C_quorvik_blas_threads_call, 0L)
+  old <- native_blas_threads()
   if (old > threads) {
-    do.call(on.exit, list(call(".Call", C_quorvik_blas_threads_call, old), add = TRUE),
-            envir = frame)
-    .Call(C_quorvik_blas_threads_call, as.integer(threads))
+    do.call(on.exit, list(as.call(list(native_blas_threads, old)), add = TRUE), envir = frame)
+    native_blas_threads(threads)
   }
   invisible(old)
 }

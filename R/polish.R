@@ -25,15 +25,12 @@ polish_angles <- function(p, q, within) q * (p - q) + if (within) (q * (q - 1L))
 # Ratings a polish may spend, by the number of angles.
 polish_budget <- function(size) 60L * size + 400L
 
-# quorvik_polish through .Call, which hands it x itself rather than a copy.
+# The library's polish (native_polish()), under the library's control.
 polish_native <- function(x, codes, sizes, index, r, lambda, a, value_a, budget) {
-  if (!is.double(x)) storage.mode(x) <- "double"
-  storage.mode(codes) <- "integer"
-  storage.mode(sizes) <- "integer"
   out <- settle(with_control(
-    .Call(C_quorvik_polish_call, x, codes, sizes, as.double(a),
-          as.integer(c(index_code(index), ncol(a), r, budget)),
-          as.double(c(lambda, if (is.null(value_a)) NA_real_ else value_a)))))
+    native_polish(x, codes, sizes, a,
+                  list(index = index_code(index), q = ncol(a), r = r, lambda = lambda,
+                       budget = budget, value = if (is.null(value_a)) NA_real_ else value_a))))
   list(projection = matrix(out$projection, nrow(a), ncol(a)), index = out$index,
        ratings = out$ratings)
 }

@@ -10,7 +10,7 @@ pp_index.default <- function(x, class,
                              na.action = getOption("na.action"), ...) {
   check_dots(...)
   index <- check_choice(index, index_names(), "index")
-  threads <- search_threads(check_threads(threads))
+  threads <- call_threads(check_threads(threads))
   local_blas_threads(1L)
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
@@ -42,17 +42,10 @@ rate_native <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
 # (0 where the denominator vanished, as the library rates such a projection
 # in a search) and the number of vanished denominators, 0 or 1. The split
 # indices, which have no denominator, rate only the cuts between distinct
-# values (?pp_index), their columns on `threads` threads when there are
-# several, with the same value.
+# values (?pp_index), their columns on `threads` threads where the library
+# finds that useful, with the same value.
 rate_quiet <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
-  n <- nrow(x); p <- ncol(x); g <- length(sizes)
-  out <- settle(with_control(
-    if (split_index(index) && threads > 1L)
-      .C(C_quorvik_split_rate, n, p, g, x, codes, sizes, index_code(index),
-         as.integer(threads), value = 0, status = 0L, counts = double(2))
-    else
-      .C(C_quorvik_rate, n, p, g, x, codes, sizes, index_code(index), r, lambda,
-         value = 0, status = 0L, counts = double(2))))
+  out <- settle(with_control(native_rate(x, codes, sizes, index, r, lambda, threads)))
   list(value = out$value, vanished = out$counts[1L])
 }
 

@@ -283,8 +283,8 @@ projection_fit <- function(found, problem, a, call) {
 # stream derived from R's stream at the call, so that set.seed() gives the
 # same searches under every plan and with any number of workers.
 #
-# Threads: a search rates its candidates on the threads search_threads()
-# decides where it runs, the same result on any number.
+# Threads: a search rates its candidates on the threads call_threads()
+# decides (R/threads.R), the same result on any number.
 #
 # The searches from `informed` starts follow the random restarts, each with
 # a stream of its own after theirs, so the random restarts are the same with
@@ -307,7 +307,7 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
     return(list(fit))
   }
   workers <- future::nbrOfWorkers()
-  if (workers > 1) args$threads <- search_threads(args$threads, workers)
+  if (workers > 1) args$threads <- call_threads(args$threads, workers)
   signal <- stop_signal()
   # An interrupt while the futures are still being sent to the workers of a
   # cluster plan (multisession) leaves a message half written on a socket,
@@ -395,35 +395,6 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
   fit
 }
 
-# One native search on checked arguments, through the internal search entry
-# under the library's control (see R/control.R). R's generator drives the
-# random start (none with a start given) and the candidates; annealing's own
-# generator is seeded from R's stream first, so set.seed() reproduces every
-# search. Without a start the result and the random numbers drawn are those
-# of optimize1, optimize2 or optimize3, except that the split indices rate
-# only the cuts between distinct projected values (?pp_index). Returns the
-# index and projection, the status and the counts of ratings whose
-# denominator vanished and of all ratings.
-search_native <- function(x, codes, sizes, method, q, search, temperature,
-                          decay, energy, r, lambda, start = NULL, threads = 1L) {
-  p <- ncol(x)
-  threads <- search_threads(threads)
-  code <- match(search, .search_names)
-  if (search == "annealing") seed_own_generator()
-  # The garbage of an earlier restart's polish goes before the search.
-  release_memory(x, full = FALSE)
-  # Through .Call, which hands the search x itself rather than a copy.
-  if (!is.double(x)) storage.mode(x) <- "double"
-  storage.mode(codes) <- "integer"
-  storage.mode(sizes) <- "integer"
-  out <- .Call(C_quorvik_search_call, x, codes, sizes,
-               if (is.null(start)) double(p * q) else as.double(start),
-               as.integer(c(method, code, q, r, if (is.null(start)) 0L else 1L, threads)),
-               as.double(c(decay, temperature, energy, lambda)))
-  list(index = out$index, projection = out$projection, status = out$status,
-       vanished = out$counts[1L], ratings = out$counts[2L])
-}
-
 # Collects R's garbage once a matrix of the size of `x` has become garbage,
 # when x is large: R would collect it only once its heap had grown by about
 # as much again, so that the garbage of one stage would add to what the next
@@ -433,11 +404,3 @@ release_memory <- function(x, full = TRUE) {
 }
 
 .release_length <- 2^21
-
-# A seed for the library's own generator drawn from R's stream; whole numbers
-# below 2^24 pass through its single-precision seed unchanged.
-seed_own_generator <- function() {
-  seed <- floor(stats::runif(1L) * 2^24)
-  .C(C_quorvik_seed, as.double(seed))
-  invisible(seed)
-}

@@ -14,18 +14,22 @@
 #include "../host.h"
 #include "../indices/layer.h"
 
+namespace quorvik {
+
+int thread_lanes(int threads, int useful) {
+    int lanes = threads < 1 ? 1 : threads;
+    if (lanes > kMaxThreads) lanes = kMaxThreads;
+    if (lanes > useful) lanes = useful;
+    return lanes < 1 ? 1 : lanes;
+}
+
+}  // namespace quorvik
+
 namespace {
 
-// Threads for one search: at least 1 and at most kMaxThreads, since the
-// searches take one candidate in a few and the ratings after a taken one are
-// made again: more lanes than that mostly rate in vain. Data of fewer than
-// kMinThreadedData numbers are rated faster than threads can be handed work.
-constexpr int kMaxThreads = 8;
+// Data of fewer than this many numbers, n * p, are rated faster than threads
+// can be handed work: their searches run on one.
 constexpr long kMinThreadedData = 1000;
-int search_threads(int threads, int n, int p) {
-    if (static_cast<long>(n) * p < kMinThreadedData) return 1;
-    return threads < 1 ? 1 : threads > kMaxThreads ? kMaxThreads : threads;
-}
 
 }  // namespace
 
@@ -45,7 +49,8 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
     const Opening opening{n,     p,      g, x, codes,  nullptr,
                           sizes, method, q, r, lambda, given ? start : nullptr};
     const Tuning tuning{decay, temperature, energy};
-    const int lanes = search_threads(*threads, *n, *p);
+    const int lanes =
+        thread_lanes(*threads, static_cast<long>(*n) * *p < kMinThreadedData ? 1 : kMaxThreads);
     if (*controlled != 1) {
         run_search(static_cast<SearchKind>(which), opening, tuning, index, projection, lanes, true);
         return;
@@ -81,8 +86,7 @@ extern "C" void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes
         return;
     }
     // One scratch block a thread; thread t rates columns t, t + lanes, ...
-    int lanes = *threads < 1 ? 1 : *threads > kMaxThreads ? kMaxThreads : *threads;
-    if (lanes > columns) lanes = columns;
+    const int lanes = thread_lanes(*threads, columns);
     const long per_lane = split_scratch(rows, 1, groups);
     double *block = take<double>(per_lane * lanes + columns);
     double *lowest = block + per_lane * lanes;

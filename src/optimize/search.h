@@ -4,6 +4,21 @@
 #ifndef QUORVIK_SEARCH_H
 #define QUORVIK_SEARCH_H
 
+namespace quorvik {
+
+// The most threads a search or a split rating runs on: the searches take one
+// candidate in a few and the ratings after a taken one are made again, so
+// more lanes than this mostly rate in vain. The R layer reads it to tell a
+// caller who asks for more.
+constexpr int kMaxThreads = 8;
+
+// The threads a search or a split rating runs on when asked for `threads`:
+// at least 1, at most kMaxThreads, and no more than `useful` (the columns of
+// a split rating; 1 for a search on data too small to hand out).
+int thread_lanes(int threads, int useful);
+
+}  // namespace quorvik
+
 extern "C" {
 
 // n, p, g [in] counts; x [in] n x p data; codes [in] n group codes 1..g
@@ -20,8 +35,8 @@ extern "C" {
 // orthonormalised is the start and no deviate is drawn for it; index [out];
 // projection [out] p x q; status, counts, controlled: below; threads [in]
 // how many threads rate candidates
-// (below 1 counts as 1, above 8 as 8, and data of fewer than 1000 numbers,
-// n * p, are searched on one): the result, the deviates drawn
+// (thread_lanes(): below 1 counts as 1, above kMaxThreads as kMaxThreads,
+// and data of fewer than 1000 numbers, n * p, are searched on one): the result, the deviates drawn
 // from R's generator and the library's own, and the lines written are the
 // same for every value. A search or has_start outside these values, or
 // counts and codes outside the optimizers' contract, give a NaN index and
@@ -60,12 +75,11 @@ void quorvik_rate(int *n, int *p, int *g, double *x, int *codes, int *sizes, int
 
 // The Gini (method 4) or entropy (5) index of x (n x q) with group codes
 // 1..g into value [out], the columns rated on up to threads [in] threads
-// (at most 8): quorvik_rate's value on the same arguments, bit for bit, for
-// any number of threads. Under the R layer's control like quorvik_rate, with
-// status and counts [out, 2] as there: the sorts and scans of every thread
-// stop at their next check once the host interrupts, and this thread polls
-// the host while it waits for the others. Counts below 1, a code outside
-// 1..g or another method give NaN and leave status and counts as they are.
+// (thread_lanes(), at most one a column): quorvik_rate's value on the same arguments, bit for bit,
+// for any number of threads. Under the R layer's control like quorvik_rate, with status and counts
+// [out, 2] as there: the sorts and scans of every thread stop at their next check once the host
+// interrupts, and this thread polls the host while it waits for the others. Counts below 1, a code
+// outside 1..g or another method give NaN and leave status and counts as they are.
 void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *sizes, int *method,
                         int *threads, double *value, int *status, double *counts);
 

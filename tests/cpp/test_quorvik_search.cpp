@@ -452,4 +452,18 @@ TEST_F(QuorvikSearchTest, SplitRateOnThreadsIsTheRating) {
     EXPECT_TRUE(std::isnan(value));  // code 3 with g = 2
 }
 
+// The one clamp of the threads a search or a split rating runs on: at least
+// 1, at most kMaxThreads, and no more than are useful.
+TEST(ThreadLanes, ClampsToOneTheCapAndTheUsefulCount) {
+    struct Case {
+        int threads, useful, lanes;
+    };
+    const Case cases[] = {{-3, 8, 1}, {0, 8, 1},   {1, 8, 1},
+                          {3, 8, 3},  {100, 8, 8}, {100, 50, quorvik::kMaxThreads},
+                          {5, 2, 2},  {5, 1, 1},   {5, 0, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(quorvik::thread_lanes(c.threads, c.useful), c.lanes)
+            << c.threads << " threads, " << c.useful << " useful";
+}
+
 }  // namespace

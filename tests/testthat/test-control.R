@@ -347,7 +347,7 @@ test_that("no call leaves a sink, a handler, an option or R's BLAS threads chang
     "progressr::handlers(global = TRUE)",
     "state <- function() list(sinks = sink.number(), options = options(),",
     "  handlers = length(globalCallingHandlers()),",
-    "  blas = tryCatch(.Call(quorvik:::C_quorvik_blas_threads_call, 0L), error = function(e) NA))",
+    "  blas = tryCatch(quorvik:::native_blas_threads(), error = function(e) NA))",
     "before <- state()",
     "f <- pp_optimize(iris[, 1:4], iris$Species, q = 2, search = 'annealing', restarts = 2)",
     "normal <- state()",

@@ -90,7 +90,7 @@ test_that("only the registered entry points can be called by name", {
   registered <- names(getDLLRegisteredRoutines("quorvik")$.C)
   expect_true(all(c("discriminant1", "discriminant2", "discriminant3", "pda", "cartgini",
                     "cartentropy", "optimize1", "optimize2", "optimize3", "orthonormal",
-                    "iszero", "quorvik_seed") %in% registered))
+                    "iszero", "quorvik_search") %in% registered))
   for (name in registered) {
     expect_true(is.loaded(name, PACKAGE = "quorvik"), info = name)
     expect_identical(getNativeSymbolInfo(name, PACKAGE = "quorvik")$name, name, info = name)

@@ -43,7 +43,7 @@ test_that("restarts = 1, no scaling or polish: each search is the plain native o
   for (search in c("annealing", "cooling", "halving")) {
     set.seed(11)
     if (search == "annealing")
-      native("quorvik_seed", as.double(floor(runif(1) * 2^24)))
+      seed_annealing(floor(runif(1) * 2^24))
     common <- list(150L, 4L, 3L, x, g, 1:3, sizes, 1L, 0.995, 0.8, 2L,
                    index = 0, projection = double(8))
     direct <- switch(search,

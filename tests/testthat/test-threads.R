@@ -93,7 +93,7 @@ test_that("pp_index gives the same split index values on any number of threads",
 })
 
 test_that("R's BLAS runs on one thread within a call and gets its count back", {
-  blas <- function() .Call(quorvik:::C_quorvik_blas_threads_call, 0L)
+  blas <- function() quorvik:::native_blas_threads()
   skip_if(blas() < 2L, "R's BLAS has no thread count to hold")
   old <- blas()
   set.seed(3)

@@ -1,14 +1,28 @@
-# Calls every .C entry point of quorvik on small data, for a run under
-# valgrind memcheck (scripts/valgrind.sh): each index on ordinary data, with
-# a group-id table that is looked up, on data with no spread (the
-# "ZERO VARIANCE" report) and on arguments outside the contract; each search
-# with every method code on a short schedule and on arguments it must turn
-# away; orthonormal and iszero on ordinary and empty shapes. The results are
-# checked as well, so a wrong answer fails the run like a memory error.
+# Calls every .C entry point of quorvik, and the R layer's .Call entries, on
+# small data, for a run under valgrind memcheck (scripts/valgrind.sh): each
+# index on ordinary data, with a group-id table that is looked up, on data
+# with no spread (the "ZERO VARIANCE" report) and on arguments outside the
+# contract; each search with every method code on a short schedule and on
+# arguments it must turn away; orthonormal and iszero on ordinary and empty
+# shapes; the .Call entries on good arguments and on those they refuse. The
+# results are checked as well, so a wrong answer fails the run like a memory
+# error.
 library(quorvik)
 
 native <- function(name, ...) .C(name, ..., PACKAGE = "quorvik")
 expect <- function(ok, what) if (!isTRUE(ok)) stop(what, call. = FALSE)
+# The R layer's entries, their settings a named list.
+search_call <- function(x, codes, sizes, start, ...) {
+  .Call(quorvik:::C_quorvik_search_call, x, codes, sizes, start, list(...))
+}
+rate_call <- function(x, codes, sizes, ...) {
+  .Call(quorvik:::C_quorvik_rate_call, x, codes, sizes, list(...))
+}
+# Seeds the library's own generator (the annealing's) as the search entry
+# does.
+seed_annealing <- function(seed) {
+  invisible(.Call(quorvik:::C_quorvik_seed_call, list(seed = as.double(seed))))
+}
 
 n <- 8L; p <- 3L; g <- 2L
 x <- matrix(c(1.0, 1.3, 0.7, 1.1, 3.2, 2.9, 3.4, 3.1,
@@ -84,7 +98,7 @@ search <- function(name, method, q, n = 8L, p = 3L, g = 2L, xx = x, labels = cod
   do.call(native, c(args, tail))
 }
 set.seed(17)
-invisible(native("quorvik_seed", 12345))
+seed_annealing(12345)
 for (name in c("optimize1", "optimize2", "optimize3")) {
   temperature <- if (name == "optimize2") 0.005 else 0.1
   cooling <- if (name == "optimize2") 0.1 else 0.5
@@ -141,10 +155,10 @@ entry <- function(search, method, q, start = NULL, has_start = 0L, controlled = 
 for (k in 1:3) {
   name <- c("optimize1", "optimize2", "optimize3")[k]
   for (method in c(1:6, 0L)) {
-    set.seed(5); invisible(native("quorvik_seed", 99))
+    set.seed(5); seed_annealing(99)
     a <- search(name, method, 2L, temperature = 0.1, cooling = 0.5)
     for (controlled in 0:1) for (threads in c(1L, 3L)) {
-      set.seed(5); invisible(native("quorvik_seed", 99))
+      set.seed(5); seed_annealing(99)
       b <- entry(k, method, 2L, controlled = controlled, threads = threads)
       expect(identical(a$index, b$index) && identical(a$projection, b$projection),
              paste("quorvik_search", k, "method", method, "controlled", controlled,
@@ -169,48 +183,66 @@ set.seed(6)
 call_x <- matrix(rnorm(400 * 3), 400) + rep(c(0, 1.5), each = 200)
 call_codes <- rep(1:2, each = 200L)
 call_entry <- function(threads) {
-  set.seed(5); invisible(native("quorvik_seed", 99))
-  out <- .Call(quorvik:::C_quorvik_search_call, call_x, call_codes, c(200L, 200L),
-               double(3 * 2), c(3L, 2L, 2L, 1L, 0L, as.integer(threads)),
-               c(0.9, 0.05, 0.001, 0.2))
+  set.seed(5)
+  out <- search_call(call_x, call_codes, c(200L, 200L), NULL, index = 3L, search = 2L,
+                     q = 2L, r = 1L, lambda = 0.2, decay = 0.9, temperature = 0.05,
+                     energy = 0.001, threads = as.integer(threads), seed = 99)
   list(out = out, seed = .Random.seed)
 }
 one <- call_entry(1L)
 expect(identical(call_entry(3L), one), "quorvik_search_call differs on 3 threads")
 expect(is.finite(one$out$index) && one$out$status == 0L, "quorvik_search_call ran")
-refused <- tryCatch(.Call(quorvik:::C_quorvik_search_call, x, codes, sizes, double(1),
-                          c(1L, 1L, 2L, 1L, 0L, 1L), c(0.5, 0.1, 1, 0.2)),
-                    error = function(e) "refused")
-expect(identical(refused, "refused"), "quorvik_search_call took a start of the wrong length")
+# The seed given to the entry is the seed quorvik_search would have run on.
+set.seed(5); seed_annealing(99)
+direct <- native("quorvik_search", 400L, 3L, 2L, call_x, call_codes, c(200L, 200L), 3L, 2L,
+                 0.9, 0.05, 0.001, 2L, 1L, 0.2, double(6), 0L, index = 0,
+                 projection = double(6), status = 0L, counts = double(2), 1L, 1L)
+expect(identical(direct$projection, one$out$projection), "quorvik_search_call seeds as before")
+refusals <- list(
+  quote(search_call(x, codes, sizes, double(1), index = 1L, search = 1L, q = 2L, r = 1L,
+                    lambda = 0.2, decay = 0.5, temperature = 0.1, energy = 1, threads = 1L)),
+  quote(search_call(x, codes, sizes, NULL, index = 1L, search = 1L, q = 2L, r = 1L,
+                    lambda = 0.2, decay = 0.5, temperature = 0.1, threads = 1L)),
+  quote(search_call(x, codes[-1], sizes, NULL, index = 1L)),
+  quote(rate_call(x, codes, sizes, index = 1L, r = 1, lambda = 0.2, threads = 1L)),
+  quote(rate_call(x, as.double(codes), sizes, index = 1L)),
+  quote(.Call(quorvik:::C_quorvik_polish_call, x, codes, sizes, double(5),
+              list(index = 3L, q = 2L, r = 1L, lambda = 0, budget = 10L, value = NA_real_))),
+  quote(.Call(quorvik:::C_quorvik_blas_threads_call, list(threads = -1L))))
+for (call in refusals)
+  expect(identical(tryCatch(eval(call), error = function(e) "refused"), "refused"),
+         paste("not refused:", deparse(call)[1]))
 
 # The polish through .Call: from a start on the same data it ends no
 # lower than the start's rating, with an orthonormal projection, and an
 # entropy search (its term table) on them; a projection of the wrong length
 # is refused.
 start <- qr.Q(qr(matrix(c(1, 0.2, -0.3, 0.1, 1, 0.4), 3)))
-start_value <- .C(quorvik:::C_quorvik_rate, 400L, 2L, 2L, as.double(call_x %*% start),
-                  call_codes, c(200L, 200L), 3L, 1L, 0, value = 0, status = 0L,
-                  counts = double(2))$value
+start_value <- rate_call(call_x %*% start, call_codes, c(200L, 200L), index = 3L, r = 1L,
+                         lambda = 0, threads = 1L)$value
 polished <- .Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
-                  as.double(start), c(3L, 2L, 1L, 500L), c(0, NA_real_))
+                  as.double(start), list(index = 3L, q = 2L, r = 1L, lambda = 0,
+                                         budget = 500L, value = NA_real_))
 expect(polished$status == 0L && polished$index >= start_value && polished$ratings > 0,
        "quorvik_polish_call ran")
 expect(max(abs(crossprod(matrix(polished$projection, 3)) - diag(2))) < 1e-12,
        "quorvik_polish_call orthonormal")
 # The PDA polish, by forward differences, the same way.
-pda_start <- .C(quorvik:::C_quorvik_rate, 400L, 2L, 2L, as.double(call_x %*% start),
-                call_codes, c(200L, 200L), 6L, 1L, 0.1, value = 0, status = 0L,
-                counts = double(2))$value
+pda_start <- rate_call(call_x %*% start, call_codes, c(200L, 200L), index = 6L, r = 1L,
+                       lambda = 0.1, threads = 1L)$value
 pda_polished <- .Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
-                      as.double(start), c(6L, 2L, 1L, 500L), c(0.1, NA_real_))
+                      as.double(start), list(index = 6L, q = 2L, r = 1L, lambda = 0.1,
+                                             budget = 500L, value = NA_real_))
 expect(pda_polished$status == 0L && pda_polished$index >= pda_start &&
          pda_polished$ratings == pda_polished$counts[2L],
        "quorvik_polish_call ran the PDA polish")
-entropy <- .Call(quorvik:::C_quorvik_search_call, call_x, call_codes, c(200L, 200L),
-                 double(3 * 2), c(5L, 1L, 2L, 1L, 0L, 2L), c(0.9, 1, 0.001, 0.2))
+entropy <- search_call(call_x, call_codes, c(200L, 200L), NULL, index = 5L, search = 1L,
+                       q = 2L, r = 1L, lambda = 0.2, decay = 0.9, temperature = 1,
+                       energy = 0.001, threads = 2L)
 expect(is.finite(entropy$index) && entropy$status == 0L, "entropy search with its table")
 refused <- tryCatch(.Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
-                          double(5), c(3L, 2L, 1L, 500L), c(0, NA_real_)),
+                          double(5), list(index = 3L, q = 2L, r = 1L, lambda = 0, budget = 500L,
+                                          value = NA_real_)),
                     error = function(e) "refused")
 expect(identical(refused, "refused"), "quorvik_polish_call took a projection of the wrong length")
 
@@ -219,10 +251,9 @@ expect(identical(refused, "refused"), "quorvik_polish_call took a projection of 
 for (method in 4:5) {
   direct <- native(if (method == 4L) "cartgini" else "cartentropy", n, p, g, as.double(x),
                    codes, sizes, value = 0)$value
-  threaded <- native("quorvik_split_rate", n, p, g, as.double(x), codes, sizes, method, 3L,
-                     value = 0, status = 0L, counts = double(2))
+  threaded <- rate_call(x, codes, sizes, index = method, r = 1L, lambda = 0, threads = 3L)
   expect(identical(direct, threaded$value) && threaded$status == 0L,
-         paste("quorvik_split_rate", method, "differs"))
+         paste("quorvik_rate_call on threads, method", method, "differs"))
 }
 
 # Gram-Schmidt and the magnitude sum.
@@ -263,13 +294,11 @@ flat_search <- .C(quorvik:::C_quorvik_search, n, 1L, g, flat, codes, sizes, 1L, 
 expect(flat_search$counts[1] == flat_search$counts[2] && flat_search$counts[2] > 1,
        "vanished ratings counted")
 for (method in 1:6) {
-  rated <- .C(quorvik:::C_quorvik_rate, n, p, g, as.double(x), codes, sizes, as.integer(method),
-              2L, 0.2, value = 0, status = 0L, counts = double(2))
+  rated <- rate_call(x, codes, sizes, index = method, r = 2L, lambda = 0.2, threads = 1L)
   expect(identical(rated$value, table_or_split(method)) && rated$counts[2] == 1,
          paste("quorvik_rate, method", method))
 }
-flat_rating <- .C(quorvik:::C_quorvik_rate, n, 1L, g, flat, codes, sizes, 1L, 2L, 0.2,
-                  value = 5, status = 0L, counts = double(2))
+flat_rating <- rate_call(flat, codes, sizes, index = 1L, r = 2L, lambda = 0.2, threads = 1L)
 expect(identical(flat_rating$value, 0) && flat_rating$counts[1] == 1, "quorvik_rate on flat data")
 
 # A jump out of a progress handler, through the report the library makes
