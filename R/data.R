@@ -17,3 +17,13 @@ data_in_units <- function(data, exponent, cache = scatter_cache()) {
 index_settings <- function(index, r = 1L, lambda = 0.1) {
   list(index = index, r = r, lambda = lambda)
 }
+
+# Collects R's garbage once a matrix of the size of `x` has become garbage,
+# when x is large: R would collect it only once its heap had grown by about
+# as much again, so that the garbage of one stage would add to what the next
+# one holds. On smaller data that costs more time than the memory is worth.
+release_memory <- function(x, full = TRUE) {
+  if (length(x) >= .release_length) invisible(gc(verbose = FALSE, full = full))
+}
+
+.release_length <- 2^21

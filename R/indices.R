@@ -48,10 +48,10 @@ index_fact <- function(index, fact) .indices[[fact]][match(index, .indices$name)
 index_code <- function(index) index_fact(index, "code")
 
 # Gini or entropy: rated by the best cut of each projected column.
-split_index <- function(index) index_fact(index, "family") == "split"
+is_split_index <- function(index) index_fact(index, "family") == "split"
 
 # The indices smooth in the projection, which a quasi-Newton polish serves.
-smooth_index <- function(index) !split_index(index)
+smooth_index <- function(index) !is_split_index(index)
 
 # Indices (and Lr powers) with a closed-form best projection.
 has_exact <- function(index, r) {

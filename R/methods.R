@@ -126,7 +126,7 @@ print_search_notes <- function(x) {
       c(head, paste0("  ", lines))
     cat(lines, sep = "\n")
   }
-  if (isTRUE(x$refine) && flip_applies(x$index, nrow(x$projected)))
+  if (isTRUE(x$refine) && split_polish_applies(x$index, nrow(x$projected)))
     cat("Every search was polished by moving rows across the cut of its worst column.\n")
   d <- x$doubt
   if (!is.null(d)) {

@@ -41,7 +41,7 @@ plot_rows <- function(x, newdata = NULL, newclass = NULL) {
                        name, paste(unknown, collapse = ", ")))
     cls <- factor(cls, levels = x$levels)
   }
-  out$new_z <- project_rows(x, rows$x)
+  out$new_z <- project_new_rows(x, rows$x)
   out$new_class <- cls
   out$new_known <- known
   out

@@ -3,7 +3,7 @@
 # rated by the library's own index, in the library (quorvik_polish). For the
 # Lr index its gradient is in closed form, for the determinant indices forward
 # differences on the angles. The split indices get the polish by whole rows
-# instead (flip.R).
+# instead (split_polish.R).
 
 # Polishes a on the data x: the best projection met and its value, rated by
 # the library, never worse than a's own value (value_a when the caller has
@@ -23,7 +23,7 @@ polish_projection <- function(x, codes, sizes, index, r, lambda, a,
 polish_angles <- function(p, q, within) q * (p - q) + if (within) (q * (q - 1L)) %/% 2L else 0L
 
 # Ratings a polish may spend, by the number of angles.
-polish_budget <- function(size) 60L * size + 400L
+polish_budget <- function(size) .polish_per_angle * size + .polish_base
 
 # The library's polish (native_polish()), under the library's control.
 polish_native <- function(x, codes, sizes, index, r, lambda, a, value_a, budget) {

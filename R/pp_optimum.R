@@ -37,7 +37,7 @@ pp_optimum.default <- function(x, class,
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
   given <- class_data(d$x, d$codes, d$sizes, d$vars)
   settings <- index_settings(index, r, lambda)
-  plan <- if (split_index(index)) list(exponent = 0L) else unit_plan(given, settings, q)
+  plan <- if (is_split_index(index)) list(exponent = 0L) else unit_plan(given, settings, q)
   # Constant or dependent columns, or a W singular at the precision of the
   # library's determinants: the bound of the determinant indices is not
   # attained (see pp_optimize()).

@@ -155,7 +155,7 @@ formula_response <- function(terms, newdata, omitted) {
 # New rows in the projected space of the training rows. When the search
 # standardised its data, the projection's rows are divided by the same
 # divisors, as for the training rows.
-project_rows <- function(object, x) {
+project_new_rows <- function(object, x) {
   # Columns of divisors far from 1 in exactly changed units (divisor_units()).
   units <- divisor_units(object$scale)
   scaled_data(x, units) %*%
@@ -171,7 +171,7 @@ predict.pp_projection <- function(object, newdata, prior = prop.table(table(obje
     omitted <- object$na.action
   } else {
     rows <- new_rows(object, newdata, na.action)
-    z <- project_rows(object, rows$x)
+    z <- project_new_rows(object, rows$x)
     omitted <- rows$omitted
   }
   rule <- discriminant_rule(object)

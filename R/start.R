@@ -71,8 +71,8 @@ informed_starts <- function(data, q, divisors, index = "lr") {
 
 # Which informed starts informed_starts() makes, and at most how many (some
 # may turn out NULL, a singular W).
-plane_start <- function(index, q, g) q == 1L && split_index(index) && g > 2L
-split_starts <- function(index, q) split_index(index) && q <= 2L
+plane_start <- function(index, q, g) q == 1L && is_split_index(index) && g > 2L
+split_starts <- function(index, q) is_split_index(index) && q <= 2L
 informed_most <- function(index, q, g) {
   1L + (q > 1L || plane_start(index, q, g)) + if (split_starts(index, q)) .split_starts else 0L
 }
@@ -127,7 +127,7 @@ class_split_starts <- function(data, q, divisors, index) {
   rate <- projected_rating(x, codes, sizes, index, 1L, 0)
   coefficients <- function(a) if (is.null(divisors)) a else a / divisors
   values <- vapply(directions, function(a) rate(coefficients(matrix(a))), numeric(1))
-  if (g > 2L && .split_screen > 0L && flip_applies(index, nrow(x))) {
+  if (g > 2L && .split_screen > 0L && split_polish_applies(index, nrow(x))) {
     # With three or more classes the best .split_screen directions get a
     # short polish by whole rows (on the regressions' rows) before they are
     # ranked: a direction that parts a set of classes often lies a few rows
@@ -140,7 +140,7 @@ class_split_starts <- function(data, q, divisors, index) {
     for (i in order(values, decreasing = TRUE)[seq_len(min(.split_screen, length(values)))]) {
       a <- matrix(directions[[i]])
       own <- rate_quiet(seen %*% a, seen_codes, seen_sizes, index, 1L, 0)$value
-      m <- flip_polish(seen, seen_codes, seen_sizes, index, a, own,
+      m <- split_polish(seen, seen_codes, seen_sizes, index, a, own,
                        moves = .screen_moves, tries = .screen_tries)
       directions[[i]] <- drop(m$projection)
       values[i] <- rate(coefficients(m$projection))
@@ -183,7 +183,7 @@ plane_direction <- function(data, index, divisors) {
 # sees). On the data measured the Lr (r = 1) polish from the best turn of
 # the Lr (r = 2) projection reached values the polish from the projection
 # as it came never did (bench/DECISIONS.md).
-best_turn <- function(x, codes, sizes, index, r, lambda, a) {
+turned_start <- function(x, codes, sizes, index, r, lambda, a) {
   rate <- projected_rating(x, codes, sizes, index, r, lambda)
   best <- rate(a)
   q <- ncol(a)

@@ -52,10 +52,10 @@
 # ("The polish by whole rows for the split indices"): tries per column,
 # the largest programme, the moves per programme, the most rows it runs
 # on, and the annealing hops after it with their temperature and decay.
-.flip_tries <- 20L
-.flip_programmes <- 1000L
-.flip_moves <- 100L
-.flip_max_rows <- 1000L
-.flip_hops <- 1L
-.hop_temperature <- 0.1
-.hop_decay <- 0.99
+.split_polish_tries <- 20L
+.split_polish_programmes <- 1000L
+.split_polish_moves <- 100L
+.split_polish_rows <- 1000L
+.split_polish_hops <- 1L
+.split_polish_hop_temperature <- 0.1
+.split_polish_hop_decay <- 0.99

@@ -141,7 +141,7 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   spread <- column_spread(x)
   range <- spread$range
   if (all(spread$constant)) {
-    if (split_index(index)) return(plan)
+    if (is_split_index(index)) return(plan)
     plan$problem <- "every column of `x` is constant"
     plan$rank <- 0L
     return(plan)
@@ -151,7 +151,7 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   # units of its own; other data are summed as they are.
   by_column <- columns && columns_apart(spread)
   pre <- if (by_column || columns_extreme(spread)) column_units(spread) else 0L
-  if (split_index(index)) {
+  if (is_split_index(index)) {
     # The split indices see the order of each column's values only.
     plan$exponent <- if (by_column) pre else
       unit_exponent(log2(max(range)), 1, band = c(-500, 500), target = 0)

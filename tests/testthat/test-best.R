@@ -429,7 +429,7 @@ test_that("an informed start of a basis-dependent index is turned within its spa
   x <- scale(d$x)
   codes <- as.integer(d$class)
   a <- qr.Q(qr(matrix(rnorm(15), 5, 3)))
-  turned <- quorvik:::best_turn(x, codes, tabulate(codes), "gini", 1L, 0.1, a)
+  turned <- quorvik:::turned_start(x, codes, tabulate(codes), "gini", 1L, 0.1, a)
   expect_equal(crossprod(turned), diag(3), tolerance = 1e-12)
   expect_equal(crossprod(turned, a) %*% crossprod(a, turned), diag(3), tolerance = 1e-12)
   expect_gte(pp_index(x %*% turned, d$class, "gini"), pp_index(x %*% a, d$class, "gini"))
@@ -545,7 +545,7 @@ test_that("the polish by whole rows climbs to the next peak and never falls", {
     start <- rate(lda, index)
     set.seed(3)
     before <- .Random.seed
-    out <- quorvik:::flip_polish(x, codes, sizes, index, lda, start)
+    out <- quorvik:::split_polish(x, codes, sizes, index, lda, start)
     # The polish draws no random number.
     expect_identical(.Random.seed, before)
     expect_gt(out$index, start)
@@ -566,7 +566,7 @@ test_that("the polish by whole rows climbs to the next peak and never falls", {
   }
   # Two columns: the moved column stays orthogonal to the other.
   a <- qr.Q(qr(cbind(lda, rnorm(7))))
-  out <- quorvik:::flip_polish(x, codes, sizes, "gini", a, rate(a, "gini"))
+  out <- quorvik:::split_polish(x, codes, sizes, "gini", a, rate(a, "gini"))
   expect_gte(out$index, rate(a, "gini"))
   expect_equal(crossprod(out$projection), diag(2), tolerance = 1e-10)
   # A default call on these data: its searches' peaks, with one observation

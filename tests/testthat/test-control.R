@@ -60,52 +60,56 @@ interrupt_child <- function(code, rounds, waits, timeout = 400, started = 0L) {
 # The child's side: data whose default search takes many seconds, a short
 # reference call, `rounds` interrupted long calls with the time each was
 # caught and the resident memory after it, and the reference call again.
-child_code <- function(plan_code, restarts) c(
-  "library(quorvik)",
-  plan_code,
-  "rss <- function() {",
-  "  line <- grep('^VmRSS:', readLines('/proc/self/status'), value = TRUE)",
-  "  as.numeric(gsub('[^0-9]', '', line)) / 1024",
-  "}",
-  "set.seed(1)",
-  "n <- 200000",
-  "x <- matrix(rnorm(n * 8), n)",
-  "cl <- rep(1:3, length.out = n)",
-  "x[, 1] <- x[, 1] + cl",
-  "reference <- function() {",
-  "  set.seed(3)",
-  "  fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2, search = 'cooling', restarts = 2)",
-  "  list(fit = fit[c('projection', 'index_value', 'restart_values')], seed = .Random.seed)",
-  "}",
-  "before <- reference()",
-  "caught <- rep(NA_real_, rounds); memory <- rep(NA_real_, rounds); next_call <- rep(NA_real_, rounds)",
-  "workers <- list()",
-  "for (k in seq_len(rounds)) {",
-  "  writeLines(as.character(Sys.getpid()), paste0(ready, '-', k))",
-  sprintf(paste("  caught[k] <- tryCatch({ pp_optimize(x, cl, q = 2, search = 'annealing',",
-                "restarts = %d); NA_real_ },"), restarts),
-  "                        interrupt = function(cond) as.numeric(Sys.time()))",
-  "  started <- Sys.time()",
-  "  again <- reference()",
-  "  next_call[k] <- as.numeric(difftime(Sys.time(), started, units = 'secs'))",
-  "  invisible(gc())",
-  "  memory[k] <- rss()",
-  "  if (!inherits(future::plan(), 'sequential')) {",
-  "    # Each worker's own memory, by process id.",
-  "    on_workers <- future.apply::future_lapply(1:2, function(i, rss) {",
-  "      invisible(gc()); c(Sys.getpid(), rss())",
-  "    }, rss = rss)",
-  "    for (w in on_workers) workers[[as.character(w[1])]][k] <- w[2]",
-  "  }",
-  "}",
-  "after <- reference()",
-  "saveRDS(list(caught = caught, memory = memory, next_call = next_call, workers = workers,",
-  "             same = identical(before, after), again = identical(before, again)),",
-  "        paste0(result, '.part'))",
-  "file.rename(paste0(result, '.part'), result)")
+child_code <- function(plan_code, restarts) {
+  c(
+    "library(quorvik)",
+    plan_code,
+    "rss <- function() {",
+    "  line <- grep('^VmRSS:', readLines('/proc/self/status'), value = TRUE)",
+    "  as.numeric(gsub('[^0-9]', '', line)) / 1024",
+    "}",
+    "set.seed(1)",
+    "n <- 200000",
+    "x <- matrix(rnorm(n * 8), n)",
+    "cl <- rep(1:3, length.out = n)",
+    "x[, 1] <- x[, 1] + cl",
+    "reference <- function() {",
+    "  set.seed(3)",
+    "  fit <- pp_optimize(iris[, 1:4], iris$Species, q = 2, search = 'cooling', restarts = 2)",
+    "  list(fit = fit[c('projection', 'index_value', 'restart_values')], seed = .Random.seed)",
+    "}",
+    "before <- reference()",
+    "caught <- rep(NA_real_, rounds); memory <- rep(NA_real_, rounds)",
+    "next_call <- rep(NA_real_, rounds)",
+    "workers <- list()",
+    "for (k in seq_len(rounds)) {",
+    "  writeLines(as.character(Sys.getpid()), paste0(ready, '-', k))",
+    sprintf(paste("  caught[k] <- tryCatch({ pp_optimize(x, cl, q = 2, search = 'annealing',",
+                  "restarts = %d); NA_real_ },"), restarts),
+    "                        interrupt = function(cond) as.numeric(Sys.time()))",
+    "  started <- Sys.time()",
+    "  again <- reference()",
+    "  next_call[k] <- as.numeric(difftime(Sys.time(), started, units = 'secs'))",
+    "  invisible(gc())",
+    "  memory[k] <- rss()",
+    "  if (!inherits(future::plan(), 'sequential')) {",
+    "    # Each worker's own memory, by process id.",
+    "    on_workers <- future.apply::future_lapply(1:2, function(i, rss) {",
+    "      invisible(gc()); c(Sys.getpid(), rss())",
+    "    }, rss = rss)",
+    "    for (w in on_workers) workers[[as.character(w[1])]][k] <- w[2]",
+    "  }",
+    "}",
+    "after <- reference()",
+    "saveRDS(list(caught = caught, memory = memory, next_call = next_call, workers = workers,",
+    "             same = identical(before, after), again = identical(before, again)),",
+    "        paste0(result, '.part'))",
+    "file.rename(paste0(result, '.part'), result)")
+}
 
 check_interrupted_child <- function(res, label) {
-  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
+  if (nzchar(Sys.getenv("QUORVIK_SHOW")))
+    print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
   latency <- res$caught - res$sent
   expect_false(anyNA(latency), label = paste(label, ": every long call was interrupted"))
   expect_true(all(latency >= 0 & latency < 1),
@@ -186,7 +190,8 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   # while they are sent replaces the workers, see below).
   res <- interrupt_child(child_code(plan_code, 4L), rounds = 5, waits = c(2, 1, 1, 1, 1),
                          started = 2L)
-  if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
+  if (nzchar(Sys.getenv("QUORVIK_SHOW")))
+    print(list(res$caught - res$sent, res$memory, res$next_call, res$workers))
   latency <- res$caught - res$sent
   expect_true(all(latency >= 0 & latency < 1),
               label = sprintf("caught within 1 s (latencies %s)",
@@ -203,8 +208,9 @@ test_that("SIGINT stops the workers' searches too under plan(multisession)", {
   expect_length(res$workers, 2L)
   for (w in res$workers) {
     growth <- max(w[-(1:2)]) - w[2]
-    expect_lt(growth, 3, label = sprintf("a worker's memory growth over three interrupted calls (MB): %s",
-                                         paste(format(w, digits = 5), collapse = ", ")))
+    expect_lt(growth, 3, label = sprintf(
+      "a worker's memory growth over three interrupted calls (MB): %s",
+      paste(format(w, digits = 5), collapse = ", ")))
   }
 })
 
@@ -355,7 +361,8 @@ test_that("no call leaves a sink, a handler, an option or R's BLAS threads chang
     "cl <- rep(1:2, length.out = n); x[, 1] <- x[, 1] + cl",
     "long <- function(restarts) pp_optimize(x, cl, index = 'gini', q = 2, search = 'cooling',",
     "  decay = 0.995, restarts = restarts, threads = 1)",
-    "e <- tryCatch({ setTimeLimit(elapsed = 2, transient = TRUE); long(2) }, error = function(e) 'error')",
+    "e <- tryCatch({ setTimeLimit(elapsed = 2, transient = TRUE); long(2) },",
+    "              error = function(e) 'error')",
     "setTimeLimit()",
     "failed <- state()",
     "i <- tryCatch(withCallingHandlers(long(1), progression = function(p)",
@@ -500,7 +507,10 @@ test_that("a search whose every rating vanishes gives one warning and no stdout 
     "library(quorvik)",
     "x <- cbind(a = rep(2, 60), b = rep(-1, 60)); cl <- rep(1:3, 20)",
     "warned <- character(0)",
-    "keep <- function(w) { warned <<- c(warned, conditionMessage(w)); invokeRestart('muffleWarning') }",
+    "keep <- function(w) {",
+    "  warned <<- c(warned, conditionMessage(w))",
+    "  invokeRestart('muffleWarning')",
+    "}",
     "for (restarts in c(1, 3)) {",
     "  set.seed(1)",
     "  withCallingHandlers(pp_optimize(x, cl, 'pda', lambda = 1e-12, search = 'cooling',",
@@ -510,7 +520,8 @@ test_that("a search whose every rating vanishes gives one warning and no stdout 
     "cat('value', value, '\\n')",
     "cat(sprintf('warning: %s\\n', warned), sep = '')",
     "cat('direct\\n')",
-    "invisible(.C('pda', 60L, 2L, 3L, x, cl, 1:3, c(20L, 20L, 20L), 0, 1e-12, PACKAGE = 'quorvik'))",
+    "invisible(.C('pda', 60L, 2L, 3L, x, cl, 1:3, c(20L, 20L, 20L), 0, 1e-12,",
+    "             PACKAGE = 'quorvik'))",
     sep = "\n")
   out <- stdout_of(code)
   warnings <- grep("^warning: ", out, value = TRUE)
@@ -562,16 +573,20 @@ test_that("a progress handler that errors or jumps away ends the search cleanly"
   # A Gini search here lasts some twenty seconds, long enough for a report
   # within it (they come every half second) on any machine; the handlers
   # below end it at the first one.
-  long <- function() pp_optimize(x, cl, index = "gini", q = 2, search = "cooling",
-                                 decay = 0.995, restarts = 1, threads = 1, refine = FALSE)
+  long <- function() {
+    pp_optimize(x, cl, index = "gini", q = 2, search = "cooling", decay = 0.995, restarts = 1,
+                threads = 1, refine = FALSE)
+  }
   # An error in a handler is raised once the search has returned.
-  expect_error(withCallingHandlers(long(), progression = function(p)
-    if (within_search(p)) stop("handler failed")), "handler failed")
+  expect_error(withCallingHandlers(long(), progression = function(p) {
+    if (within_search(p)) stop("handler failed")
+  }), "handler failed")
   # A jump to a restart outside the call passes through the library, which
   # returns its memory and saves the generator state before R goes on.
   jumped <- withRestarts(
-    withCallingHandlers(long(), progression = function(p)
-      if (within_search(p)) invokeRestart("leave")),
+    withCallingHandlers(long(), progression = function(p) {
+      if (within_search(p)) invokeRestart("leave")
+    }),
     leave = function() "left")
   expect_identical(jumped, "left")
   # The session goes on: the same seed gives the same search as ever.

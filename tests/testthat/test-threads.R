@@ -111,16 +111,20 @@ test_that("R's BLAS runs on one thread within a call and gets its count back", {
   old_options <- options(progressr.enable = TRUE)
   on.exit(options(old_options))
   inside <- integer()
-  long <- function() pp_optimize(x, cl, "gini", q = 1, search = "annealing", restarts = 1,
-                                 decay = 0.995, threads = 2)
+  long <- function() {
+    pp_optimize(x, cl, "gini", q = 1, search = "annealing", restarts = 1, decay = 0.995,
+                threads = 2)
+  }
   withCallingHandlers(long(), progression = function(p) inside <<- c(inside, blas()))
   expect_true(length(inside) > 0L && all(inside == 1L))
   expect_identical(blas(), old)
-  expect_error(withCallingHandlers(long(), progression = function(p)
-    if (identical(p$type, "update")) stop("handler failed")), "handler failed")
+  expect_error(withCallingHandlers(long(), progression = function(p) {
+    if (identical(p$type, "update")) stop("handler failed")
+  }), "handler failed")
   expect_identical(blas(), old)
-  withRestarts(withCallingHandlers(long(), progression = function(p)
-    if (identical(p$type, "update")) invokeRestart("leave")), leave = function() NULL)
+  withRestarts(withCallingHandlers(long(), progression = function(p) {
+    if (identical(p$type, "update")) invokeRestart("leave")
+  }), leave = function() NULL)
   expect_identical(blas(), old)
 })
 

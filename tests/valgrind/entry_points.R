@@ -68,20 +68,21 @@ for (name in names(extras)) {
   expect(is.nan(table_index(name, n, -1L, g, 0, codes, 1:2, sizes, e)), paste(name, "with p of -1"))
 }
 
-split_index <- function(name, n, q, g, x, codes, sizes)
+split_rating <- function(name, n, q, g, x, codes, sizes) {
   native(name, as.integer(n), as.integer(q), as.integer(g), as.double(x),
          as.integer(codes), as.integer(sizes), value = 0)$value
+}
 for (name in c("cartgini", "cartentropy")) {
-  v <- split_index(name, n, p, g, x, codes, sizes)
+  v <- split_rating(name, n, p, g, x, codes, sizes)
   expect(is.finite(v), paste(name, "on separated groups"))
-  expect(is.finite(split_index(name, n, 1L, g, flat, codes, sizes)), paste(name, "on flat data"))
-  expect(identical(split_index(name, n, 0L, g, 0, codes, sizes), 1), paste(name, "with q of 0"))
-  expect(is.nan(split_index(name, n, p, g, x, replace(codes, 2, 3L), sizes)),
+  expect(is.finite(split_rating(name, n, 1L, g, flat, codes, sizes)), paste(name, "on flat data"))
+  expect(identical(split_rating(name, n, 0L, g, 0, codes, sizes), 1), paste(name, "with q of 0"))
+  expect(is.nan(split_rating(name, n, p, g, x, replace(codes, 2, 3L), sizes)),
          paste(name, "with a code above g"))
-  expect(is.nan(split_index(name, n, p, g, x, replace(codes, 2, 0L), sizes)),
+  expect(is.nan(split_rating(name, n, p, g, x, replace(codes, 2, 0L), sizes)),
          paste(name, "with a code of 0"))
-  expect(is.nan(split_index(name, 0L, p, g, 0, 1L, sizes)), paste(name, "with n of 0"))
-  expect(is.nan(split_index(name, n, p, 0L, x, codes, 1L)), paste(name, "with g of 0"))
+  expect(is.nan(split_rating(name, 0L, p, g, 0, 1L, sizes)), paste(name, "with n of 0"))
+  expect(is.nan(split_rating(name, n, p, 0L, x, codes, 1L)), paste(name, "with g of 0"))
 }
 
 # The searches: every method code (and one that selects no index) on short
@@ -111,7 +112,7 @@ for (name in c("optimize1", "optimize2", "optimize3")) {
       if (method %in% 1:6) {
         y <- x %*% a
         e <- switch(method, list(), list(), list(2L), NULL, NULL, list(0.2))
-        v <- if (method %in% 4:5) split_index(index_of[method], n, q, g, y, codes, sizes)
+        v <- if (method %in% 4:5) split_rating(index_of[method], n, q, g, y, codes, sizes)
              else table_index(index_of[method], n, q, g, y, codes, 1:2, sizes, e)
         expect(isTRUE(all.equal(v, out$index, tolerance = 1e-7)),
                paste(name, "method", method, "q", q, ": index is not the projection's"))
@@ -270,7 +271,7 @@ expect(identical(native("iszero", 0L, p, 0, value = 5)$value, 0), "iszero with n
 
 table_or_split <- function(method) {
   name <- index_of[method]
-  if (method %in% 4:5) split_index(name, n, p, g, x, codes, sizes)
+  if (method %in% 4:5) split_rating(name, n, p, g, x, codes, sizes)
   else table_index(name, n, p, g, x, codes, 1:2, sizes, extras[[name]])
 }
 
@@ -312,9 +313,10 @@ long_codes <- rep(1:2, length.out = long_n)
 left <- withRestarts(
   withCallingHandlers(
     pp_optimize(long, long_codes, q = 2, search = "cooling", decay = 0.999, restarts = 1),
-    progression = function(p)
+    progression = function(p) {
       if (identical(p$type, "update") && p$amount < quorvik:::.search_steps)
-        invokeRestart("leave")),
+        invokeRestart("leave")
+    }),
   leave = function() "left")
 expect(identical(left, "left"), "a jump out of a progress handler")
 

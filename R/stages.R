@@ -130,7 +130,7 @@ polish_winner <- function(fits, args, index, restarts) {
   if (length(kept) == 0L || kept > restarts || fits[[kept]]$status != 0L) return(fits)
   b <- matrix(fits[[kept]]$projection, ncol(args$x), args$q)
   budget <- polish_budget(polish_angles(nrow(b), args$q, basis_dependent(index, args$r)))
-  budget <- budget - budget %/% 3L
+  budget <- budget - budget %/% .restart_polish_divisor
   polished <- polish_projection(args$x, args$codes, args$sizes, index, args$r, args$lambda,
                                 b, values[kept], budget)
   fits[[kept]]$projection <- polished$projection
@@ -162,11 +162,11 @@ finish_search <- function(args, finish) {
   # basis of its eigenproblem; an index that depends on the basis starts
   # from the best turn of it within that span.
   if (informed && basis_dependent(finish$index, args$r) && args$q > 1L)
-    args$start <- best_turn(args$x, args$codes, args$sizes, finish$index, args$r,
+    args$start <- turned_start(args$x, args$codes, args$sizes, finish$index, args$r,
                             args$lambda, matrix(args$start, ncol(args$x), args$q))
   # The search takes the steps of its progress but a fifth, left for the
   # polish that follows it.
-  polished <- smooth || (finish$refine && flip_applies(finish$index, nrow(args$x)))
+  polished <- smooth || (finish$refine && split_polish_applies(finish$index, nrow(args$x)))
   progress_span(0L, if (polished) (.search_steps * 4L) %/% 5L else .search_steps)
   # An informed start of a smooth index is polished as it is: the annealing
   # from it gained nothing there.
@@ -187,35 +187,36 @@ finish_search <- function(args, finish) {
   if (smooth) {
     # The informed starts get the full budget; the random restarts a third.
     budget <- polish_budget(polish_angles(p, args$q, basis_dependent(finish$index, args$r)))
-    if (!informed) budget <- budget %/% 3L
+    if (!informed) budget <- budget %/% .restart_polish_divisor
     polished <- polish_projection(args$x, args$codes, args$sizes, finish$index,
                                   args$r, args$lambda, b, value, budget)
     b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
   vanished <- fit$vanished; ratings <- fit$ratings
-  if (finish$refine && flip_applies(finish$index, nrow(args$x))) {
-    # The split polish (flip_polish()), then for a random restart .flip_hops
-    # times a short annealing search from the best projection so far, from
-    # temperature .hop_temperature at decay .hop_decay, polished in turn:
-    # the polish ends on the peak nearest the search's result, the hop looks
-    # for a higher one nearby. The informed starts' own annealing runs at
-    # decay .informed_split_decay, the polish doing the climbing it did; a
-    # hop after it gained nothing on the data measured.
-    moved <- flip_polish(args$x, args$codes, args$sizes, finish$index, b, value)
+  if (finish$refine && split_polish_applies(finish$index, nrow(args$x))) {
+    # The split polish (split_polish()), then for a random restart
+    # .split_polish_hops times a short annealing search (a hop) from the best
+    # projection so far, from temperature .split_polish_hop_temperature at
+    # decay .split_polish_hop_decay, polished in turn: the polish ends on the
+    # peak nearest the search's result, the hop looks for a higher one nearby.
+    # The informed starts' own annealing runs at decay .informed_split_decay,
+    # the polish doing the climbing it did; a hop after it gained nothing on
+    # the data measured.
+    moved <- split_polish(args$x, args$codes, args$sizes, finish$index, b, value)
     b <- moved$projection; value <- moved$index; polish <- polish + moved$ratings
-    for (hop in seq_len(if (informed) 0L else .flip_hops)) {
+    for (hop in seq_len(if (informed) 0L else .split_polish_hops)) {
       if (stop_requested()) return(list(status = 2L))
       # The hop's search takes half the steps left, its polish ticks on.
       progress_span(.control$reported, (.control$reported + .search_steps) %/% 2L)
       hop_args <- args
       hop_args$start <- b
-      hop_args$temperature <- min(args$temperature, .hop_temperature)
-      hop_args$decay <- min(args$decay, .hop_decay)
+      hop_args$temperature <- min(args$temperature, .split_polish_hop_temperature)
+      hop_args$decay <- min(args$decay, .split_polish_hop_decay)
       h <- do.call(search_native, hop_args)
       if (h$status != 0L) return(h)
       progress_span(.control$reported, .search_steps)
       vanished <- vanished + h$vanished; ratings <- ratings + h$ratings
-      moved <- flip_polish(args$x, args$codes, args$sizes, finish$index,
+      moved <- split_polish(args$x, args$codes, args$sizes, finish$index,
                            matrix(h$projection, p, args$q), h$index)
       polish <- polish + moved$ratings
       if (moved$index > value) {

@@ -42,7 +42,7 @@ cut_impurities <- function(codes, g, y, o, index) {
 # The impurity of the parting `below` with each row moved to the other side
 # alone: a row's move changes its class's counts on the two sides, so the
 # rows of one class on one side share one value.
-flip_impurities <- function(codes, g, below, index) {
+moved_row_impurities <- function(codes, g, below, index) {
   n <- length(codes); k <- sum(below)
   l <- tabulate(codes[below], g); r <- tabulate(codes[!below], g)
   # Row c: a row of class c moved up (from below), row g + c: moved down.
@@ -83,7 +83,7 @@ parting_direction <- function(x, below, others) {
 # some direction orthogonal to the other columns makes, when the library
 # rates the projection with that direction higher than `value`. Returns the
 # new projection with its value, or NULL.
-flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries, budget) {
+polish_column <- function(x, codes, sizes, index, a, column, value, rate, tries, budget) {
   g <- length(sizes)
   others <- a[, -column, drop = FALSE]
   y <- drop(x %*% a[, column])
@@ -93,10 +93,10 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries, b
   k <- which.min(impurities)
   below <- logical(length(y)); below[o[seq_len(k)]] <- TRUE
   distance <- abs(y - (y[o[k]] + y[o[k + 1L]]) / 2)
-  gains <- flip_impurities(codes, g, below, index)
+  gains <- moved_row_impurities(codes, g, below, index)
   # The rows whose move lowers the impurity most first, and among rows of
   # one class on one side (which move the impurity alike) the nearest the
-  # cut, at most .flip_tries of them.
+  # cut, at most .split_polish_tries of them.
   better <- which(gains < impurities[k] - 1e-12 * max(1, impurities[k]))
   better <- better[order(gains[better], distance[better])]
   candidates <- better[seq_len(min(length(better), tries))]
@@ -115,10 +115,10 @@ flip_column <- function(x, codes, sizes, index, a, column, value, rate, tries, b
 
 # Polishes the projection a (value: its rating) on the data x: moves of
 # the worst column's cut by one row, while they raise the library's rating,
-# at most .flip_moves of them and .flip_programmes programmes in all.
+# at most .split_polish_moves of them and .split_polish_programmes programmes in all.
 # Returns the projection, its value and the ratings spent.
-flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
-                        tries = .flip_tries, programmes = .flip_programmes) {
+split_polish <- function(x, codes, sizes, index, a, value, moves = .split_polish_moves,
+                        tries = .split_polish_tries, programmes = .split_polish_programmes) {
   rated <- 0L
   left <- programmes
   budget <- function() {
@@ -134,7 +134,7 @@ flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
     # With one column the worst is that column; with more, each is rated.
     worst <- if (ncol(a) == 1L) 1L else
       which.min(vapply(seq_len(ncol(a)), function(c) rate(a[, c, drop = FALSE]), numeric(1)))
-    moved <- flip_column(x, codes, sizes, index, a, worst, value, rate, tries, budget)
+    moved <- polish_column(x, codes, sizes, index, a, worst, value, rate, tries, budget)
     if (is.null(moved)) break
     a <- moved$projection; value <- moved$index
   }
@@ -142,8 +142,8 @@ flip_polish <- function(x, codes, sizes, index, a, value, moves = .flip_moves,
 }
 
 # Whether the split index's searches on n rows get the polish by whole rows:
-# on up to .flip_max_rows rows. A move changes the impurity by about 1 / n
+# on up to .split_polish_rows rows. A move changes the impurity by about 1 / n
 # while each programme grows with n: on 2000 rows (20 variables, five
 # classes) the polish with its hop raised the value by 0.2 % at twice the
 # call's time, on 5000 rows by 0.05 % at about six times.
-flip_applies <- function(index, n) split_index(index) && n <= .flip_max_rows
+split_polish_applies <- function(index, n) is_split_index(index) && n <= .split_polish_rows

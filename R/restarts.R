@@ -1,0 +1,121 @@
+# The restarts of a search, run here or as futures wherever future::plan()
+# sends them, reproducible from set.seed() under every plan, and stopped
+# together on an interrupt.
+
+# The searches of one pp_optimize call. A single search runs right here on
+# R's own stream, exactly as a plain call of the library would. Several run as
+# futures, wherever future::plan() sends them, each on its own parallel-safe
+# stream derived from R's stream at the call, so that set.seed() gives the
+# same searches under every plan and with any number of workers.
+#
+# Threads: a search rates its candidates on the threads call_threads()
+# decides (R/threads.R), the same result on any number.
+#
+# The searches from `informed` starts follow the random restarts, each with
+# a stream of its own after theirs, so the random restarts are the same with
+# and without them.
+#
+# Progress goes to `progress`, the call's progressr progressor (see
+# search_stage()), .search_steps whole steps per search, reported in parts
+# while a long search runs. A user interrupt is raised here once the
+# searches have stopped: one caught by the library ends its search and asks
+# the other restarts, through the stop file of a stop_signal(), to end
+# theirs; one that reaches R while it waits for workers writes that file on
+# its way out, and the workers end their searches within about a second.
+# Should this R process end before the workers do (an interrupt under
+# Rscript, a kill), they end theirs as soon as they see it gone.
+run_searches <- function(args, restarts, finish, informed = list(), progress = NULL) {
+  total <- restarts + length(informed)
+  if (total == 1L) {
+    fit <- settle(with_control(finish_search(args, finish), progress))
+    if (!is.null(progress)) progress(amount = .search_steps - fit$reported)
+    return(list(fit))
+  }
+  workers <- future::nbrOfWorkers()
+  if (workers > 1) args$threads <- call_threads(args$threads, workers)
+  signal <- stop_signal()
+  # An interrupt while the futures are still being sent to the workers of a
+  # cluster plan (multisession) leaves a message half written on a socket,
+  # and the next call on that plan waits for a worker that never answers.
+  # Each restart marks its start; when fewer than one per worker had started
+  # at the interrupt, the plan's workers are replaced on the way out.
+  started <- paste0(signal$file, "-started-")
+  reset <- FALSE
+  on.exit({
+    unlink(c(signal$running, Sys.glob(paste0(started, "*"))))
+    if (reset) replace_workers()
+  }, add = TRUE)
+  fits <- withCallingHandlers(
+    with_caller_generator(
+      future.apply::future_lapply(seq_len(total), restart_search, args = args,
+                                  finish = finish, informed = informed,
+                                  restarts = restarts, progress = progress,
+                                  signal = signal, future.seed = TRUE,
+                                  future.packages = "quorvik",
+                                  # restart_search is the package's own and
+                                  # its arguments go as arguments: no globals
+                                  # to look for in its code
+                                  future.globals = FALSE)),
+    interrupt = function(cond) {
+      file.create(signal$file)
+      reset <<- inherits(future::plan(), "cluster") &&
+        length(Sys.glob(paste0(started, "*"))) < min(total, workers)
+    })
+  unlink(signal$file)
+  status <- vapply(fits, `[[`, integer(1), "status")
+  if (any(status == 1L)) raise_interrupt()
+  for (fit in fits) settle(fit)
+  if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
+  fits
+}
+
+# New workers for the current cluster plan: the plan set again, after the
+# old workers are shut down. Those still searching see the stop file and end.
+replace_workers <- function() {
+  strategy <- future::plan("list")
+  tryCatch(future::plan(strategy, .cleanup = TRUE), error = function(e) NULL)
+  invisible()
+}
+
+# Evaluates code that derives L'Ecuyer-CMRG streams from R's generator and
+# leaves the caller's generator kind as it was. future.apply switches the kind
+# to derive the streams and puts the caller's .Random.seed back afterwards,
+# advanced by one draw; but when R's generator has not been used yet in the
+# session there is no .Random.seed to put back, and the switched kind would
+# stay. So the generator is started first, in the caller's kind, as any first
+# draw starts it (from the clock and the process id), and the kind is
+# restored should the code change it all the same.
+with_caller_generator <- function(code) {
+  if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+    stats::runif(1L)
+  kind <- RNGkind()
+  on.exit(if (!identical(RNGkind(), kind)) do.call(RNGkind, as.list(kind)))
+  code
+}
+
+# One restart, on whichever R process the plan chose: a random restart, or
+# for i beyond `restarts` a search from an informed start. An interrupt
+# caught by the library is not raised on a worker (the worker would never
+# answer); it is returned as the status, and the stop file tells the other
+# restarts. On a worker too, R's BLAS runs on one thread (local_blas_threads()).
+restart_search <- function(i, args, finish, informed = list(), restarts = i,
+                           progress = NULL, signal = NULL) {
+  signal <- watched_signal(signal)
+  if (!is.null(signal)) {
+    if (stop_requested(signal)) return(list(status = 2L))
+    file.create(paste0(signal$file, "-started-", i))
+  }
+  if (i > restarts) {
+    args$start <- informed[[i - restarts]]
+    args$temperature <- min(args$temperature, .informed_temperature)
+    if (split_polish_applies(finish$index, nrow(args$x)))
+      args$decay <- min(args$decay, .informed_split_decay)
+    finish$informed <- TRUE
+  }
+  fit <- with_blas_threads(1L, with_control(finish_search(args, finish), progress, signal))
+  # An interrupt, or an error R raised during the search (a time limit),
+  # ends the other restarts too.
+  if (fit$status != 0L && !is.null(signal)) file.create(signal$file)
+  if (fit$status == 0L && !is.null(progress)) progress(amount = .search_steps - fit$reported)
+  fit
+}
