@@ -3,8 +3,8 @@
 # what is wrong, where
 #   - a .cpp file is missing from the OBJECTS of src/Makevars.in (the one list
 #     both builds compile), or an object there has no source;
-#   - a folder or file of src/ has no line of its own in ARCHITECTURE.md, the
-#     one place that says what each of them is for;
+#   - a folder or file of src/, or a file of R/, has no line of its own in
+#     ARCHITECTURE.md, the one place that says what each of them is for;
 #   - the includes between the files of src/ form a cycle, a file and its
 #     header counted as one (a.cpp including b.h and b.cpp including a.h is a
 #     cycle), or the includes between its folders do, each file directly in
@@ -45,6 +45,11 @@ for d in "" $(printf '%s\n' "${sources[@]}" | grep / | sed 's|/.*|/|' | sort -u)
     [ "$(dirname "$f")/" = "${d:-./}" ] || continue
     grep -qF -- "\`$(basename "$f")\`" <<<"$text" || fail "ARCHITECTURE.md says nothing of src/$f under src/$d"
   done
+done
+# And every file of the R package, under `R/`.
+text=$(section "R/")
+for f in R/*.R; do
+  grep -qF -- "\`$(basename "$f")\`" <<<"$text" || fail "ARCHITECTURE.md says nothing of $f under R/"
 done
 
 # The include graph, one "includer included" line per include, both

@@ -18,25 +18,25 @@ namespace {
 
 using support::kNaN;
 
+using reference::DataSet;
+
 // Three classes of random rows with means apart, p variables.
-struct Data {
-    int n, p, g = 3;
-    std::vector<double> x;
-    std::vector<int> codes, sizes{0, 0, 0};
-    Data(int rows, int vars, unsigned seed) : n(rows), p(vars) {
-        std::mt19937_64 rng(seed);
-        std::normal_distribution<double> z;
-        x.resize(static_cast<std::size_t>(n) * p);
-        for (int i = 0; i < n; ++i) {
-            const int c = i % g;
-            codes.push_back(c + 1);
-            ++sizes[c];
-            for (int k = 0; k < p; ++k)
-                x[i + static_cast<std::size_t>(k) * n] =
-                    (1.0 + 0.5 * k) * z(rng) + (c == k % g ? 1.5 : 0.0) + 0.3 * c * k;
-        }
+DataSet random_classes(int n, int p, unsigned seed) {
+    DataSet d{n,  p,         3,        std::vector<double>(static_cast<std::size_t>(n) * p),
+              {}, {1, 2, 3}, {0, 0, 0}};
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> z;
+    for (int i = 0; i < n; ++i) {
+        const int c = i % d.g;
+        d.codes.push_back(c + 1);
+        ++d.sizes[c];
+        for (int k = 0; k < p; ++k)
+            d.x[i + static_cast<std::size_t>(k) * n] =
+                (1.0 + 0.5 * k) * z(rng) + (c == k % d.g ? 1.5 : 0.0) + 0.3 * c * k;
     }
-};
+    d.labels = d.codes;
+    return d;
+}
 
 // Orthonormal columns from random ones, by Gram-Schmidt.
 std::vector<double> random_basis(int p, int q, unsigned seed) {
@@ -65,7 +65,7 @@ class PolishTest : public host::HostTest {};
 // turns within the span included, for r = 1, 2, 3 and p = q; a tolerance
 // for differences in double of values of order 1.
 TEST_F(PolishTest, SlopeIsTheDerivativeOfTheRating) {
-    const Data d(90, 5, 3);
+    const DataSet d = random_classes(90, 5, 3);
     const struct {
         int r, p, q;
         bool within;
@@ -140,7 +140,7 @@ void eigen(int p, std::vector<double> s, std::vector<double> &values,
 
 // The largest sqrt(tr(A'BA) / tr(A'WA)) over orthonormal p x q A, by the
 // trace-ratio iteration: rho, then A the q leading eigenvectors of B - rho W.
-double trace_ratio_optimum(const Data &d, int q) {
+double trace_ratio_optimum(const DataSet &d, int q) {
     const int p = d.p, n = d.n;
     std::vector<double> means(static_cast<std::size_t>(p) * d.g, 0.0), overall(p, 0.0);
     for (int k = 0; k < p; ++k)
@@ -191,7 +191,7 @@ double trace_ratio_optimum(const Data &d, int q) {
 // the span: from random starts the polish reaches the trace-ratio optimum.
 // The value it returns is the library's rating of the projection it returns.
 TEST_F(PolishTest, ReachesTheClosedFormOptimumOfTheSquares) {
-    const Data d(150, 5, 9);
+    const DataSet d = random_classes(150, 5, 9);
     for (int q : {1, 2, 3}) {
         const double optimum = trace_ratio_optimum(d, q);
         for (unsigned seed : {1u, 2u}) {
@@ -385,7 +385,7 @@ TEST_F(PolishTest, DifferencesSpendTheBudget) {
 // spends nothing, and a value above every rating (at the optimum and for r = 1)
 // comes back with the projection unchanged.
 TEST_F(PolishTest, NeverReturnsLessThanItWasGiven) {
-    const Data d(120, 4, 21);
+    const DataSet d = random_classes(120, 4, 21);
     const std::vector<double> start = random_basis(d.p, 2, 4);
     const struct {
         const char *what;
@@ -416,7 +416,7 @@ TEST_F(PolishTest, NeverReturnsLessThanItWasGiven) {
 
 // Outside the contract: NaN, the projection as it was, nothing rated.
 TEST_F(PolishTest, OutsideTheContractGivesNaN) {
-    const Data d(30, 3, 2);
+    const DataSet d = random_classes(30, 3, 2);
     const int lr = QUORVIK_LR, pda = QUORVIK_PDA;
     const struct {
         const char *what;
