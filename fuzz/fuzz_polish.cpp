@@ -1,16 +1,19 @@
-// quorvik_polish, the Lr polish of the R layer, on short budgets. Within its
+// quorvik_polish, the polish of the R layer for the smooth indices (Lr, LDA,
+// scaled LDA, PDA), on short budgets. Within its
 // contract it must return its scratch, leave its inputs alone, write a value
 // no lower than the one it was given (or than its own rating of the start,
 // given NaN), return the projection it was given or one with orthonormal
 // columns, count what it spent, and repeat itself bit for bit. Outside it
-// (counts below 1, q above p, r below 1, a negative budget, a code outside
-// 1..g) it must write NaN, spend nothing and take nothing. Sizes that
+// (counts below 1, q above p, r below 1 for Lr, a negative budget, a code
+// outside 1..g, a split index or an unknown code, a PDA lambda outside
+// [0, 1)) it must write NaN, spend nothing and take nothing. Sizes that
 // disagree with the codes must still keep it inside the arrays.
 #include <cmath>
 #include <vector>
 
 #include "harness.h"
 #include "optimize/search.h"
+#include "quorvik.h"
 
 namespace {
 
@@ -29,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool outside = in.byte() & 1;
     int n = in.range(1, 24), p = in.range(1, 5), g = in.range(1, 4);
     int q = in.range(1, p), r = in.range(1, 4), budget = in.range(0, 300);
+    const int smooth[] = {QUORVIK_LDA, QUORVIK_LDA_SCALED, QUORVIK_LR, QUORVIK_PDA};
+    int method = smooth[in.range(0, 3)];
+    double lambda = 0.1 * in.range(0, 9);
     std::vector<int> codes(sized(n)), sizes(sized(g), 0);
     for (int i = 0; i < n; ++i) {
         codes[i] = in.range(1, g);
@@ -37,12 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (in.flag()) sizes[in.range(0, g - 1)] += in.range(-3, 3);  // disagreeing sizes
     bool rejected = false;
     if (outside) {
-        switch (in.range(0, 5)) {
+        switch (in.range(0, 7)) {
             case 0: n = in.bad_count(); break;
             case 1: q = p + in.range(1, 3); break;
             case 2: q = in.bad_count(); break;
-            case 3: r = in.range(-2, 0); break;
+            case 3:
+                method = QUORVIK_LR;
+                r = in.range(-2, 0);
+                break;
             case 4: budget = -in.range(1, 100); break;
+            case 5: {
+                const int others[] = {0, QUORVIK_GINI, QUORVIK_ENTROPY, 7};
+                method = others[in.range(0, 3)];
+                break;
+            }
+            case 6:
+                method = QUORVIK_PDA;
+                lambda = in.flag() ? 1.0 : -0.1;
+                break;
             default:
                 if (n > 0) codes[in.range(0, n - 1)] = in.flag() ? 0 : g + 1;
         }
@@ -63,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Result out{given, start, -1, -1};
         double counts[2] = {0, 0};
         host_reset(1);
-        int nn = n, pp = p, gg = g, qq = q, rr = r, bb = budget;
-        quorvik_polish(&nn, &pp, &gg, x.data(), codes.data(), sizes.data(), &qq, &rr, &bb,
+        int nn = n, pp = p, gg = g, mm = method, qq = q, rr = r, bb = budget;
+        double ll = lambda;
+        quorvik_polish(&nn, &pp, &gg, x.data(), codes.data(), sizes.data(), &mm, &qq, &rr, &ll, &bb,
                        out.projection.data(), &out.value, &out.ratings, &out.status, counts);
         check_host_clean(name);
         if (!same_bytes(x, x0) || codes != codes0 || sizes != sizes0)
