@@ -59,11 +59,12 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, lege
     ggplot2::scale_shape_manual(values = c(16, 1), drop = FALSE)
   }
   shape <- if (many) "class" else "rows"
-  # The keys opaque whatever the transparency of the points.
-  guides <- ggplot2::guides(
-    colour = ggplot2::guide_legend(override.aes = list(alpha = 1)),
-    shape = if (many) "none" else if (has_new) ggplot2::guide_legend(override.aes = list(alpha = 1))
-    else "none")
+  # The keys opaque whatever the transparency of the points; colour and
+  # shape of many classes in one legend (the same title and keys).
+  opaque <- ggplot2::guide_legend(override.aes = list(alpha = 1))
+  guides <- ggplot2::guides(colour = opaque,
+                            shape = if (many) ggplot2::guide_legend() else
+                              if (has_new) opaque else "none")
   train <- d[d$rows == "training", , drop = FALSE]
   new <- d[d$rows != "training", , drop = FALSE]
   if (object$q == 1L) {
@@ -145,8 +146,8 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, lege
   }
   note <- ceiling_note(object)
   p <- p + ggplot2::labs(title = title, subtitle = if (!is.null(note))
-    paste(strwrap(note, 90L), collapse = "\n"),
-    colour = "class", shape = "rows",
+    paste(strwrap(note, 75L), collapse = "\n"),
+    colour = "class", shape = shape,
     caption = if (has_new && many && object$q > 1L) sprintf("ringed: %s rows", new_label)) +
     ggplot2::theme_bw()
   # After theme_bw(), a complete theme that would reset them.

@@ -453,16 +453,15 @@ plot_pairs <- function(x, rows, style, dots, alpha, title, where, key) {
   legend_cex <- (if (is.null(dots$cex)) 1 else dots$cex) *
     (if (length(key$labels) > 8L) 0.85 else 1)
   margin <- where %in% c("auto", "right")
-  width <- 0
   if (margin) {
     line <- graphics::par("csi") * legend_cex
     rows_fit <- max(1L, floor(0.9 * graphics::par("din")[2L] / (1.1 * line)))
     ncol <- ceiling(length(key$labels) / rows_fit)
     # In lines of the outer margin, which pairs() draws with R's text size
     # for a layout of three or more rows and columns, 0.66 times the size
-    # the legend is written in.
-    width <- ((legend_width(key$labels, legend_cex, ncol) + 0.2) /
-                graphics::par("csi") + 0.5) / 0.66
+    # the legend is written in; three lines more hold the axis labels.
+    width <- (legend_width(key$labels, legend_cex, ncol) + 0.1) /
+      (0.66 * graphics::par("csi"))
   }
   subtitle <- if (is.null(dots$main)) subtitle_lines(x)
   named <- length(x$levels) > .named_classes
@@ -473,7 +472,7 @@ plot_pairs <- function(x, rows, style, dots, alpha, title, where, key) {
   }
   defaults <- list(x = all_z, col = col, pch = pch, cex = cex, main = title,
                    asp = 1, gap = 0.4, panel = panel,
-                   oma = c(4, 4, 6 + 1.3 * length(subtitle), 4 + width))
+                   oma = c(4, 4, 6 + 1.3 * length(subtitle), if (margin) 3 + width else 4))
   do.call(graphics::pairs, merged(defaults, dots))
   if (length(subtitle))
     graphics::mtext(rev(subtitle), side = 3L, outer = TRUE, cex = 0.8,
