@@ -114,9 +114,11 @@ class_style <- function(levels, dots, class) {
   if (consistent) {
     present <- !is.na(looks)
     first <- match(looks[present], look)
-    style$col[present] <- col[first]
-    style$pch[present] <- pch[first]
-    if (!is.null(style$per_point$pch)) style$open[present] <- pch[first]
+    # the rows' own values when every class has rows, keeping their type
+    take <- function(own, rows) if (all(present)) rows else replace(own, present, rows)
+    style$col <- take(style$col, col[first])
+    style$pch <- take(style$pch, pch[first])
+    if (!is.null(style$per_point$pch)) style$open <- take(style$open, pch[first])
     style$keys <- list(labels = levels, col = style$col, pch = style$pch)
     return(style)
   }
