@@ -192,15 +192,18 @@ legend_plan <- function(labels, cex = 1, where = "auto", lines = FALSE) {
     if (share <= 0.3)
       return(list(where = "top", ncol = ncol, cex = cex, share = share))
   }
-  ncol <- ceiling(k / fit_rows)
+  # In the margin the legend may run over the height of the device.
+  din <- graphics::par("din")
+  ncol <- ceiling(k / max(1L, floor(0.95 * din[2L] / line)))
   width <- legend_width(labels, cex, ncol, lines)
-  most <- .legend_share * graphics::par("din")[1L]
+  most <- .legend_share * din[1L]
   if (width > most) {
     cex <- cex * max(0.7, most / width)
     width <- legend_width(labels, cex, ncol, lines)
   }
   gap <- 0.5 * graphics::par("csi")
   list(where = "right", ncol = ncol, cex = cex, gap = gap,
+       height = ceiling(k / ncol) * graphics::par("csi") * cex,
        width = (gap + width) / graphics::par("csi") + 0.5)
 }
 
@@ -218,7 +221,10 @@ draw_legend <- function(plan, labels, ...) {
     usr <- graphics::par("usr")
     at <- graphics::grconvertX(graphics::grconvertX(usr[2L], "user", "inches") + plan$gap,
                                "inches", "user")
-    graphics::legend(at, usr[4L], legend = labels, ncol = plan$ncol, bty = "n", xpd = NA,
+    # level with the top of the plot, or centred on the device when taller
+    top <- if (plan$height <= graphics::par("pin")[2L]) usr[4L] else
+      graphics::grconvertY(0.5 + plan$height / 2 / graphics::par("din")[2L], "ndc", "user")
+    graphics::legend(at, top, legend = labels, ncol = plan$ncol, bty = "n", xpd = NA,
                      cex = plan$cex, ...)
   } else {
     graphics::legend(plan$where, legend = labels, ncol = plan$ncol, cex = plan$cex,

@@ -167,8 +167,9 @@ check_dimen <- function(dimen, q) {
   as.integer(dimen)
 }
 
-predict.pp_projection <- function(object, newdata, prior = object$prior, dimen = object$q,
-                                  na.action = stats::na.pass, ...) {
+# dimen after `...`, named only: an unnamed extra argument stays an error.
+predict.pp_projection <- function(object, newdata, prior = object$prior,
+                                  na.action = stats::na.pass, ..., dimen = object$q) {
   check_dots(...)
   # fits made before they held their prior
   if (is.null(prior)) prior <- prop.table(table(object$class))

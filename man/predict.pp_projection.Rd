@@ -10,7 +10,7 @@
 }
 \usage{
 \method{predict}{pp_projection}(object, newdata, prior = object$prior,
-        dimen = object$q, na.action = stats::na.pass, ...)
+        na.action = stats::na.pass, ..., dimen = object$q)
 }
 \arguments{
   \item{object}{a \code{pp_projection} object from \code{\link{pp_optimize}}.}
@@ -28,7 +28,7 @@
     \code{\link{pp_optimize}}, else the class proportions of the training
     rows.}
   \item{dimen}{the number of leading projected columns the rule uses, a
-    whole number from 1 to \code{q}: \code{PP1} to \code{PPdimen}, as
+    whole number from 1 to \code{q}, given by name: \code{PP1} to \code{PPdimen}, as
     \code{MASS::lda} uses its leading discriminants. For the exact LDA
     index the leading columns span the leading discriminant directions, so
     the posteriors are those of \code{predict} of \code{MASS::lda} with the

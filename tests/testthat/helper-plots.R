@@ -21,6 +21,7 @@ gallery_fits <- function() {
   many_class <- factor(rep(LETTERS, each = 20))
   many <- pp_optimize(many_x, many_class, q = 2)
   many3 <- pp_optimize(many_x, many_class, q = 3)
+  many1 <- pp_optimize(many_x, many_class, q = 1)
   # five classes with long names, for a legend in the right margin
   five_class <- factor(rep(sprintf("a rather long class name %d", 1:5), each = 30))
   five_x <- matrix(rnorm(150 * 3), ncol = 3) + as.integer(five_class) * c(2, 0.5, 0)
@@ -30,7 +31,7 @@ gallery_fits <- function() {
   big_x <- matrix(rnorm(3000 * 3), ncol = 3) + as.integer(big_class)
   big <- pp_optimize(big_x, big_class, q = 2)
   list(iris2 = iris2, iris3 = iris3, entropy = entropy, entropy1 = entropy1, many = many,
-       many3 = many3, five = five, big = big)
+       many3 = many3, many1 = many1, many_x = many_x, five = five, big = big)
 }
 
 gallery_cases <- function(f) {
@@ -44,6 +45,11 @@ gallery_cases <- function(f) {
     list(name = "many-classes", draw = function() plot(f$many)),
     list(name = "many-classes-pairs", width = 900, height = 800, draw = function() plot(f$many3)),
     list(name = "many-classes-autoplot", draw = function() ap(f$many)),
+    list(name = "many-classes-one", draw = function() plot(f$many1)),
+    list(name = "many-classes-newdata", draw = function() plot(f$many, newdata = f$many_x[1:60, ])),
+    list(name = "many-classes-autoplot-newdata", draw = function() {
+      ap(f$many, newdata = f$many_x[1:60, ])
+    }),
     list(name = "legend-right-five", draw = function() plot(f$five)),
     list(name = "legend-topleft", draw = function() plot(f$iris2, legend = "topleft")),
     list(name = "legend-right", draw = function() plot(f$iris2, legend = "right")),
