@@ -143,6 +143,16 @@ test_that("autoplot shows the rows legend only with new rows, with opaque keys",
   with_new <- ggplot2::autoplot(fit, newdata = iris[1:10, 1:4])
   expect_identical(guide(with_new, "shape")$override.aes$alpha, 1)
   expect_identical(guide(with_new, "colour")$override.aes$alpha, 1)
+  # legend positions as plot() takes them
+  spots <- list(list(TRUE, "right"), list(FALSE, "none"), list("none", "none"),
+                list("topleft", c(0, 1)), list("bottomright", c(1, 0)))
+  for (spot in spots) {
+    theme <- ggplot2::autoplot(fit, legend = spot[[1L]])$theme
+    shown <- if (is.character(spot[[2L]]) || is.null(theme$legend.position.inside))
+      theme$legend.position else theme$legend.position.inside
+    expect_identical(shown, spot[[2L]], info = format(spot[[1L]]))
+  }
+  expect_error(ggplot2::autoplot(fit, legend = "yes"), "`legend` must be TRUE, FALSE")
   # q = 3: the lower triangle of a pairs layout, 2 x 2, each column one
   # variable across and each row one variable up
   set.seed(1)
