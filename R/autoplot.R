@@ -1,11 +1,31 @@
-# ggplot2 version of plot(): the same rows (plot_rows), the same views.
-# Registered as a method of ggplot2::autoplot when ggplot2 is loaded; ggplot2
-# is only suggested.
+# ggplot2 version of plot(): the same rows (plot_rows), the same views, the
+# same colours and symbols of the classes (class_palette). Registered as a
+# method of ggplot2::autoplot when ggplot2 is loaded; ggplot2 is only
+# suggested.
 
 utils::globalVariables(c(".data"))
 
-autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, ...) {
+# Where the legend of a ggplot goes, from the `legend` of autoplot (the
+# positions plot() takes; TRUE is "right", or the empty upper right cell of
+# a pairs layout when the legend is short): a theme.
+gg_legend <- function(where, q, g) {
+  if (where == "auto") where <- if (q > 2L && g <= .named_classes) "inside" else "right"
+  if (where %in% c("none", "right")) return(ggplot2::theme(legend.position = where))
+  spot <- switch(where, inside = c(1, 1), topleft = c(0, 1), top = c(0.5, 1),
+                 topright = c(1, 1), left = c(0, 0.5), center = c(0.5, 0.5),
+                 bottomleft = c(0, 0), bottom = c(0.5, 0), bottomright = c(1, 0))
+  inside <- if (utils::packageVersion("ggplot2") >= "3.5.0")
+    ggplot2::theme(legend.position = "inside", legend.position.inside = spot)
+  else ggplot2::theme(legend.position = spot)
+  inside + ggplot2::theme(legend.justification = spot,
+                          legend.background = ggplot2::element_rect(
+                            fill = grDevices::adjustcolor("white", 0.85), colour = "grey70"))
+}
+
+autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, legend = TRUE,
+                                   ...) {
   check_dots(...)
+  where <- check_legend(legend)
   if (!requireNamespace("ggplot2", quietly = TRUE))
     stop_arg("autoplot() of a projection needs the ggplot2 package.")
   rows <- plot_rows(object, newdata, newclass)
@@ -25,10 +45,26 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, ...)
   alpha <- point_alpha(nrow(d)) * if (has_new) 0.45 else 1
   title <- sprintf("%s index %.4f (%s search)", object$index, object$index_value,
                    object$search)
+  g <- length(object$levels)
+  palette <- class_palette(g)
+  # Beyond eight classes the shape tells the classes apart as well, and new
+  # rows are ringed; else the shape tells training from new rows.
+  many <- g > .named_classes
   colours <- ggplot2::scale_colour_manual(
-    values = stats::setNames(class_style(object$levels, list())$col, object$levels),
-    drop = FALSE)
-  shapes <- ggplot2::scale_shape_manual(values = c(16, 1), drop = FALSE)
+    values = stats::setNames(palette$col, object$levels), drop = FALSE)
+  shapes <- if (many) {
+    ggplot2::scale_shape_manual(values = stats::setNames(palette$pch, object$levels),
+                                drop = FALSE)
+  } else {
+    ggplot2::scale_shape_manual(values = c(16, 1), drop = FALSE)
+  }
+  shape <- if (many) "class" else "rows"
+  # The keys opaque whatever the transparency of the points; colour and
+  # shape of many classes in one legend (the same title and keys).
+  opaque <- ggplot2::guide_legend(override.aes = list(alpha = 1))
+  guides <- ggplot2::guides(colour = opaque,
+                            shape = if (many) ggplot2::guide_legend() else
+                              if (has_new) opaque else "none")
   train <- d[d$rows == "training", , drop = FALSE]
   new <- d[d$rows != "training", , drop = FALSE]
   if (object$q == 1L) {
@@ -40,48 +76,83 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, ...)
       top <- max(vapply(split(train[[axes[1L]]], train$class), function(v) {
         if (length(v) > 1L) max(stats::density(v)$y) else 1
       }, numeric(1)))
-      g <- nlevels(new$class)
       new$height <- -top * (0.04 + 0.12 * (as.integer(new$class) - 1) / max(1, g - 1))
       p <- p + ggplot2::geom_point(data = new, ggplot2::aes(y = .data$height), shape = 1)
     }
+    if (many) {
+      peaks <- do.call(rbind, lapply(split(train[[axes[1L]]], train$class), function(v) {
+        e <- if (length(v) > 1L) stats::density(v) else list(x = v, y = 1)
+        data.frame(h = e$x[which.max(e$y)], v = max(e$y))
+      }))
+      peaks$class <- factor(rownames(peaks), levels = object$levels)
+      p <- p + ggplot2::geom_label(data = peaks, ggplot2::aes(.data$h, .data$v,
+                                                             label = .data$class),
+                                   inherit.aes = FALSE, size = 2.6, label.size = 0,
+                                   alpha = 0.8, vjust = 0)
+    }
+    p <- p + colours + ggplot2::guides(colour = ggplot2::guide_legend(
+      override.aes = list(alpha = 1)))
   } else {
     pairs <- utils::combn(object$q, 2L)
     long <- do.call(rbind, lapply(seq_len(ncol(pairs)), function(j) {
-      a <- axes[pairs[1L, j]]
-      b <- axes[pairs[2L, j]]
-      data.frame(h = d[[a]], v = d[[b]], class = d$class, rows = d$rows,
-                 pair = sprintf("%s (across), %s (up)", a, b))
+      data.frame(h = d[[axes[pairs[1L, j]]]], v = d[[axes[pairs[2L, j]]]], class = d$class,
+                 rows = d$rows, across = axes[pairs[1L, j]], up = axes[pairs[2L, j]])
     }))
-    long$pair <- factor(long$pair, levels = unique(long$pair))
+    # One column per variable across, one row per variable up: the lower
+    # triangle of a pairs layout, so that panels in a row or column share
+    # their axis.
+    long$across <- factor(long$across, levels = axes[-object$q])
+    long$up <- factor(long$up, levels = axes[-1L])
     p <- ggplot2::ggplot(long, ggplot2::aes(.data$h, .data$v, colour = .data$class,
-                                            shape = .data$rows)) +
+                                            shape = .data[[shape]])) +
       ggplot2::geom_point(data = long[long$rows == "training", , drop = FALSE],
-                          alpha = alpha) + shapes
-    if (object$q == 2L) p <- p + ggplot2::coord_equal()
-    if (has_new)
-      p <- p + ggplot2::geom_point(data = long[long$rows != "training", , drop = FALSE],
-                                   stroke = 1)
+                          alpha = alpha)
+    if (has_new) {
+      fresh <- long[long$rows != "training", , drop = FALSE]
+      p <- p + ggplot2::geom_point(data = fresh, stroke = 1)
+      if (many)
+        p <- p + ggplot2::geom_point(data = fresh, shape = 1, size = 3.2, colour = "grey15",
+                                     inherit.aes = FALSE, ggplot2::aes(.data$h, .data$v))
+    }
+    if (many) {
+      centres <- stats::aggregate(cbind(h, v) ~ class + across + up,
+                                  data = long[long$rows == "training", , drop = FALSE],
+                                  FUN = mean)
+      p <- p + ggplot2::geom_label(data = centres, ggplot2::aes(.data$h, .data$v,
+                                                               label = .data$class),
+                                   inherit.aes = FALSE, size = 2.4, label.size = 0,
+                                   alpha = 0.7, label.padding = ggplot2::unit(0.08, "lines"))
+    }
+    p <- p + colours + shapes + guides
     if (object$q == 2L) {
-      p <- p + ggplot2::labs(x = axes[1L], y = axes[2L])
+      p <- p + ggplot2::coord_equal() + ggplot2::labs(x = axes[1L], y = axes[2L])
     } else {
-      # The columns are not centred and may lie far apart: every panel gets
-      # its own limits, all of the same width (undrawn corners at the
+      # The columns are not centred and may lie far apart: every variable
+      # gets its own limits, all of the same width (undrawn corners at the
       # limits of plot()'s pairs plot), and square panels keep the scales
       # equal, which coord_equal() cannot do with free scales.
       lim <- pairs_limits(as.matrix(d[axes]))
       corners <- do.call(rbind, lapply(seq_len(ncol(pairs)), function(j) {
         data.frame(h = lim[, pairs[1L, j]], v = lim[, pairs[2L, j]],
-                   pair = levels(long$pair)[j])
+                   across = axes[pairs[1L, j]], up = axes[pairs[2L, j]])
       }))
-      corners$pair <- factor(corners$pair, levels = levels(long$pair))
+      corners$across <- factor(corners$across, levels = levels(long$across))
+      corners$up <- factor(corners$up, levels = levels(long$up))
       p <- p + ggplot2::geom_blank(data = corners, inherit.aes = FALSE,
                                    ggplot2::aes(.data$h, .data$v)) +
-        ggplot2::facet_wrap(~ pair, scales = "free") + ggplot2::labs(x = NULL, y = NULL)
+        ggplot2::facet_grid(up ~ across, scales = "free", switch = "both") +
+        ggplot2::labs(x = NULL, y = NULL)
     }
   }
-  p <- p + colours + ggplot2::labs(title = title, colour = "class", shape = "rows") +
+  note <- ceiling_note(object)
+  p <- p + ggplot2::labs(title = title, subtitle = if (!is.null(note))
+    paste(strwrap(note, 75L), collapse = "\n"),
+    colour = "class", shape = shape,
+    caption = if (has_new && many && object$q > 1L) sprintf("ringed: %s rows", new_label)) +
     ggplot2::theme_bw()
-  # After theme_bw(), a complete theme that would reset it.
-  if (object$q > 2L) p <- p + ggplot2::theme(aspect.ratio = 1)
-  p
+  # After theme_bw(), a complete theme that would reset them.
+  if (object$q > 2L)
+    p <- p + ggplot2::theme(aspect.ratio = 1, strip.placement = "outside",
+                            strip.background = ggplot2::element_blank())
+  p + gg_legend(where, object$q, g)
 }

@@ -115,19 +115,28 @@ formula_data <- function(call, env) {
     stop_arg("`formula` must have the classes on its left-hand side, as in `Species ~ .`.")
   class <- stats::model.response(frame)
   refuse_integer64(frame[-attr(terms, "response")], "data")
-  x <- tryCatch(stats::model.matrix(terms, frame), error = function(e) {
+  x <- tryCatch(variables_matrix(terms, frame), error = function(e) {
     stop_arg(sprintf("the variables of `formula` could not be coded: %s",
                      conditionMessage(e)))
   })
   contrasts <- attr(x, "contrasts")
-  x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
-  attr(x, "assign") <- NULL
+  attr(x, "contrasts") <- NULL
   if (ncol(x) == 0L)
     stop_arg("`formula` must have at least one variable on its right-hand side.")
   list(x = x, class = class, terms = terms,
        xlevels = stats::.getXlevels(terms, frame), contrasts = contrasts,
-       na.action = attr(frame, "na.action"),
+       na.action = attr(frame, "na.action"), frame = frame,
        rows = if (fail) stats::na.fail else stats::na.pass)
+}
+
+# The variables of a model frame as the search takes them: the model matrix
+# of the terms without its intercept, with the contrasts used.
+variables_matrix <- function(terms, frame, contrasts = NULL) {
+  x <- stats::model.matrix(terms, frame, contrasts.arg = contrasts)
+  used <- attr(x, "contrasts")
+  x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
+  attr(x, "contrasts") <- used
+  x
 }
 
 # Arguments a formula method passes on must not take the place of the data.

@@ -11,7 +11,8 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                                 r = 1, lambda = 0.1, restarts = NULL, scale = TRUE,
                                 refine = TRUE, start = NULL,
                                 threads = getOption("quorvik.threads"), cooling,
-                                na.action = getOption("na.action"), control = list(), ...) {
+                                na.action = getOption("na.action"), prior = NULL,
+                                control = list(), ...) {
   check_dots(...)
   call <- match.call()
   call[[1L]] <- quote(pp_optimize)
@@ -22,14 +23,15 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                           !missing(search) || "search" %in% tuned,
                           temperature, decay, energy, r, lambda, restarts, refine, start,
                           threads, if (!missing(cooling)) cooling, na.action)
+  prior <- fit_prior(prior, a$d)
   local_blas_threads(1L)
-  if (a$search == "exact") {
-    fit <- fit_without_zero_columns(a, scale, call)
-    if (!is.null(fit)) return(fit)
+  fit <- if (a$search == "exact") fit_without_zero_columns(a, scale, call)
+  if (is.null(fit)) {
+    problem <- optimize_problem(a, scale)
+    found <- find_projection(problem, a)
+    fit <- projection_fit(found, problem, a, call)
   }
-  problem <- optimize_problem(a, scale)
-  found <- find_projection(problem, a)
-  projection_fit(found, problem, a, call)
+  model_fields(fit, a$d$x, prior)
 }
 
 # The names `control` may give, the tuning arguments of pp_optimize().

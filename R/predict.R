@@ -3,8 +3,8 @@
 
 # Class means and the pooled within-class covariance of the projected
 # training data, as the Cholesky factor R of the covariance (S = R'R).
-discriminant_rule <- function(object) {
-  z <- object$projected
+discriminant_rule <- function(object, dimen = object$q) {
+  z <- object$projected[, seq_len(dimen), drop = FALSE]
   cls <- object$class
   g <- nlevels(cls)
   n <- nrow(z)
@@ -42,8 +42,7 @@ discriminant_posterior <- function(rule, z, prior) {
   dist / rowSums(dist)
 }
 
-# The prior of predict: the class proportions of the training rows unless
-# given, one probability per class, by name or in the order of the levels.
+# A prior, one probability per class, by name or in the order of the levels.
 check_prior <- function(prior, levels) {
   g <- length(levels)
   if (!is.numeric(prior) || length(prior) != g || !all(is.finite(prior)) ||
@@ -102,8 +101,7 @@ new_rows <- function(object, newdata, na.action) {
         stop_arg(sprintf("`newdata` does not fit the model: %s", conditionMessage(e)))
       })
     check_new_types(attr(terms, "dataClasses"), frame)
-    x <- stats::model.matrix(terms, frame, contrasts.arg = object$contrasts)
-    x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
+    x <- variables_matrix(terms, frame, object$contrasts)
     omitted <- attr(frame, "na.action")
     response <- formula_response(object$terms, newdata, omitted)
   } else {
@@ -162,10 +160,21 @@ project_new_rows <- function(object, x) {
     original_coefficients(object$projection, scaled_data(object$scale, units))
 }
 
-predict.pp_projection <- function(object, newdata, prior = prop.table(table(object$class)),
-                                  na.action = stats::na.pass, ...) {
+# The number of leading projected columns the rule of predict() uses.
+check_dimen <- function(dimen, q) {
+  if (!is_whole(dimen) || dimen < 1 || dimen > q)
+    stop_arg(sprintf("`dimen` must be a whole number from 1 to q = %d.", q))
+  as.integer(dimen)
+}
+
+# dimen after `...`, named only: an unnamed extra argument stays an error.
+predict.pp_projection <- function(object, newdata, prior = object$prior,
+                                  na.action = stats::na.pass, ..., dimen = object$q) {
   check_dots(...)
+  # fits made before they held their prior
+  if (is.null(prior)) prior <- prop.table(table(object$class))
   prior <- check_prior(c(prior), object$levels)
+  dimen <- check_dimen(dimen, object$q)
   if (missing(newdata) || is.null(newdata)) {
     z <- object$projected
     omitted <- object$na.action
@@ -174,7 +183,8 @@ predict.pp_projection <- function(object, newdata, prior = prop.table(table(obje
     z <- project_new_rows(object, rows$x)
     omitted <- rows$omitted
   }
-  rule <- discriminant_rule(object)
+  z <- z[, seq_len(dimen), drop = FALSE]
+  rule <- discriminant_rule(object, dimen)
   complete <- stats::complete.cases(z)
   posterior <- matrix(NA_real_, nrow(z), length(prior),
                       dimnames = list(rownames(z), object$levels))

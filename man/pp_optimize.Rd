@@ -23,7 +23,8 @@ pp_optimize(x, ...)
             r = 1, lambda = 0.1, restarts = NULL, scale = TRUE,
             refine = TRUE, start = NULL,
             threads = getOption("quorvik.threads"), cooling,
-            na.action = getOption("na.action"), control = list(), ...)
+            na.action = getOption("na.action"), prior = NULL,
+            control = list(), ...)
 }
 \arguments{
   \item{formula}{a formula \code{class ~ variables}, such as
@@ -43,6 +44,14 @@ pp_optimize(x, ...)
     \code{getOption("na.action")}, \code{"na.omit"} in a standard R
     session. With \code{na.fail}, or when the option is unset, a missing
     value stops the call with the row and column where it is.}
+  \item{prior}{the prior probabilities of the classes for the
+    discriminant rule of \code{\link[=predict.pp_projection]{predict}}, one
+    per class, in the order of the class levels or named after them,
+    non-negative and summing to 1; by default (\code{NULL}) the class
+    proportions of the rows. Kept in the fit as \code{prior}, the default
+    of \code{predict}. It weighs the classes in the rule and in
+    \code{svd}; the index rates the rows, so the search and its projection
+    are the same for every prior.}
   \item{x}{a numeric matrix or a data frame of numeric columns, one row per
     observation; finite values, or \code{NA} for \code{na.action} to deal
     with; see \code{\link{pp_index}} for \code{integer64} columns and for
@@ -581,11 +590,39 @@ fit <- pp_optimize(x, class, q = 2)
     (\code{NULL} when it left none out).}
   \item{call}{the call.}
   \item{terms, xlevels, contrasts}{formula method only: the model terms, the
-    levels of factor variables and their contrasts, for \code{predict}.}
+    levels of factor variables and their contrasts, for \code{predict},
+    \code{model.frame} and \code{model.matrix}.}
+  The fit holds as well what a linear discriminant fit (\code{MASS::lda})
+  holds under the same names, with the same meaning:
+  \item{prior}{the prior of the rule of \code{predict}, named after the
+    classes.}
+  \item{counts}{the number of rows of each class, a named integer vector.}
+  \item{means}{the class means of the variables as given (for the formula
+    method the columns of its model matrix), one row per class.}
+  \item{scaling}{the coefficients of the projection for the variables as
+    given, \code{coef(fit, original = TRUE)}: \code{x \%*\% scaling} are
+    the projected data. Unlike the scaling of \code{MASS::lda}, whose
+    columns make the within-class covariance the identity, the projection's
+    columns are orthonormal (for the variables divided by \code{scale}).}
+  \item{svd}{the ratios of between- to within-class standard deviation
+    along the canonical directions of the projected space, largest first,
+    at most \eqn{g - 1} of them (\code{NULL} when the projected rows have
+    no spread within the classes along some direction). Their squares are
+    the F statistics of those directions, and
+    \code{svd^2 / sum(svd^2)} the share of the separation each carries.
+    They are computed in the projected space as linear discriminant
+    analysis computes them in the space of the data, with the class means
+    weighted by \code{prior}; so for the exact LDA index they are the
+    leading singular values of \code{MASS::lda}. For any other fit they
+    measure the separation within its projected space, whose canonical
+    directions need not be the columns \code{PP1}, \dots.}
+  \item{N}{the number of rows the search used.}
+  \item{lev}{the class levels, as \code{levels}.}
   See \code{\link{pp_projection}} for its methods.
 }
 \seealso{\code{\link{pp_index}}, \code{\link{pp_optimum}},
-  \code{\link{pp_projection}} (print, coef, nobs, fitted),
+  \code{\link{pp_projection}} (print, coef, nobs, fitted, model.frame,
+  model.matrix),
   \code{\link{predict.pp_projection}}, \code{\link{summary.pp_projection}},
   \code{\link{plot.pp_projection}}, \code{\link[future]{plan}}}
 \examples{

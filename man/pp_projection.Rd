@@ -4,6 +4,8 @@
 \alias{coef.pp_projection}
 \alias{nobs.pp_projection}
 \alias{fitted.pp_projection}
+\alias{model.frame.pp_projection}
+\alias{model.matrix.pp_projection}
 \title{Methods for projections found by pp_optimize}
 \description{
   Print the projection found by \code{\link{pp_optimize}}, extract it, count
@@ -16,9 +18,11 @@
 \method{coef}{pp_projection}(object, original = FALSE, ...)
 \method{nobs}{pp_projection}(object, ...)
 \method{fitted}{pp_projection}(object, ...)
+\method{model.frame}{pp_projection}(formula, ...)
+\method{model.matrix}{pp_projection}(object, ...)
 }
 \arguments{
-  \item{x, object}{a \code{pp_projection} object.}
+  \item{x, object, formula}{a \code{pp_projection} object.}
   \item{digits}{digits of the projection shown.}
   \item{original}{\code{FALSE}: the projection, with orthonormal columns for
     the variables the search worked on (divided by their scale when the fit
@@ -26,7 +30,8 @@
     the projection's rows divided by the fit's \code{scale}, which give the
     same projected data and are not orthonormal.}
   \item{...}{ignored by \code{print} and \code{nobs}; an error for
-    \code{coef} and \code{fitted}.}
+    \code{coef}, \code{fitted}, \code{model.frame} and
+    \code{model.matrix}.}
 }
 \value{
   \code{print} returns \code{x} invisibly; \code{coef} the projection matrix
@@ -34,7 +39,14 @@
   rows the search used (after \code{na.action}); \code{fitted} the class the
   linear discriminant rule of the projection predicts for each training row,
   \code{predict(object)$class}: a factor with the training classes as levels,
-  with \code{NA} in the places of rows that \code{na.exclude} left out.
+  with \code{NA} in the places of rows that \code{na.exclude} left out;
+  \code{model.frame}, for a fit of the formula method, its model frame,
+  built again from the call as the fit built it (\code{subset},
+  \code{na.action}, unused levels dropped) in the environment of the
+  formula; \code{model.matrix}, for such a fit, the variables the search
+  worked on: the model matrix of its terms without the intercept, coded
+  with the fit's contrasts (the columns of \code{fit$means}). A fit of the
+  default method has neither: the call stops.
 }
 \details{
   \code{print} shows the index, the search, \code{q}, the call, the classes,
@@ -60,5 +72,6 @@ coef(fit)                   # orthonormal for the standardised variables
 coef(fit, original = TRUE)  # the same projection of the variables as given
 nobs(fit)
 table(fitted = fitted(fit), class = iris$Species)
+head(model.matrix(fit))
 }
 \keyword{multivariate}

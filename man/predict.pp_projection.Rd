@@ -9,9 +9,8 @@
   prior.
 }
 \usage{
-\method{predict}{pp_projection}(object, newdata,
-        prior = prop.table(table(object$class)),
-        na.action = stats::na.pass, ...)
+\method{predict}{pp_projection}(object, newdata, prior = object$prior,
+        na.action = stats::na.pass, ..., dimen = object$q)
 }
 \arguments{
   \item{object}{a \code{pp_projection} object from \code{\link{pp_optimize}}.}
@@ -25,7 +24,16 @@
     \code{NULL}: the training rows.}
   \item{prior}{the prior probabilities of the classes, one per class, in
     the order of the class levels or named after them; non-negative, summing
-    to 1.}
+    to 1. By default the fit's \code{prior}: the one given to
+    \code{\link{pp_optimize}}, else the class proportions of the training
+    rows.}
+  \item{dimen}{the number of leading projected columns the rule uses, a
+    whole number from 1 to \code{q}, given by name: \code{PP1} to \code{PPdimen}, as
+    \code{MASS::lda} uses its leading discriminants. For the exact LDA
+    index the leading columns span the leading discriminant directions, so
+    the posteriors are those of \code{predict} of \code{MASS::lda} with the
+    same \code{dimen} (with the default prior, since a prior given to
+    \code{MASS::lda} turns its discriminants).}
   \item{na.action}{what to do with rows of \code{newdata} that have a
     missing value: \code{\link{na.pass}} (the default) gives them \code{NA}
     as class, posterior and coordinates; \code{\link{na.omit}} leaves them
@@ -59,8 +67,8 @@
     levels.}
   \item{posterior}{the matrix of posterior probabilities, one column per
     class; every row sums to 1.}
-  \item{x}{the projected coordinates, columns \code{PP1}, \dots,
-    \code{PPq}.}
+  \item{x}{the projected coordinates the rule used, columns \code{PP1},
+    \dots, \code{PPdimen}.}
 }
 \seealso{\code{\link{pp_optimize}}, \code{\link{summary.pp_projection}},
   \code{\link{fitted.pp_projection}}}
@@ -79,6 +87,9 @@ new <- iris[c(1, 51, 101), 1:4]
 new[2, 1] <- NA
 predict(fit, new, prior = c(1, 1, 1) / 3)$class
 predict(fit, new, na.action = na.omit)$class
+
+# The rule on the first projected column alone.
+mean(predict(fit, iris[-train, ], dimen = 1)$class == iris$Species[-train])
 }
 \keyword{multivariate}
 \keyword{classif}

@@ -26,8 +26,17 @@ show(pp_optimize(iris[, 1:4], iris$Species, index = "lda", q = 2), "iris")
 
 crabs <- MASS::crabs
 group <- interaction(crabs$sp, crabs$sex, sep = "/")
-show(pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")], group,
-                 index = "lda", q = 2), "crabs")
+vars <- c("FL", "RW", "CL", "CW", "BD")
+lda <- pp_optimize(crabs[, vars], group, index = "lda", q = 2)
+show(lda, "crabs")
 set.seed(2026)
-show(pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")], group,
-                 index = "entropy", q = 2), "crabs-entropy")
+entropy <- pp_optimize(crabs[, vars], group, index = "entropy", q = 2)
+show(entropy, "crabs-entropy")
+# The entropy index rates each column by its best single cut: with four
+# classes of 50 crabs one cut can at best part them into two pure groups of
+# two classes, so 0.5 is as high as it goes. The LDA projection, which
+# separates all four classes, leaves classes mixed on both sides of every
+# column's best cut and rates lower.
+cat(sprintf("\n%s\n", quorvik:::ceiling_note(entropy)))
+cat(sprintf(paste("The entropy index of the LDA projection, which separates all four",
+                  "classes: %.3f\n"), pp_index(lda$projected, group, index = "entropy")))

@@ -1,0 +1,54 @@
+# The ceiling of a split index: the highest value the Gini or entropy index
+# can reach on any data with the class sizes given. Each column is rated by
+# its best single cut, and the weighted impurity of the two sides of a cut is
+# concave in the counts on one side, so it is least at a cut that splits no
+# class: the classes parted into two pure groups. Among those the best is
+# found by a knapsack over the class sizes, exact for any number of classes.
+
+# The ceiling and the parting that reaches it: `value`, and `groups`, the
+# number of classes on each side. NULL for an index that is not a split
+# index.
+split_ceiling <- function(sizes, index) {
+  if (!index %in% c("gini", "entropy")) return(NULL)
+  sizes <- sizes[sizes > 0]
+  g <- length(sizes)
+  n <- sum(sizes)
+  if (g < 2L) return(list(value = if (index == "gini") 1 else NaN, groups = c(g, 0L)))
+  # best[a + 1]: the largest sum of squared sizes of a group of a rows
+  # (-Inf where no group has a rows); members[a + 1]: its number of classes.
+  best <- c(0, rep(-Inf, n))
+  members <- integer(n + 1L)
+  for (s in sizes) {
+    from <- seq_len(n + 1L - s)
+    gain <- best[from] + s^2
+    better <- gain > best[from + s]
+    members[from[better] + s] <- members[from[better]] + 1L
+    best[from[better] + s] <- gain[better]
+  }
+  a <- which(is.finite(best))[-1L] - 1L
+  a <- a[a <= n / 2]
+  q <- best[a + 1L]
+  impurity <- if (index == "gini") {
+    # 1 - sum over both sides of (squared size of a class / side size) / n
+    1 - (q / a + (sum(sizes^2) - q) / (n - a)) / n
+  } else {
+    # sum over both sides of size ln(size) less sum over classes of s ln s,
+    # over n, and in units of ln g
+    (xlogx(a) + xlogx(n - a) - sum(xlogx(sizes))) / n / log(g)
+  }
+  k <- which.min(impurity)
+  list(value = 1 - impurity[k], groups = c(members[a[k] + 1L], g - members[a[k] + 1L]))
+}
+
+xlogx <- function(v) ifelse(v > 0, v * log(v), 0)
+
+# The sentence that gives the ceiling of a fit of a split index, for a
+# plot's subtitle or a printed fit; NULL for other indices.
+ceiling_note <- function(fit) {
+  top <- split_ceiling(tabulate(as.integer(fit$class), length(fit$levels)), fit$index)
+  if (is.null(top)) return(NULL)
+  sprintf(paste("The %s index is at most %s with these %d classes: one cut per column",
+                "parts them at best into two pure groups (%d and %d classes)."),
+          fit$index, format(top$value, digits = 4L), length(fit$levels),
+          max(top$groups), min(top$groups))
+}

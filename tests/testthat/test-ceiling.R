@@ -1,0 +1,60 @@
+# The ceiling of the split indices: the highest value one cut per column can
+# reach with the class sizes given.
+
+test_that("the ceiling is the best cut over every way of counting rows to one side", {
+  # Every vector of class counts below a cut, not only the pure partings:
+  # the ceiling's claim that a cut splitting no class is best.
+  cases <- list(c(3, 2, 4), c(1, 1), c(5, 1, 1, 2), c(2, 2, 2, 2), c(4, 3, 3, 1, 2))
+  for (sizes in cases) {
+    below <- as.matrix(expand.grid(lapply(sizes, function(s) 0:s)))
+    above <- matrix(sizes, nrow(below), length(sizes), byrow = TRUE) - below
+    for (index in c("gini", "entropy")) {
+      best <- min(parting_impurity(below, above, index))
+      expected <- if (index == "gini") 1 - best else 1 - best / log(length(sizes))
+      expect_equal(quorvik:::split_ceiling(sizes, index)$value, expected,
+                   tolerance = 1e-12, info = paste(index, toString(sizes)))
+    }
+  }
+})
+
+test_that("the knapsack over class sizes finds the best pure parting", {
+  # Against every parting of the classes into two groups, for uneven sizes,
+  # where the best parting is not the even one; and many classes, beyond any
+  # enumeration, against the closed forms of equal sizes.
+  cases <- list(c(50, 50, 50, 50), c(30, 5, 7, 40, 2), c(9, 1, 1, 1), 3:14)
+  for (sizes in cases) {
+    g <- length(sizes)
+    sides <- as.matrix(expand.grid(rep(list(0:1), g - 1L)))[-1L, , drop = FALSE]
+    below <- cbind(0, sides) * matrix(sizes, nrow(sides), g, byrow = TRUE)
+    above <- matrix(sizes, nrow(below), g, byrow = TRUE) - below
+    for (index in c("gini", "entropy")) {
+      best <- min(parting_impurity(below, above, index))
+      expected <- if (index == "gini") 1 - best else 1 - best / log(g)
+      top <- quorvik:::split_ceiling(sizes, index)
+      expect_equal(top$value, expected, tolerance = 1e-12, info = paste(index, toString(sizes)))
+      expect_identical(sum(top$groups), g)
+    }
+  }
+  expect_equal(quorvik:::split_ceiling(rep(10, 26), "entropy")$value, 1 - log(13) / log(26))
+  expect_equal(quorvik:::split_ceiling(rep(10, 26), "gini")$value, 20 / 260)
+  crabs <- MASS::crabs
+  group <- interaction(crabs$sp, crabs$sex)
+  for (index in c("gini", "entropy"))
+    expect_equal(quorvik:::split_ceiling(tabulate(group), index)$value, 0.5)
+  # The library's rating of data that part the four crab classes into two
+  # pure groups of two reaches it; no projection of the crabs rates higher.
+  two_groups <- matrix(as.numeric(crabs$sp == "O"), ncol = 1) + 0
+  expect_equal(pp_index(two_groups, group, index = "entropy"), 0.5, tolerance = 1e-12)
+  expect_equal(pp_index(two_groups, group, index = "gini"), 0.5, tolerance = 1e-12)
+  lda <- pp_optimize(crabs[, c("FL", "RW", "CL", "CW", "BD")], group, q = 2)
+  expect_lt(pp_index(lda$projected, group, index = "entropy"), 0.5)
+})
+
+test_that("the ceiling's sentence names the value and the parting, for split indices only", {
+  set.seed(1)
+  fit <- pp_optimize(Species ~ ., iris, index = "entropy", search = "halving", restarts = 1)
+  expect_identical(quorvik:::ceiling_note(fit), paste(
+    "The entropy index is at most 0.5794 with these 3 classes: one cut per column parts",
+    "them at best into two pure groups (2 and 1 classes)."))
+  expect_null(quorvik:::ceiling_note(pp_optimize(Species ~ ., iris)))
+})
