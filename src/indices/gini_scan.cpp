@@ -15,11 +15,9 @@
 
 namespace quorvik {
 
-namespace {
-
 // The impurity of the split after k observations, left holding their
 // counts.
-inline double split_gini(int n, int k, int g, const int *sizes, const int *left) {
+double split_gini(int n, int k, int g, const int *sizes, const int *left) {
     const double dn = n, dk = k, du = n - k;
     double v = 1.0;
     for (int j = 0; j < g; ++j) {
@@ -30,6 +28,8 @@ inline double split_gini(int n, int k, int g, const int *sizes, const int *left)
     }
     return v;
 }
+
+namespace {
 
 // The splits from k on, one at a time, left holding the counts of the
 // first k - 1 observations.

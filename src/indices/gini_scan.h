@@ -40,6 +40,10 @@ double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const 
 double lowest_gini_avx2(int n, int g, const int *sizes, const int *codes, const double *values,
                         int *left, double *lanes, double whole);
 
+// The impurity of the split after k observations (0 < k < n), left holding
+// their g counts: the plain loop's formula, which every kernel keeps.
+double split_gini(int n, int k, int g, const int *sizes, const int *left);
+
 // The fastest of them the processor runs.
 double lowest_gini(int n, int g, const int *sizes, const int *codes, const double *values,
                    int *left, double *lanes, double whole);
