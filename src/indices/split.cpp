@@ -181,11 +181,12 @@ double Gini::distinct(int n, int g, const int *sizes, const int *codes, const do
             ++left[c];
             --right[c];
             if (values[k - 1] == values[k]) continue;
+            // The scores rise and fall with the data: the best kept without
+            // a branch.
             const double score = static_cast<double>(sl) / k + static_cast<double>(sr) / (n - k);
-            if (best == 0 || score > top) {
-                top = score;
-                best = k;
-            }
+            const bool higher = best == 0 || score > top;
+            best = higher ? k : best;
+            top = higher ? score : top;
         }
         if (k < n && stopping()) return whole;
     }
@@ -214,10 +215,9 @@ double Entropy::distinct(int n, int g, const int *sizes, const int *codes, const
             --right[c];
             if (values[k - 1] == values[k]) continue;
             const double spread = xlogx[k] + xlogx[n - k] - tl - tr;
-            if (best == 0 || spread < least) {
-                least = spread;
-                best = k;
-            }
+            const bool lower = best == 0 || spread < least;
+            best = lower ? k : best;
+            least = lower ? spread : least;
         }
         if (k < n && stopping()) return whole;
     }
