@@ -404,18 +404,45 @@ Lowest column_by_thresholds(const DataSet &d, int c) {
     return low;
 }
 
+// A column with a NaN has no order of its own: the rows sorted by code,
+// then the column, by the quicksort, and the cuts between values that are
+// not equal (a NaN equals nothing), as Lowest above.
+Lowest column_by_arrangement(const DataSet &d, int c) {
+    const int n = d.n;
+    std::vector<int> rows(n), order(n);
+    for (int i = 0; i < n; ++i) rows[i] = order[i] = i;
+    scheme_sort(rows, [&](int r) { return d.codes[r]; });
+    const double *col = d.x.data() + static_cast<std::size_t>(c) * n;
+    scheme_sort(order, [&](int i) { return col[rows[i]]; });
+    const double inf = std::numeric_limits<double>::infinity();
+    Lowest low{reference::whole_gini(n, d.sizes), inf, reference::whole_entropy(n, d.sizes), inf};
+    std::vector<int> left(d.g, 0);
+    for (int k = 1; k < n; ++k) {
+        ++left[d.codes[rows[order[k - 1]]] - 1];
+        if (col[rows[order[k - 1]]] == col[rows[order[k]]]) continue;
+        const double vg = reference::split_gini(n, k, d.sizes, left);
+        const double ve = reference::split_entropy(n, k, d.sizes, left);
+        low.gini = std::min(low.gini, vg);
+        low.entropy = std::min(low.entropy, ve);
+    }
+    return low;
+}
+
 // The running scan of the cuts between distinct values, column by column,
 // against the brute force over thresholds: within the formula's roundings,
 // and where the lowest cut is unique by more than that, the same cut (any
 // other lies further off). Ties, many groups (up to 1000, more than n / 2),
 // groups absent from the data, one group, one and two rows, a constant
-// column.
+// column; a column with NaN against the quicksorts' arrangement.
 TEST_F(SplitTest, RunningScanMatchesTheThresholds) {
     std::mt19937_64 rng(53);
     const struct {
         const char *what;
         int n, g, used, levels;  // codes 1 .. used of g; levels 0: no ties
+        bool nan = false;        // a few NaN in the first column
     } cases[] = {{"ties", 60, 3, 3, 5},
+                 {"NaN column", 40, 3, 3, 6, true},
+                 {"NaN column, radix sort", 600, 4, 4, 0, true},
                  {"many ties, many groups", 400, 40, 40, 7},
                  {"1000 groups", 3000, 1000, 1000, 0},
                  {"1000 groups, ties", 3000, 1000, 1000, 50},
@@ -445,10 +472,13 @@ TEST_F(SplitTest, RunningScanMatchesTheThresholds) {
         for (double &v : d.x)
             v = c.levels ? static_cast<double>(rng() % c.levels)
                          : std::ldexp(static_cast<double>(rng() >> 11), -53);
+        if (c.nan)
+            for (int i = 0; i < d.n; i += 7) d.x[i] = kNaN;
         std::vector<double> scratch(quorvik::split_scratch(d.n, 1, d.g));
         const double tolerance = split_tolerance(d.g);
         for (int col = 0; col < d.p; ++col) {
-            const Lowest ref = column_by_thresholds(d, col);
+            const Lowest ref =
+                c.nan && col == 0 ? column_by_arrangement(d, col) : column_by_thresholds(d, col);
             const double gini =
                 quorvik::split_column_impurity(false, d.n, d.g, d.x.data(), d.codes.data(),
                                                d.sizes.data(), col, scratch.data(),
