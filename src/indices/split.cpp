@@ -57,9 +57,9 @@ struct Gini {
     }
     // The lowest impurity of a column whose codes stand in ascending order of
     // the values; the splits in gini_scan.cpp.
-    static double lowest(int n, int g, const int *sizes, const int *codes, const double *values,
-                         int *left, double *lanes, const double * /*terms*/) {
-        return lowest_gini(n, g, sizes, codes, values, left, lanes, whole(n, g, sizes));
+    static double lowest(int n, int g, const int *sizes, const int *codes, int *left, double *lanes,
+                         const double * /*terms*/) {
+        return lowest_gini(n, g, sizes, codes, left, lanes, whole(n, g, sizes));
     }
     static double value(double best, int) { return 1.0 - best; }
     // The running scan of the cuts between distinct values (see above):
@@ -112,13 +112,12 @@ struct Entropy {
         return v;
     }
     // The whole set, then every split after k of the n values, codes[k - 1]
-    // being the code of the k-th smallest value; with the values given, not
-    // the splits between equal values (as the Gini scan). Kept out of line:
+    // being the code of the k-th smallest value. Kept out of line:
     // inlined into the column loop, the scan holds that loop's values in
     // registers and saves and restores them around every log call.
     __attribute__((noinline)) static double lowest(int n, int g, const int *sizes, const int *codes,
-                                                   const double *values, int *left,
-                                                   double * /*lanes*/, const double *terms) {
+                                                   int *left, double * /*lanes*/,
+                                                   const double *terms) {
         zero_int(left, g);
         double lowest = whole(n, g, sizes);
         const int stretch = cuts_per_check(g);
@@ -126,7 +125,6 @@ struct Entropy {
             const int end = n - k > stretch ? k + stretch : n;
             for (; k < end; ++k) {
                 left[codes[k - 1] - 1] += 1;
-                if (values && values[k - 1] == values[k]) continue;
                 const double v =
                     terms ? split(n, k, g, sizes, left, terms) : split(n, k, g, sizes, left);
                 if (v < lowest) lowest = v;
@@ -419,7 +417,7 @@ double column_impurity(int n, int g, const double *x, const int *codes, const in
         for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
     else
         tied_order(n, x, codes, c, order, s);
-    return Impurity::lowest(n, g, sizes, s.work, nullptr, s.left, s.lanes, terms);
+    return Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes, terms);
 }
 
 template <class Impurity>
