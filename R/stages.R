@@ -95,7 +95,11 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   fits <- run_searches(args, restarts, finish, informed, progress)
   if (refine && smooth_index(index) && is.null(metric))
     fits <- polish_winner(fits, args, index, restarts)
-  if (rerate) {
+  # A split index is rated afresh on the data as given to the stage even
+  # where the data searched are those data: a search reports its own rating
+  # of its own projection of the data, and the value reported is the rating
+  # of the returned projection, as pp_index() gives it.
+  if (rerate || is_split_index(index)) {
     args <- NULL
     release_memory(given)
     x <- scaled_data(given, exponent)

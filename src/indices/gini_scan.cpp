@@ -3,8 +3,6 @@
 //   v := v - ((a * a) * k) / n,  a = l_j / k
 //   v := v - ((b * b) * (n - k)) / n,  b = (s_j - l_j) / (n - k)
 // from v = 1; the lowest v over k, started from the whole set's impurity.
-// Splits between equal values, where the values are given, are left out by
-// a lane mask: the lane keeps the lowest value so far.
 #include "gini_scan.h"
 
 #include "../numeric/cpu.h"
@@ -15,11 +13,9 @@
 
 namespace quorvik {
 
-namespace {
-
 // The impurity of the split after k observations, left holding their
 // counts.
-inline double split_gini(int n, int k, int g, const int *sizes, const int *left) {
+double split_gini(int n, int k, int g, const int *sizes, const int *left) {
     const double dn = n, dk = k, du = n - k;
     double v = 1.0;
     for (int j = 0; j < g; ++j) {
@@ -31,16 +27,17 @@ inline double split_gini(int n, int k, int g, const int *sizes, const int *left)
     return v;
 }
 
+namespace {
+
 // The splits from k on, one at a time, left holding the counts of the
 // first k - 1 observations.
-inline double scan_tail(int n, int g, const int *sizes, const int *codes, const double *values,
-                        int *left, int k, double lowest) {
+inline double scan_tail(int n, int g, const int *sizes, const int *codes, int *left, int k,
+                        double lowest) {
     const int stretch = cuts_per_check(g);
     while (k < n) {
         const int end = n - k > stretch ? k + stretch : n;
         for (; k < end; ++k) {
             left[codes[k - 1] - 1] += 1;
-            if (values && values[k - 1] == values[k]) continue;
             const double v = split_gini(n, k, g, sizes, left);
             if (v < lowest) lowest = v;
         }
@@ -64,24 +61,18 @@ inline void fill_lanes(int g, const int *codes, int k, int *left, double *lanes)
     }
 }
 
-// Left advances by the W observations of splits none of which counts.
-template <int W>
-inline void skip_lanes(const int *codes, int k, int *left) {
-    for (int t = 0; t < W; ++t) left[codes[k - 1 + t] - 1] += 1;
-}
-
 }  // namespace
 
-double lowest_gini_plain(int n, int g, const int *sizes, const int *codes, const double *values,
-                         int *left, double whole) {
+double lowest_gini_plain(int n, int g, const int *sizes, const int *codes, int *left,
+                         double whole) {
     for (int j = 0; j < g; ++j) left[j] = 0;
-    return scan_tail(n, g, sizes, codes, values, left, 1, whole);
+    return scan_tail(n, g, sizes, codes, left, 1, whole);
 }
 
 #if defined(QUORVIK_X86_KERNELS)
 
-double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const double *values,
-                        int *left, double *lanes, double whole) {
+double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, int *left, double *lanes,
+                        double whole) {
     constexpr int W = 2;
     for (int j = 0; j < g; ++j) left[j] = 0;
     const __m128d dn = _mm_set1_pd(n), one = _mm_set1_pd(1.0);
@@ -93,14 +84,6 @@ double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const 
             if (stopping()) return whole;
             checked = k;
         }
-        __m128d tied = _mm_setzero_pd();
-        if (values) {
-            tied = _mm_cmpeq_pd(_mm_loadu_pd(values + k - 1), _mm_loadu_pd(values + k));
-            if (_mm_movemask_pd(tied) == 0x3) {
-                skip_lanes<W>(codes, k, left);
-                continue;
-            }
-        }
         fill_lanes<W>(g, codes, k, left, lanes);
         const __m128d dk = _mm_set_pd(k + 1, k), du = _mm_set_pd(n - k - 1, n - k);
         __m128d v = one;
@@ -111,20 +94,19 @@ double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const 
             const __m128d b = _mm_div_pd(_mm_sub_pd(_mm_set1_pd(sizes[j]), l), du);
             v = _mm_sub_pd(v, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(b, b), du), dn));
         }
-        if (values) v = _mm_or_pd(_mm_and_pd(tied, lo), _mm_andnot_pd(tied, v));  // tied: lo
-        lo = _mm_min_pd(v, lo);                                                   // v < lo ? v : lo
+        lo = _mm_min_pd(v, lo);  // v < lo ? v : lo
     }
     double lane[W];
     _mm_storeu_pd(lane, lo);
     double lowest = whole;
     for (int t = 0; t < W; ++t)
         if (lane[t] < lowest) lowest = lane[t];
-    return scan_tail(n, g, sizes, codes, values, left, k, lowest);
+    return scan_tail(n, g, sizes, codes, left, k, lowest);
 }
 
 __attribute__((target("avx2"))) double lowest_gini_avx2(int n, int g, const int *sizes,
-                                                        const int *codes, const double *values,
-                                                        int *left, double *lanes, double whole) {
+                                                        const int *codes, int *left, double *lanes,
+                                                        double whole) {
     constexpr int W = 4;
     for (int j = 0; j < g; ++j) left[j] = 0;
     const __m256d dn = _mm256_set1_pd(n), one = _mm256_set1_pd(1.0);
@@ -135,15 +117,6 @@ __attribute__((target("avx2"))) double lowest_gini_avx2(int n, int g, const int 
         if (k - checked >= stretch) {
             if (stopping()) return whole;
             checked = k;
-        }
-        __m256d tied = _mm256_setzero_pd();
-        if (values) {
-            tied = _mm256_cmp_pd(_mm256_loadu_pd(values + k - 1), _mm256_loadu_pd(values + k),
-                                 _CMP_EQ_OQ);
-            if (_mm256_movemask_pd(tied) == 0xF) {
-                skip_lanes<W>(codes, k, left);
-                continue;
-            }
         }
         fill_lanes<W>(g, codes, k, left, lanes);
         const __m256d dk = _mm256_set_pd(k + 3, k + 2, k + 1, k);
@@ -156,39 +129,38 @@ __attribute__((target("avx2"))) double lowest_gini_avx2(int n, int g, const int 
             const __m256d b = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(sizes[j]), l), du);
             v = _mm256_sub_pd(v, _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), du), dn));
         }
-        if (values) v = _mm256_blendv_pd(v, lo, tied);  // tied: lo
-        lo = _mm256_min_pd(v, lo);                      // v < lo ? v : lo
+        lo = _mm256_min_pd(v, lo);  // v < lo ? v : lo
     }
     double lane[W];
     _mm256_storeu_pd(lane, lo);
     double lowest = whole;
     for (int t = 0; t < W; ++t)
         if (lane[t] < lowest) lowest = lane[t];
-    return scan_tail(n, g, sizes, codes, values, left, k, lowest);
+    return scan_tail(n, g, sizes, codes, left, k, lowest);
 }
 
 #else
 
-double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const double *values,
-                        int *left, double *, double whole) {
-    return lowest_gini_plain(n, g, sizes, codes, values, left, whole);
+double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, int *left, double *,
+                        double whole) {
+    return lowest_gini_plain(n, g, sizes, codes, left, whole);
 }
 
-double lowest_gini_avx2(int n, int g, const int *sizes, const int *codes, const double *values,
-                        int *left, double *, double whole) {
-    return lowest_gini_plain(n, g, sizes, codes, values, left, whole);
+double lowest_gini_avx2(int n, int g, const int *sizes, const int *codes, int *left, double *,
+                        double whole) {
+    return lowest_gini_plain(n, g, sizes, codes, left, whole);
 }
 
 #endif
 
-double lowest_gini(int n, int g, const int *sizes, const int *codes, const double *values,
-                   int *left, double *lanes, double whole) {
+double lowest_gini(int n, int g, const int *sizes, const int *codes, int *left, double *lanes,
+                   double whole) {
 #if defined(QUORVIK_X86_KERNELS)
-    if (cpu_has_avx2()) return lowest_gini_avx2(n, g, sizes, codes, values, left, lanes, whole);
-    return lowest_gini_sse2(n, g, sizes, codes, values, left, lanes, whole);
+    if (cpu_has_avx2()) return lowest_gini_avx2(n, g, sizes, codes, left, lanes, whole);
+    return lowest_gini_sse2(n, g, sizes, codes, left, lanes, whole);
 #else
     (void)lanes;
-    return lowest_gini_plain(n, g, sizes, codes, values, left, whole);
+    return lowest_gini_plain(n, g, sizes, codes, left, whole);
 #endif
 }
 

@@ -6,10 +6,9 @@
 // IEEE division and the rest are correctly rounded lane by lane, and no
 // split impurity is ever NaN or -0, so the lowest one is the same bits.
 //
-// With the sorted values given, a split between two equal values is passed
-// over (its left count still taken): no threshold makes it, and which of the
-// equal values fall below it is an accident of the sort. Without them every
-// split counts, as the exported indices rate.
+// Every split counts, between equal values too, as the exported indices
+// rate; the R layer's rating of the cuts between distinct values has a scan
+// of its own (split.cpp).
 //
 // Under a controlled call the scans call stopping() every cuts_per_check(g)
 // splits and, once told to stop, return early with a value nobody reads.
@@ -28,21 +27,22 @@ constexpr long gini_lanes_scratch(int g) { return 4L * (g > 0 ? g : 0); }
 // holds whole vectors of splits.
 constexpr int cuts_per_check(int g) { return (rows_per_check(4L * g) + 3) / 4 * 4; }
 
-// codes[k - 1] is the code of the k-th smallest value; values, when not
-// nullptr, the n values in the same order (a split after k is passed over
-// where values[k - 1] == values[k]); left holds g ints and lanes
-// gini_lanes_scratch(g) doubles of scratch; whole is the impurity of the
-// whole set. n >= 1, g >= 1.
-double lowest_gini_plain(int n, int g, const int *sizes, const int *codes, const double *values,
-                         int *left, double whole);
-double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, const double *values,
-                        int *left, double *lanes, double whole);
-double lowest_gini_avx2(int n, int g, const int *sizes, const int *codes, const double *values,
-                        int *left, double *lanes, double whole);
+// codes[k - 1] is the code of the k-th smallest value; left holds g ints
+// and lanes gini_lanes_scratch(g) doubles of scratch; whole is the impurity
+// of the whole set. n >= 1, g >= 1.
+double lowest_gini_plain(int n, int g, const int *sizes, const int *codes, int *left, double whole);
+double lowest_gini_sse2(int n, int g, const int *sizes, const int *codes, int *left, double *lanes,
+                        double whole);
+double lowest_gini_avx2(int n, int g, const int *sizes, const int *codes, int *left, double *lanes,
+                        double whole);
+
+// The impurity of the split after k observations (0 < k < n), left holding
+// their g counts: the plain loop's formula, which every kernel keeps.
+double split_gini(int n, int k, int g, const int *sizes, const int *left);
 
 // The fastest of them the processor runs.
-double lowest_gini(int n, int g, const int *sizes, const int *codes, const double *values,
-                   int *left, double *lanes, double whole);
+double lowest_gini(int n, int g, const int *sizes, const int *codes, int *left, double *lanes,
+                   double whole);
 
 }  // namespace quorvik
 

@@ -104,6 +104,9 @@ Rating gini_index(int n, int q, int g, const double *x, const int *codes, const 
                   double *scratch, Cuts cuts = Cuts::kEvery);
 Rating entropy_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
                      double *scratch, const double *terms = nullptr, Cuts cuts = Cuts::kEvery);
+// terms, where given, is a table made once for many ratings: with kEvery the
+// split terms of fill_entropy_terms, with kDistinct the c ln c of fill_xlogx
+// (made in the scratch otherwise).
 
 // The entropy index's split terms (ln(c / m) (c / m) m) / n, formed as it
 // forms them, for 1 <= c <= the largest of the sizes and of the groups'
@@ -114,13 +117,19 @@ Rating entropy_index(int n, int q, int g, const double *x, const int *codes, con
 long entropy_terms_size(int n, int g, const int *codes, const int *sizes, long limit);
 void fill_entropy_terms(int n, int g, const int *codes, const int *sizes, double *terms);
 
+// xlogx[c] := c ln c for c = 0 .. n (0 at 0): the table of the entropy's
+// scan of the cuts between distinct values, n + 1 doubles.
+void fill_xlogx(int n, double *xlogx);
+
 // The two steps of gini_index (entropy false) and entropy_index (true), for
 // callers that rate the columns apart: the lowest impurity of column c of x
 // (with split_scratch(n, 1, g) doubles of scratch), and the index value of
 // the worst column's impurity. The index is the value of the first column's
 // impurity, replaced by each later one strictly above it, in column order.
+// With kDistinct the entropy reads xlogx (fill_xlogx) where given.
 double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,
-                             const int *sizes, int c, double *scratch, Cuts cuts = Cuts::kEvery);
+                             const int *sizes, int c, double *scratch, Cuts cuts = Cuts::kEvery,
+                             const double *xlogx = nullptr);
 double split_value(bool entropy, double best, int g);
 
 }  // namespace quorvik

@@ -17,13 +17,23 @@
 // The rating of the R layer (Cuts::kDistinct) takes only the cuts between
 // distinct values, the cuts a threshold makes. Which of equal values fall
 // below a cut then never matters, so a column is always sorted once with its
-// codes by std::sort or radix and scanned with its values, the scans passing
-// over the places where a value equals the next; only a column with a NaN,
-// which has no order of its own, takes the quicksorts' arrangement.
+// codes (radix, std::sort on short columns) and scanned with its values, the
+// scan passing over the places where a value equals the next; only a column
+// with a NaN, which has no order of its own, takes the quicksorts'
+// arrangement. That scan keeps running sums over the groups, so a cut costs
+// the same whatever the number of groups: for the Gini index the sums of
+// squared counts of each side, exact in 64-bit integers, the best cut the
+// largest S_l / m_l + S_r / m_r; for the entropy the sums of c ln c of each
+// side from a table of c ln c over 0..n, the best cut the least
+// m_l ln m_l + m_r ln m_r - T_l - T_r. The winning cut's impurity is then
+// formed from its counts by the formula of the scans above, so the value is
+// that formula's at the chosen cut; only where two cuts tie within rounding
+// may another one win.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "quorvik.h"
 #include "layer.h"
@@ -47,11 +57,15 @@ struct Gini {
     }
     // The lowest impurity of a column whose codes stand in ascending order of
     // the values; the splits in gini_scan.cpp.
-    static double lowest(int n, int g, const int *sizes, const int *codes, const double *values,
-                         int *left, double *lanes, const double * /*terms*/) {
-        return lowest_gini(n, g, sizes, codes, values, left, lanes, whole(n, g, sizes));
+    static double lowest(int n, int g, const int *sizes, const int *codes, int *left, double *lanes,
+                         const double * /*terms*/) {
+        return lowest_gini(n, g, sizes, codes, left, lanes, whole(n, g, sizes));
     }
     static double value(double best, int) { return 1.0 - best; }
+    // The running scan of the cuts between distinct values (see above):
+    // left and right hold g ints of scratch; the table is not read.
+    static double distinct(int n, int g, const int *sizes, const int *codes, const double *values,
+                           int *left, int *right, const double * /*xlogx*/);
 };
 
 // Entropy -sum p_j ln p_j; a zero fraction is skipped (0 ln 0).
@@ -98,13 +112,12 @@ struct Entropy {
         return v;
     }
     // The whole set, then every split after k of the n values, codes[k - 1]
-    // being the code of the k-th smallest value; with the values given, not
-    // the splits between equal values (as the Gini scan). Kept out of line:
+    // being the code of the k-th smallest value. Kept out of line:
     // inlined into the column loop, the scan holds that loop's values in
     // registers and saves and restores them around every log call.
     __attribute__((noinline)) static double lowest(int n, int g, const int *sizes, const int *codes,
-                                                   const double *values, int *left,
-                                                   double * /*lanes*/, const double *terms) {
+                                                   int *left, double * /*lanes*/,
+                                                   const double *terms) {
         zero_int(left, g);
         double lowest = whole(n, g, sizes);
         const int stretch = cuts_per_check(g);
@@ -112,7 +125,6 @@ struct Entropy {
             const int end = n - k > stretch ? k + stretch : n;
             for (; k < end; ++k) {
                 left[codes[k - 1] - 1] += 1;
-                if (values && values[k - 1] == values[k]) continue;
                 const double v =
                     terms ? split(n, k, g, sizes, left, terms) : split(n, k, g, sizes, left);
                 if (v < lowest) lowest = v;
@@ -125,7 +137,93 @@ struct Entropy {
     static double value(double best, int g) {
         return 1.0 - best / std::log(static_cast<double>(g));
     }
+    // The running scan of the cuts between distinct values (see above), with
+    // xlogx[c] = c ln c for c = 0 .. n.
+    static double distinct(int n, int g, const int *sizes, const int *codes, const double *values,
+                           int *left, int *right, const double *xlogx);
 };
+
+// left := 0, right := the count of each group among the n codes.
+void start_counts(int n, int g, const int *codes, int *left, int *right) {
+    zero_int(left, g);
+    zero_int(right, g);
+    for (int i = 0; i < n; ++i) ++right[codes[i] - 1];
+}
+
+// left := the counts of the groups among the first k codes.
+void counts_below(int k, int g, const int *codes, int *left) {
+    zero_int(left, g);
+    for (int i = 0; i < k; ++i) ++left[codes[i] - 1];
+}
+
+// Cuts of the running scans between two calls of stopping(): a cut costs a
+// few operations.
+constexpr int kCutsPerCheck = rows_per_check(8);
+
+double Gini::distinct(int n, int g, const int *sizes, const int *codes, const double *values,
+                      int *left, int *right, const double *) {
+    const double whole = Gini::whole(n, g, sizes);
+    start_counts(n, g, codes, left, right);
+    // Moving one observation of a group from c_r to c_l: c_l^2 grows by
+    // 2 c_l + 1 and c_r^2 shrinks by 2 c_r - 1.
+    std::int64_t sl = 0, sr = 0;
+    for (int j = 0; j < g; ++j) sr += static_cast<std::int64_t>(right[j]) * right[j];
+    double top = 0.0;
+    int best = 0;
+    for (int k = 1; k < n;) {
+        const int end = n - k > kCutsPerCheck ? k + kCutsPerCheck : n;
+        for (; k < end; ++k) {
+            const int c = codes[k - 1] - 1;
+            sl += 2 * static_cast<std::int64_t>(left[c]) + 1;
+            sr -= 2 * static_cast<std::int64_t>(right[c]) - 1;
+            ++left[c];
+            --right[c];
+            if (values[k - 1] == values[k]) continue;
+            // The scores rise and fall with the data: the best kept without
+            // a branch.
+            const double score = static_cast<double>(sl) / k + static_cast<double>(sr) / (n - k);
+            const bool higher = best == 0 || score > top;
+            best = higher ? k : best;
+            top = higher ? score : top;
+        }
+        if (k < n && stopping()) return whole;
+    }
+    if (best == 0) return whole;
+    counts_below(best, g, codes, left);
+    const double v = split_gini(n, best, g, sizes, left);
+    return v < whole ? v : whole;
+}
+
+double Entropy::distinct(int n, int g, const int *sizes, const int *codes, const double *values,
+                         int *left, int *right, const double *xlogx) {
+    const double whole = Entropy::whole(n, g, sizes);
+    start_counts(n, g, codes, left, right);
+    // n times a side's impurity is m ln m - T, T = sum of c ln c.
+    double tl = 0.0, tr = 0.0;
+    for (int j = 0; j < g; ++j) tr += xlogx[right[j]];
+    double least = 0.0;
+    int best = 0;
+    for (int k = 1; k < n;) {
+        const int end = n - k > kCutsPerCheck ? k + kCutsPerCheck : n;
+        for (; k < end; ++k) {
+            const int c = codes[k - 1] - 1;
+            tl += xlogx[left[c] + 1] - xlogx[left[c]];
+            tr += xlogx[right[c] - 1] - xlogx[right[c]];
+            ++left[c];
+            --right[c];
+            if (values[k - 1] == values[k]) continue;
+            const double spread = xlogx[k] + xlogx[n - k] - tl - tr;
+            const bool lower = best == 0 || spread < least;
+            best = lower ? k : best;
+            least = lower ? spread : least;
+        }
+        if (k < n && stopping()) return whole;
+    }
+    if (best == 0) return whole;
+    counts_below(best, g, codes, left);
+    const double v = Entropy::split(n, best, g, sizes, left);
+    return v < whole ? v : whole;
+}
 
 struct Entry {
     double value;
@@ -134,7 +232,13 @@ struct Entry {
 };
 
 // Above this many rows a column is sorted by radix, below by std::sort.
-constexpr int kRadixRows = 2500;
+// Every rating sorts a new column, so std::sort's comparisons go as the
+// data go and mispredict about every other time: on fresh columns radix is
+// the faster from a few hundred rows (bench/DECISIONS.md). The exported
+// indices keep their earlier bound; which of equal values comes first never
+// changes their result, but they are left as they were measured.
+constexpr int kRadixRows = 256;
+constexpr int kEveryRadixRows = 2500;
 
 // The bits of a double as an unsigned key in the order of the values: the
 // sign bit flipped for positive values, every bit for negative ones (-0
@@ -192,7 +296,9 @@ struct SplitScratch {
     Entry *entries;     // n values with their codes
     Entry *spare;       // n more, for the radix sort and the packed ranks
     int *left;          // g left counts
+    int *right;         // g right counts (the running scans)
     double *lanes;      // the Gini scan's vector lanes
+    double *xlogx;      // n + 1 doubles: c ln c for the entropy's running scan
     bool rows_sorted;
 };
 
@@ -200,12 +306,12 @@ enum class Order { kDeterminate, kMixedRuns, kNaN };
 
 // Sorts the column with its codes into s.entries by value; false, with
 // nothing sorted, when the column holds a NaN.
-bool sort_entries(int n, const double *column, const int *codes, SplitScratch &s) {
+bool sort_entries(int n, const double *column, const int *codes, SplitScratch &s, int radix_rows) {
     Entry *entries = s.entries;
     for (int i = 0; i < n; ++i) entries[i] = Entry{column[i], codes[i], i};
     for (int i = 0; i < n; ++i)
         if (std::isnan(entries[i].value)) return false;
-    if (n > kRadixRows)
+    if (n > radix_rows)
         radix_sort(entries, s.spare, n);
     else
         std::sort(entries, entries + n,
@@ -218,7 +324,7 @@ bool sort_entries(int n, const double *column, const int *codes, SplitScratch &s
 // NaN, and every run of equal values (-0 and +0 included) within one group.
 // With kMixedRuns, s.marked counts the places in the runs that mix groups.
 Order sorted_entries(int n, const double *column, const int *codes, SplitScratch &s) {
-    if (!sort_entries(n, column, codes, s)) return Order::kNaN;
+    if (!sort_entries(n, column, codes, s, kEveryRadixRows)) return Order::kNaN;
     const Entry *entries = s.entries;
     int i = 1;
     while (i < n &&
@@ -287,15 +393,15 @@ void tied_order(int n, const double *x, const int *codes, int c, Order order, Sp
 }
 
 // Per column the lowest split impurity; the projection is rated by its worst
-// column. With kDistinct the scan reads the sorted values from s.column: the
-// sorted entries' values, or for a column with a NaN the values in the
-// quicksort's arrangement.
+// column. With kDistinct the running scan reads the sorted values from
+// s.column: the sorted entries' values, or for a column with a NaN the values
+// in the quicksort's arrangement; terms is then the table of c ln c.
 template <class Impurity>
 double column_impurity(int n, int g, const double *x, const int *codes, const int *sizes, int c,
                        SplitScratch &s, const double *terms, Cuts cuts) {
     const double *column = x + static_cast<long>(c) * n;
     if (cuts == Cuts::kDistinct) {
-        if (sort_entries(n, column, codes, s)) {
+        if (sort_entries(n, column, codes, s, kRadixRows)) {
             for (int i = 0; i < n; ++i) {
                 s.work[i] = s.entries[i].code;
                 s.column[i] = s.entries[i].value;
@@ -304,14 +410,14 @@ double column_impurity(int n, int g, const double *x, const int *codes, const in
             tied_order(n, x, codes, c, Order::kNaN, s);
         }
         if (stopping()) return 0.0;  // the sort may have stopped half way
-        return Impurity::lowest(n, g, sizes, s.work, s.column, s.left, s.lanes, terms);
+        return Impurity::distinct(n, g, sizes, s.work, s.column, s.left, s.right, terms);
     }
     const Order order = sorted_entries(n, column, codes, s);
     if (order == Order::kDeterminate)
         for (int i = 0; i < n; ++i) s.work[i] = s.entries[i].code;
     else
         tied_order(n, x, codes, c, order, s);
-    return Impurity::lowest(n, g, sizes, s.work, nullptr, s.left, s.lanes, terms);
+    return Impurity::lowest(n, g, sizes, s.work, s.left, s.lanes, terms);
 }
 
 template <class Impurity>
@@ -337,13 +443,38 @@ SplitScratch scratch_of(int n, int g, double *scratch) {
     s.column = scratch;
     s.entries = reinterpret_cast<Entry *>(s.column + n);
     s.spare = s.entries + n;
-    s.lanes = s.column + n + 2 * kPerEntry * n;
+    s.lanes = s.column + n + 2 * kPerEntry * n + (n + 1);
     s.work = reinterpret_cast<int *>(s.lanes + gini_lanes_scratch(g));
     s.rows = s.work + n;
     s.sorted_codes = s.rows + n;
     s.marked = s.sorted_codes + n;
     s.left = s.marked + n + 1;
+    s.right = s.left + g;
+    s.xlogx = s.lanes - (n + 1);
     return s;
+}
+
+// The layout above: the column, the entries, the table of c ln c, the lanes,
+// then the ints.
+}  // namespace
+
+void fill_xlogx(int n, double *xlogx) {
+    xlogx[0] = 0.0;
+    for (int c = 1; c <= n; ++c) {
+        const double dc = c;
+        xlogx[c] = dc * std::log(dc);
+    }
+}
+
+namespace {
+
+// The table the running entropy scan reads: the caller's, or one made in
+// the scratch.
+const double *xlogx_of(bool entropy, int n, SplitScratch &s, const double *given) {
+    if (!entropy) return nullptr;
+    if (given) return given;
+    fill_xlogx(n, s.xlogx);
+    return s.xlogx;
 }
 
 template <class Impurity>
@@ -351,6 +482,8 @@ Rating split_index(int n, int q, int g, const double *x, const int *codes, const
                    double *scratch, const double *terms, Cuts cuts) {
     if (q <= 0) return Rating{Impurity::value(0.0, g), false};  // no column: best impurity 0
     SplitScratch s = scratch_of(n, g, scratch);
+    if (cuts == Cuts::kDistinct)
+        terms = xlogx_of(std::is_same<Impurity, Entropy>::value, n, s, terms);
     return Rating{Impurity::value(best_impurity<Impurity>(n, q, g, x, codes, sizes, s, terms, cuts),
                                   g),
                   false};
@@ -371,7 +504,8 @@ long largest_count(int n, int g, const int *codes, const int *sizes, int *counts
 }  // namespace
 
 long split_scratch(int n, int /*q*/, int g) {
-    return n + 2 * kPerEntry * n + gini_lanes_scratch(g) + doubles_for_ints(4L * n + 1 + g);
+    return n + 2 * kPerEntry * n + (n + 1) + gini_lanes_scratch(g) +
+           doubles_for_ints(4L * n + 1 + 2L * g);
 }
 
 Rating gini_index(int n, int q, int g, const double *x, const int *codes, const int *sizes,
@@ -404,10 +538,12 @@ void fill_entropy_terms(int n, int g, const int *codes, const int *sizes, double
 }
 
 double split_column_impurity(bool entropy, int n, int g, const double *x, const int *codes,
-                             const int *sizes, int c, double *scratch, Cuts cuts) {
+                             const int *sizes, int c, double *scratch, Cuts cuts,
+                             const double *xlogx) {
     SplitScratch s = scratch_of(n, g, scratch);
-    return entropy ? column_impurity<Entropy>(n, g, x, codes, sizes, c, s, nullptr, cuts)
-                   : column_impurity<Gini>(n, g, x, codes, sizes, c, s, nullptr, cuts);
+    const double *terms = cuts == Cuts::kDistinct ? xlogx_of(entropy, n, s, xlogx) : nullptr;
+    return entropy ? column_impurity<Entropy>(n, g, x, codes, sizes, c, s, terms, cuts)
+                   : column_impurity<Gini>(n, g, x, codes, sizes, c, s, terms, cuts);
 }
 
 double split_value(bool entropy, double best, int g) {

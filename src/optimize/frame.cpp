@@ -49,13 +49,19 @@ bool open_search(SearchKind which, const Opening &o, Search &s) {
     return true;
 }
 
-// The entropy index's table of split terms, at most kTermsLimit doubles
-// (8 MB): about 2000 rows of four even classes. Building it costs one log a
+// The entropy index's table: for the cuts between distinct values c ln c
+// over 0..n; otherwise its split terms, at most kTermsLimit doubles (8 MB):
+// about 2000 rows of four even classes. Building it costs one log a
 // term, a few dozen ratings' worth; a search makes thousands.
 constexpr long kTermsLimit = 1L << 20;
 
 void open_terms(Search &s) {
     if (s.method != QUORVIK_ENTROPY) return;
+    if (s.cuts == Cuts::kDistinct) {  // the table of c ln c, made once a search
+        s.terms = take<double>(s.n + 1L);
+        fill_xlogx(s.n, s.terms);
+        return;
+    }
     const long size = entropy_terms_size(s.n, s.g, s.codes, s.sizes, kTermsLimit);
     if (size == 0) return;
     s.terms = take<double>(size);

@@ -65,8 +65,9 @@ struct Search {
     int cells;
     // The index layer's scratch for the method, taken once per search.
     double *scratch;
-    // The entropy index's table of split terms (entropy_terms_size), for
-    // the internal entry's searches where it fits; nullptr otherwise.
+    // The entropy index's table for the internal entry's searches: c ln c
+    // (fill_xlogx) with kDistinct, else the split terms (entropy_terms_size)
+    // where they fit; nullptr otherwise.
     double *terms;
     // The cuts the split indices rate: every position of the sort for the
     // exported optimizers, only those between distinct values for the R

@@ -88,8 +88,11 @@ extern "C" void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes
     // One scratch block a thread; thread t rates columns t, t + lanes, ...
     const int lanes = thread_lanes(*threads, columns);
     const long per_lane = split_scratch(rows, 1, groups);
-    double *block = take<double>(per_lane * lanes + columns);
+    double *block = take<double>(per_lane * lanes + columns + (entropy ? rows + 1L : 0L));
     double *lowest = block + per_lane * lanes;
+    // The entropy's table of c ln c, made once for every column.
+    double *xlogx = entropy ? lowest + columns : nullptr;
+    if (entropy) fill_xlogx(rows, xlogx);
     Outcome outcome;
     {
         // The lanes stop at their next check once the control must end; this
@@ -100,7 +103,7 @@ extern "C" void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes
             workers.run(lanes, [&](int t) {
                 for (int c = t; c < columns && !stopping(); c += lanes)
                     lowest[c] = split_column_impurity(entropy, rows, groups, x, codes, sizes, c,
-                                                      block + per_lane * t, Cuts::kDistinct);
+                                                      block + per_lane * t, Cuts::kDistinct, xlogx);
             });
         }
         // The helpers may have rated every column before this thread took

@@ -210,47 +210,38 @@ TEST_F(FastPathTest, SplitIndicesWithTiesMatchTheFullProcedure) {
 
 // The Gini scan's vector kernels against this file's own plain scan, bit for
 // bit, at lengths around the lane widths and for one to many groups; the AVX2
-// kernel where the processor runs it. Every split counts without the values;
-// with values of few distinct levels (long runs of ties, and runs that end in
-// every lane position) the splits between equal values are passed over.
+// kernel where the processor runs it; every split counts.
 TEST_F(FastPathTest, GiniScanKernelsMatchThePlainScan) {
     std::mt19937_64 rng(12);
-    for (int levels : {0, 2, 5, 40})
-        for (int g : {1, 2, 3, 5, 17})
-            for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 64, 1001}) {
-                std::vector<int> codes(n), sizes(g, 0), left(g);
-                for (int &c : codes) {
-                    c = 1 + static_cast<int>(rng() % g);
-                    ++sizes[c - 1];
-                }
-                std::vector<double> sorted(n);
-                for (double &v : sorted) v = levels ? static_cast<double>(rng() % levels) : 0.0;
-                std::sort(sorted.begin(), sorted.end());
-                const double *values = levels ? sorted.data() : nullptr;
-                std::vector<int> l(g, 0);
-                double plain = reference::whole_gini(n, sizes);
-                const double whole = plain;
-                for (int k = 1; k < n; ++k) {
-                    ++l[codes[k - 1] - 1];
-                    if (values && values[k - 1] == values[k]) continue;
-                    const double v = reference::split_gini(n, k, sizes, l);
-                    if (v < plain) plain = v;
-                }
-                SCOPED_TRACE(testing::Message() << "levels=" << levels << " g=" << g << " n=" << n);
-                std::vector<double> lanes(quorvik::gini_lanes_scratch(g));
-                const double a = quorvik::lowest_gini_plain(n, g, sizes.data(), codes.data(),
-                                                            values, left.data(), whole);
-                const double b = quorvik::lowest_gini_sse2(n, g, sizes.data(), codes.data(), values,
-                                                           left.data(), lanes.data(), whole);
-                EXPECT_TRUE(same_bits(a, plain)) << a << " vs " << plain;
-                EXPECT_TRUE(same_bits(b, plain)) << "sse2 " << b << " vs " << plain;
-                if (quorvik::cpu_has_avx2()) {
-                    const double c =
-                        quorvik::lowest_gini_avx2(n, g, sizes.data(), codes.data(), values,
-                                                  left.data(), lanes.data(), whole);
-                    EXPECT_TRUE(same_bits(c, plain)) << "avx2 " << c << " vs " << plain;
-                }
+    for (int g : {1, 2, 3, 5, 17})
+        for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 64, 1001}) {
+            std::vector<int> codes(n), sizes(g, 0), left(g);
+            for (int &c : codes) {
+                c = 1 + static_cast<int>(rng() % g);
+                ++sizes[c - 1];
             }
+            std::vector<int> l(g, 0);
+            double plain = reference::whole_gini(n, sizes);
+            const double whole = plain;
+            for (int k = 1; k < n; ++k) {
+                ++l[codes[k - 1] - 1];
+                const double v = reference::split_gini(n, k, sizes, l);
+                if (v < plain) plain = v;
+            }
+            SCOPED_TRACE(testing::Message() << "g=" << g << " n=" << n);
+            std::vector<double> lanes(quorvik::gini_lanes_scratch(g));
+            const double a =
+                quorvik::lowest_gini_plain(n, g, sizes.data(), codes.data(), left.data(), whole);
+            const double b = quorvik::lowest_gini_sse2(n, g, sizes.data(), codes.data(),
+                                                       left.data(), lanes.data(), whole);
+            EXPECT_TRUE(same_bits(a, plain)) << a << " vs " << plain;
+            EXPECT_TRUE(same_bits(b, plain)) << "sse2 " << b << " vs " << plain;
+            if (quorvik::cpu_has_avx2()) {
+                const double c = quorvik::lowest_gini_avx2(n, g, sizes.data(), codes.data(),
+                                                           left.data(), lanes.data(), whole);
+                EXPECT_TRUE(same_bits(c, plain)) << "avx2 " << c << " vs " << plain;
+            }
+        }
 }
 
 }  // namespace

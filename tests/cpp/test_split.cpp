@@ -225,7 +225,8 @@ TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
 // --- Cuts between distinct values --------------------------------------
 
 // The layer's rating of d with the given cuts: Gini, and entropy with and
-// without its table of terms (which must agree to the bit).
+// without its table (which must agree to the bit): the split terms for
+// every cut, c ln c for the cuts between distinct values.
 Both layer_split(const DataSet &d, quorvik::Cuts cuts) {
     std::vector<double> scratch(quorvik::split_scratch(d.n, d.p, d.g) + 1);
     const double gini = quorvik::gini_index(d.n, d.p, d.g, d.x.data(), d.codes.data(),
@@ -234,11 +235,16 @@ Both layer_split(const DataSet &d, quorvik::Cuts cuts) {
     const double entropy = quorvik::entropy_index(d.n, d.p, d.g, d.x.data(), d.codes.data(),
                                                   d.sizes.data(), scratch.data(), nullptr, cuts)
                                .value;
+    const bool distinct = cuts == quorvik::Cuts::kDistinct;
     const long size =
-        quorvik::entropy_terms_size(d.n, d.g, d.codes.data(), d.sizes.data(), 1L << 20);
+        distinct ? d.n + 1L
+                 : quorvik::entropy_terms_size(d.n, d.g, d.codes.data(), d.sizes.data(), 1L << 20);
     if (size > 0) {
         std::vector<double> terms(size);
-        quorvik::fill_entropy_terms(d.n, d.g, d.codes.data(), d.sizes.data(), terms.data());
+        if (distinct)
+            quorvik::fill_xlogx(d.n, terms.data());
+        else
+            quorvik::fill_entropy_terms(d.n, d.g, d.codes.data(), d.sizes.data(), terms.data());
         const double tabled =
             quorvik::entropy_index(d.n, d.p, d.g, d.x.data(), d.codes.data(), d.sizes.data(),
                                    scratch.data(), terms.data(), cuts)
@@ -304,11 +310,12 @@ TEST_F(SplitTest, TheRLayersRatingTakesOnlyCutsBetweenDistinctValues) {
     EXPECT_NEAR(run_split(constant).gini, 4.0 / 7.0, split_tolerance(2));
 }
 
-// Tie-heavy data of up to 3000 rows (std::sort and the radix sort, runs of
-// equal values across every lane position of the Gini kernels, -0 and +0
-// among them): the rating over distinct values is the brute force over
-// thresholds to the bit, and so is the same data with the rows shuffled;
-// on data without ties it is the exported value to the bit.
+// Tie-heavy data of up to 3000 rows (std::sort and the radix sort, -0 and
+// +0 among the values): the rating over distinct values is the brute force
+// over thresholds within the formula's roundings (where two cuts tie within
+// rounding either may win), and so is the same data with the rows shuffled,
+// the Gini index to the bit (its running sums are exact); on data without
+// ties it is the exported value within the same roundings.
 TEST_F(SplitTest, DistinctCutsMatchTheThresholdsWhateverTheRowOrder) {
     std::mt19937_64 rng(47);
     for (int rep = 0; rep < 120; ++rep) {
@@ -332,8 +339,9 @@ TEST_F(SplitTest, DistinctCutsMatchTheThresholdsWhateverTheRowOrder) {
                                         << " g=" << d.g << " levels " << levels);
         const Both ref = by_thresholds(d);
         const Both lib = layer_split(d, quorvik::Cuts::kDistinct);
-        EXPECT_TRUE(same_bits(lib.gini, ref.gini)) << lib.gini << " vs " << ref.gini;
-        EXPECT_TRUE(same_bits(lib.entropy, ref.entropy)) << lib.entropy << " vs " << ref.entropy;
+        const double tolerance = split_tolerance(d.g);
+        expect_value(lib.gini, ref.gini, tolerance);
+        expect_value(lib.entropy, ref.entropy, tolerance);
         DataSet shuffled = d;
         std::vector<int> order(d.n);
         for (int i = 0; i < d.n; ++i) order[i] = i;
@@ -346,15 +354,145 @@ TEST_F(SplitTest, DistinctCutsMatchTheThresholdsWhateverTheRowOrder) {
         }
         const Both moved = layer_split(shuffled, quorvik::Cuts::kDistinct);
         EXPECT_TRUE(same_bits(moved.gini, lib.gini));
-        EXPECT_TRUE(same_bits(moved.entropy, lib.entropy));
+        expect_value(moved.entropy, lib.entropy, tolerance);
         // Spread apart, no value repeats: both rules are the exported value.
         DataSet untied = d;
         for (std::size_t e = 0; e < untied.x.size(); ++e)
             untied.x[e] += static_cast<double>(e) * 1e-6;
         const Both exported = run_split(untied);
         const Both distinct = layer_split(untied, quorvik::Cuts::kDistinct);
-        EXPECT_TRUE(same_bits(distinct.gini, exported.gini));
-        EXPECT_TRUE(same_bits(distinct.entropy, exported.entropy));
+        expect_value(distinct.gini, exported.gini, tolerance);
+        expect_value(distinct.entropy, exported.entropy, tolerance);
+    }
+}
+
+// The lowest impurity of column c over the cuts thresholds make, and how far
+// the next lowest lies above it (infinite where there is one cut or none).
+struct Lowest {
+    double gini, gini_gap, entropy, entropy_gap;
+};
+Lowest column_by_thresholds(const DataSet &d, int c) {
+    DataSet one = d;
+    one.p = 1;
+    one.x.assign(d.x.begin() + static_cast<std::ptrdiff_t>(c) * d.n,
+                 d.x.begin() + static_cast<std::ptrdiff_t>(c + 1) * d.n);
+    const double inf = std::numeric_limits<double>::infinity();
+    Lowest low{reference::whole_gini(d.n, d.sizes), inf, reference::whole_entropy(d.n, d.sizes),
+               inf};
+    const auto keep = [](double v, double &lowest, double &gap) {
+        if (v < lowest) {
+            gap = lowest - v;
+            lowest = v;
+        } else if (v - lowest < gap) {
+            gap = v - lowest;
+        }
+    };
+    std::vector<double> levels(one.x);
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    for (std::size_t t = 0; t + 1 < levels.size(); ++t) {
+        std::vector<int> left(d.g, 0);
+        int k = 0;
+        for (int i = 0; i < d.n; ++i)
+            if (one.x[i] <= levels[t]) {
+                ++left[d.codes[i] - 1];
+                ++k;
+            }
+        keep(reference::split_gini(d.n, k, d.sizes, left), low.gini, low.gini_gap);
+        keep(reference::split_entropy(d.n, k, d.sizes, left), low.entropy, low.entropy_gap);
+    }
+    return low;
+}
+
+// A column with a NaN has no order of its own: the rows sorted by code,
+// then the column, by the quicksort, and the cuts between values that are
+// not equal (a NaN equals nothing), as Lowest above.
+Lowest column_by_arrangement(const DataSet &d, int c) {
+    const int n = d.n;
+    std::vector<int> rows(n), order(n);
+    for (int i = 0; i < n; ++i) rows[i] = order[i] = i;
+    scheme_sort(rows, [&](int r) { return d.codes[r]; });
+    const double *col = d.x.data() + static_cast<std::size_t>(c) * n;
+    scheme_sort(order, [&](int i) { return col[rows[i]]; });
+    const double inf = std::numeric_limits<double>::infinity();
+    Lowest low{reference::whole_gini(n, d.sizes), inf, reference::whole_entropy(n, d.sizes), inf};
+    std::vector<int> left(d.g, 0);
+    for (int k = 1; k < n; ++k) {
+        ++left[d.codes[rows[order[k - 1]]] - 1];
+        if (col[rows[order[k - 1]]] == col[rows[order[k]]]) continue;
+        const double vg = reference::split_gini(n, k, d.sizes, left);
+        const double ve = reference::split_entropy(n, k, d.sizes, left);
+        low.gini = std::min(low.gini, vg);
+        low.entropy = std::min(low.entropy, ve);
+    }
+    return low;
+}
+
+// The running scan of the cuts between distinct values, column by column,
+// against the brute force over thresholds: within the formula's roundings,
+// and where the lowest cut is unique by more than that, the same cut (any
+// other lies further off). Ties, many groups (up to 1000, more than n / 2),
+// groups absent from the data, one group, one and two rows, a constant
+// column; a column with NaN against the quicksorts' arrangement.
+TEST_F(SplitTest, RunningScanMatchesTheThresholds) {
+    std::mt19937_64 rng(53);
+    const struct {
+        const char *what;
+        int n, g, used, levels;  // codes 1 .. used of g; levels 0: no ties
+        bool nan = false;        // a few NaN in the first column
+    } cases[] = {{"ties", 60, 3, 3, 5},
+                 {"NaN column", 40, 3, 3, 6, true},
+                 {"NaN column, radix sort", 600, 4, 4, 0, true},
+                 {"many ties, many groups", 400, 40, 40, 7},
+                 {"1000 groups", 3000, 1000, 1000, 0},
+                 {"1000 groups, ties", 3000, 1000, 1000, 50},
+                 {"groups above n / 2", 30, 20, 20, 0},
+                 {"groups absent", 50, 9, 4, 6},
+                 {"one group", 20, 1, 1, 4},
+                 {"one row", 1, 2, 2, 0},
+                 {"two rows", 2, 2, 2, 0},
+                 {"two equal rows", 2, 2, 2, 1},
+                 {"constant", 25, 3, 3, 1},
+                 {"radix sort", 2000, 6, 6, 0},
+                 {"radix sort, ties", 2000, 6, 6, 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSet d{};
+        d.n = c.n;
+        d.p = 3;
+        d.g = c.g;
+        d.codes.resize(d.n);
+        d.sizes.assign(d.g, 0);
+        for (int i = 0; i < d.n; ++i) {
+            // every used group at least once where the rows allow
+            d.codes[i] = 1 + (i < c.used ? i : static_cast<int>(rng() % c.used)) * (c.g / c.used);
+            ++d.sizes[d.codes[i] - 1];
+        }
+        d.x.resize(static_cast<std::size_t>(d.n) * d.p);
+        for (double &v : d.x)
+            v = c.levels ? static_cast<double>(rng() % c.levels)
+                         : std::ldexp(static_cast<double>(rng() >> 11), -53);
+        if (c.nan)
+            for (int i = 0; i < d.n; i += 7) d.x[i] = kNaN;
+        std::vector<double> scratch(quorvik::split_scratch(d.n, 1, d.g));
+        const double tolerance = split_tolerance(d.g);
+        for (int col = 0; col < d.p; ++col) {
+            const Lowest ref =
+                c.nan && col == 0 ? column_by_arrangement(d, col) : column_by_thresholds(d, col);
+            const double gini =
+                quorvik::split_column_impurity(false, d.n, d.g, d.x.data(), d.codes.data(),
+                                               d.sizes.data(), col, scratch.data(),
+                                               quorvik::Cuts::kDistinct);
+            const double entropy =
+                quorvik::split_column_impurity(true, d.n, d.g, d.x.data(), d.codes.data(),
+                                               d.sizes.data(), col, scratch.data(),
+                                               quorvik::Cuts::kDistinct);
+            EXPECT_NEAR(gini, ref.gini, tolerance);
+            EXPECT_NEAR(entropy, ref.entropy, tolerance);
+            // A unique lowest cut: the scan's cut is that one, to the bit.
+            if (ref.gini_gap > 2 * tolerance) EXPECT_TRUE(same_bits(gini, ref.gini));
+            if (ref.entropy_gap > 2 * tolerance) EXPECT_TRUE(same_bits(entropy, ref.entropy));
+        }
     }
 }
 

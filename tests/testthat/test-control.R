@@ -144,10 +144,11 @@ test_that("SIGINT stops a split rating within its columns, on one thread and on 
   # Child R processes interrupted on a timer: run by scripts/test.sh, which
   # sets NOT_CRAN, and left out of R CMD check, which runs after it.
   skip_on_cran()
-  # 100000 rows of 50000 classes: a cut costs a pass over the classes, so
-  # each call runs for many seconds (the entropy index for minutes) and its
-  # columns are long; the checks between columns alone came after seconds
-  # to minutes, and the ratings on threads checked nothing.
+  # A million rows in 48 columns: each call runs for one to three seconds
+  # here, most of it in the native rating, and its columns are long; the
+  # checks between columns alone once came after seconds to minutes (when a
+  # cut cost a pass over the classes), and the ratings on threads checked
+  # nothing.
   calls <- c("pp_index(x, cl, 'gini', threads = 1)", "pp_index(x, cl, 'gini', threads = 3)",
              "pp_index(x, cl, 'entropy', threads = 1)", "pp_index(x, cl, 'entropy', threads = 3)")
   code <- c(
@@ -155,9 +156,9 @@ test_that("SIGINT stops a split rating within its columns, on one thread and on 
     "small <- function() pp_index(round(iris[, 1:4]), iris$Species, 'entropy', threads = 2)",
     "before <- small()",
     "set.seed(1)",
-    "n <- 100000",
-    "x <- matrix(rnorm(2 * n), n)",
-    "cl <- sample(rep(seq_len(50000), length.out = n))",
+    "n <- 1000000",
+    "x <- matrix(rnorm(48 * n), n)",
+    "cl <- sample(rep(seq_len(1000), length.out = n))",
     sprintf("calls <- %s", paste(deparse(calls), collapse = "")),
     "caught <- rep(NA_real_, rounds)",
     "for (k in seq_len(rounds)) {",
@@ -167,7 +168,7 @@ test_that("SIGINT stops a split rating within its columns, on one thread and on 
     "}",
     "saveRDS(list(caught = caught, again = identical(small(), before)), paste0(result, '.part'))",
     "file.rename(paste0(result, '.part'), result)")
-  res <- interrupt_child(code, rounds = length(calls), waits = rep(1, length(calls)))
+  res <- interrupt_child(code, rounds = length(calls), waits = rep(0.6, length(calls)))
   latency <- res$caught - res$sent
   if (nzchar(Sys.getenv("QUORVIK_SHOW"))) print(latency)
   expect_false(anyNA(latency), label = "every split rating was interrupted")

@@ -139,6 +139,19 @@ test_that("the R method codes select the index of their name", {
   }
 })
 
+test_that("a split index reports the rating of the projection it returns", {
+  # On unscaled data too, where the data searched are the data given: the
+  # value is pp_index() of the data through the returned projection, not the
+  # search's own rating of its own product.
+  for (index in c("gini", "entropy")) {
+    set.seed(4)
+    fit <- pp_optimize(x4, sp, index, q = 2, search = "cooling", decay = 0.9, restarts = 1,
+                       scale = FALSE)
+    expect_identical(fit$index_value, pp_index(as.matrix(x4) %*% coef(fit), sp, index),
+                     info = index)
+  }
+})
+
 test_that("classes of every accepted kind code the same groups", {
   lab <- as.character(sp)
   ref <- pp_index(x4, sp)
