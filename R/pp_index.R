@@ -10,7 +10,10 @@ pp_index.default <- function(x, class,
                              na.action = getOption("na.action"), ...) {
   check_dots(...)
   index <- check_choice(index, index_names(), "index")
-  threads <- call_threads(check_threads(threads))
+  # Only the split indices rate their columns on threads; the others need
+  # no count (and no look at the machine's cores, which costs a process).
+  threads <- check_threads(threads)
+  threads <- if (is_split_index(index)) call_threads(threads) else 1L
   local_blas_threads(1L)
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
