@@ -52,3 +52,10 @@ ceiling_note <- function(fit) {
           fit$index, format(top$value, digits = 4L), length(fit$levels),
           max(top$groups), min(top$groups))
 }
+
+# The highest value the index can take on data with these class sizes: the
+# split indices' ceiling, Inf for the others.
+fit_ceiling <- function(sizes, index) {
+  top <- split_ceiling(sizes, index)
+  if (is.null(top)) Inf else top$value
+}

@@ -44,17 +44,23 @@ relative_gap <- function(x) (x$optimum - x$index_value) / x$optimum
 # How much the restarts disagree: how many end within a relative 1e-3 of the
 # best, and how far the median lies below it. A search whose restarts do not
 # reach the best at least twice has met several peaks, and more restarts or
-# a slower schedule may find a higher one.
-restart_doubt <- function(values) {
+# a slower schedule may find a higher one; unless the best is the index's
+# ceiling (`ceiling`, split_ceiling() for a split index), which no
+# projection exceeds. On the held-out data sets of bench/README.md the
+# ceiling took away three in five of the calls that warned without need
+# ("The doubt report").
+restart_doubt <- function(values, ceiling = Inf) {
   n <- length(values)
   best <- max(values)
   if (n < 2L || !is.finite(best)) return(NULL)
   scale <- if (best != 0) abs(best) else 1
   agree <- sum(values >= best - 1e-3 * scale)
+  at_ceiling <- best >= ceiling - 1e-9 * abs(ceiling)
   list(agree = agree, restarts = n,
        median_gap = (best - stats::median(values)) / scale,
        worst_gap = (best - min(values)) / scale,
-       doubtful = agree < 2L)
+       at_ceiling = at_ceiling,
+       doubtful = agree < 2L && !at_ceiling)
 }
 
 # The lines print() adds about the search: the space the projection is
@@ -135,8 +141,11 @@ print_search_notes <- function(x) {
     cat(sprintf(paste0("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, ",
                        "worst %.3g%% below it.\n"),
                 d$agree, d$restarts, 100 * d$median_gap, 100 * d$worst_gap))
-    if (d$doubtful)
-      cat("  The restarts disagree: more restarts or a slower schedule",
-          "(decay closer to 1)\n  may find a higher value.\n")
+    if (isTRUE(d$at_ceiling))
+      cat("  The best is the index's ceiling: no projection rates higher.\n")
+    else if (d$doubtful)
+      cat("  The restarts disagree: the best was reached once, so the search met several",
+          "\n  peaks, and more restarts or a slower schedule (decay closer to 1) may find a",
+          "\n  higher one.\n")
   }
 }

@@ -273,7 +273,8 @@ projection_fit <- function(found, problem, a, call) {
                  informed = if (is.null(found$informed)) 0L else found$informed,
                  informed_from = found$informed_from,
                  exact = found$exact,
-                 doubt = if (has_exact(a$index, a$r)) NULL else restart_doubt(found$values),
+                 doubt = if (has_exact(a$index, a$r)) NULL else
+                   restart_doubt(found$values, fit_ceiling(d$sizes, a$index)),
                  separated = found$separated,
                  tuning = tuning_of(a), na.action = d$na.action, call = call),
             class = "pp_projection")

@@ -330,7 +330,13 @@ pp_optimize(x, ...)
     the median and the worst fell below it; \code{print()} warns when fewer
     than two came that close: the restarts then met different peaks, and
     more restarts or a slower schedule (\code{decay} closer to 1) may find
-    a higher one.
+    a higher one. It does not warn where the best is the index's ceiling
+    with the classes' sizes (the split indices: one cut parting the classes
+    into two pure groups), which no projection exceeds. The warning is a
+    hint, not a proof: on the held-out data sets measured, about three in
+    five of the calls it warned on were more than 1\% below the best value
+    known, and about four in five of those calls were warned on
+    (\file{bench/README.md}).
   }
 
   \subsection{Random numbers}{
@@ -583,7 +589,8 @@ fit <- pp_optimize(x, class, q = 2)
   \item{doubt}{for the indices without a closed form and several searches,
     a list: \code{agree} (searches within 0.1\% of the best),
     \code{restarts} (searches), \code{median_gap} and \code{worst_gap}
-    (relative shortfalls) and \code{doubtful} (\code{agree < 2});
+    (relative shortfalls), \code{at_ceiling} (the best is the index's
+    ceiling) and \code{doubtful} (\code{agree < 2} and not at the ceiling);
     \code{NULL} otherwise.}
   \item{tuning}{the tuning values used, \code{decay} as resolved.}
   \item{na.action}{what \code{na.action} recorded of the rows it left out

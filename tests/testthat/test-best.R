@@ -354,7 +354,7 @@ test_that("print tells when the restarts disagree", {
   expect_identical(d$restarts, 4L)
   v <- fit$restart_values
   expect_identical(d$agree, sum(v >= max(v) - 1e-3 * abs(max(v))))
-  expect_identical(d$doubtful, d$agree < 2L)
+  expect_identical(d$doubtful, d$agree < 2L && !d$at_ceiling)
   out <- paste(capture.output(print(fit)), collapse = "\n")
   expect_match(out, sprintf("Restarts: %d of 4 within 0.1%% of the best", d$agree), fixed = TRUE)
   if (d$doubtful) expect_match(out, "The restarts disagree", fixed = TRUE)
@@ -363,6 +363,18 @@ test_that("print tells when the restarts disagree", {
   expect_null(pp_optimize(x4, sp, index = "lr", r = 2, q = 1, search = "annealing",
                           restarts = 3)$doubt)
   expect_null(pp_optimize(x4, sp)$doubt)
+  # A best at the index's ceiling is no doubt, however the others spread: on
+  # iris one cut parts setosa from the rest at best, Gini 1 - (100 / 150) / 2.
+  top <- 1 - (100 / 150) / 2
+  expect_equal(quorvik:::fit_ceiling(c(50L, 50L, 50L), "gini"), top)
+  cases <- list(list(values = c(top, 0.5, 0.4), doubtful = FALSE, at_ceiling = TRUE),
+                list(values = c(0.6, 0.5, 0.4), doubtful = TRUE, at_ceiling = FALSE),
+                list(values = c(0.6, 0.6, 0.4), doubtful = FALSE, at_ceiling = FALSE))
+  for (case in cases) {
+    d <- quorvik:::restart_doubt(case$values, top)
+    expect_identical(d[c("doubtful", "at_ceiling")], case[c("doubtful", "at_ceiling")])
+  }
+  expect_identical(quorvik:::fit_ceiling(c(50L, 50L), "lr"), Inf)
 })
 
 test_that("the polish turns a full-width projection (q = p) within its span", {
