@@ -72,7 +72,7 @@ informed_starts <- function(data, q, divisors, index = "lr") {
 # Which informed starts informed_starts() makes, and at most how many (some
 # may turn out NULL, a singular W).
 plane_start <- function(index, q, g) q == 1L && is_split_index(index) && g > 2L
-split_starts <- function(index, q) is_split_index(index) && q <= 2L
+split_starts <- function(index, q) is_split_index(index) && q <= 3L
 informed_most <- function(index, q, g) {
   1L + (q > 1L || plane_start(index, q, g)) + if (split_starts(index, q)) .split_starts else 0L
 }
@@ -83,8 +83,8 @@ informed_most <- function(index, q, g) {
 # several weights), the coefficients of a logistic regression of membership
 # on the variables, a direction for x / divisors.
 # With q = 1 the .split_starts directions the index rates best; with q = 2
-# the best .split_starts pairs of the .split_pool best directions, the
-# second turned orthogonal to the first (the regressions on at most
+# and 3 the best .split_starts pairs and triples of the .split_pool best
+# directions, each turned orthogonal to those before it (the regressions on at most
 # .split_rows evenly spaced rows), with three or more classes after a
 # short polish by whole rows of the best .split_screen. On the vehicle data
 # these lifted the worst of ten default calls from 0.960 to 0.995 of the
@@ -149,16 +149,29 @@ class_split_starts <- function(data, q, divisors, index) {
   ranked <- directions[order(values, decreasing = TRUE)]
   if (q == 1L) return(lapply(ranked[seq_len(min(.split_starts, length(ranked)))], matrix))
   pool <- ranked[seq_len(min(.split_pool, length(ranked)))]
-  pairs <- list()
-  for (i in seq_along(pool)) for (j in seq_along(pool)) {
-    if (i == j) next
-    b <- pool[[j]] - sum(pool[[j]] * pool[[i]]) * pool[[i]]
-    norm <- sqrt(sum(b^2))
-    if (norm > 1e-8) pairs[[length(pairs) + 1L]] <- cbind(pool[[i]], b / norm)
+  # Each direction of the pool in turn made orthogonal to the columns before
+  # it, in every order: pairs, and for q = 3 triples.
+  extend <- function(sets) {
+    out <- list()
+    for (a in sets) for (k in seq_along(pool)) {
+      if (any(attr(a, "from") == k)) next
+      b <- pool[[k]]
+      for (c in seq_len(ncol(a))) b <- b - sum(b * a[, c]) * a[, c]
+      norm <- sqrt(sum(b^2))
+      if (norm > 1e-8) out[[length(out) + 1L]] <- structure(cbind(a, b / norm),
+                                                            from = c(attr(a, "from"), k))
+    }
+    out
   }
-  if (length(pairs) == 0L) return(list())
-  values <- vapply(pairs, function(a) rate(coefficients(a)), numeric(1))
-  pairs[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(pairs)))]]
+  sets <- lapply(seq_along(pool), function(i) structure(matrix(pool[[i]]), from = i))
+  for (column in 2:q) sets <- extend(sets)
+  if (length(sets) == 0L) return(list())
+  sets <- lapply(sets, function(a) {
+    attr(a, "from") <- NULL
+    a
+  })
+  values <- vapply(sets, function(a) rate(coefficients(a)), numeric(1))
+  sets[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(sets)))]]
 }
 
 # The best direction for a split index in the plane of the two leading LDA
