@@ -121,7 +121,8 @@ print_search_notes <- function(x) {
       if ("plane" %in% from) "the best direction in the plane of its two leading eigenvectors",
       if (split > 0L)
         sprintf("the %d best %s", split, if (x$q == 1L) "class-parting logistic directions"
-                else "pairs of class-parting logistic directions"))
+                else if (x$q == 2L) "pairs of class-parting logistic directions"
+                else "triples of class-parting logistic directions"))
     last <- length(sources)
     lines <- paste0(if (last > 1L) c("", rep("", last - 2L), "and ") else "",
                     "from ", sources, c(rep(if (last > 2L) "," else "", last - 1L), "."))

@@ -299,7 +299,7 @@ pp_optimize(x, ...)
     indices; for \code{q = 1}, where the two coincide, one from the LDA
     projection, and for the split indices with three or more classes a
     second from the best of 48 directions in the plane of the two leading
-    LDA eigenvectors. The split indices with \code{q} of 1 or 2 get two
+    LDA eigenvectors. The split indices with \code{q} of 1 to 3 get two
     more: for each set of classes (all sets with up to seven classes, else
     each class and each pair; with two classes the one set, its class
     weighed 0.1 to 10 times the other), the coefficients of a logistic
@@ -309,8 +309,8 @@ pp_optimize(x, ...)
     index rates best are first polished by whole rows, 20 short moves at
     most); the two the
     index rates best start searches (\code{q = 1}), or the two best pairs
-    of the six best, the second turned orthogonal to the first
-    (\code{q = 2}). These indices depend on the basis within the
+    (\code{q = 2}) or triples (\code{q = 3}) of the six best, each turned
+    orthogonal to those before it. These indices depend on the basis within the
     span, and the exact projections come in the basis of their
     eigenproblem, so for \code{q > 1} each start is first turned within
     its span to the best of 12 angles from 0 to 90 degrees in each plane

@@ -512,7 +512,7 @@ test_that("a default call runs the random and informed searches the README count
     list("lda", 2L, 1L, character(0)),  # the exact solution, no search
     list("gini", 1L, 4L, c("lda", "plane", "split", "split")),
     list("entropy", 2L, 4L, c("lda", "lr", "split", "split")),
-    list("gini", 3L, 4L, c("lda", "lr")),
+    list("gini", 3L, 4L, c("lda", "lr", "split", "split")),
     list("lr", 1L, 16L, "lda"),
     list("lr", 2L, 16L, c("lda", "lr")))
   for (case in cases) {
