@@ -51,9 +51,10 @@ minutes <- as.numeric(Sys.getenv("BEST_KNOWN_MINUTES", "Inf"))
 deadline <- proc.time()[["elapsed"]] + 60 * minutes
 
 done <- if (file.exists(out)) utils::read.csv(out) else NULL
-ran <- function(name, index, q, label)
+ran <- function(name, index, q, label) {
   !is.null(done) && any(done$data == name & done$index == index & done$q == q &
                           done$how == label & done$round == round)
+}
 
 future::plan(future::multisession, workers = workers)
 for (s in schedules) for (name in sets) for (index in indices) for (q in qs) {
