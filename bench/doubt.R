@@ -73,17 +73,19 @@ for (k in unique(key(corpus))) {
   rows <- corpus[key(corpus) == k, ]
   old <- known$best[key(known) == k]
   top <- which.max(rows$index_value)
-  if (length(old) && rows$index_value[top] <= max(old)) next
+  # compared as the table holds it, to ten digits
+  best <- sprintf("%.10g", rows$index_value[top])
+  if (length(old) && as.numeric(best) <= max(old)) next
   row <- data.frame(data = rows$data[top], index = rows$index[top], r = rows$r[top],
-                    q = rows$q[top], best = sprintf("%.10g", rows$index_value[top]),
+                    q = rows$q[top], best = best,
                     how = sprintf("default call, seed %d (bench/doubt.R)", rows$seed[top]),
                     restarts = length(strsplit(rows$restart_values[top], ";")[[1]]),
                     round = 6L, seconds = round(rows$seconds[top]))
   utils::write.table(row, known_file, sep = ",", row.names = FALSE, append = TRUE,
                      col.names = FALSE)
+  row$best <- as.numeric(best)
   known <- rbind(known, row)
 }
-known$best <- as.numeric(known$best)
 corpus$reference <- vapply(key(corpus), function(k) max(known$best[key(known) == k]), 0)
 corpus$ratio <- corpus$index_value / corpus$reference
 corpus$miss <- corpus$ratio < 1 - short
