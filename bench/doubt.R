@@ -87,7 +87,9 @@ for (k in unique(key(corpus))) {
   known <- rbind(known, row)
 }
 corpus$reference <- vapply(key(corpus), function(k) max(known$best[key(known) == k]), 0)
-corpus$ratio <- corpus$index_value / corpus$reference
+# (a value of 0 against a best known of 0: the Lr index on classes that
+# separate perfectly, where no search runs)
+corpus$ratio <- ifelse(corpus$reference == 0, 1, corpus$index_value / corpus$reference)
 corpus$miss <- corpus$ratio < 1 - short
 
 fraction <- function(a, b) if (b == 0) sprintf("%d/0", a) else sprintf("%d/%d = %.2f", a, b, a / b)
@@ -96,7 +98,8 @@ cat("| data | index | q | worst | median | best | s / call | misses | flagged | 
 agreeing <- list()
 for (k in unique(key(corpus))) {
   t <- corpus[key(corpus) == k, ]
-  spread <- (max(t$index_value) - min(t$index_value)) / max(t$index_value)
+  spread <- if (max(t$index_value) == 0) 0 else
+    (max(t$index_value) - min(t$index_value)) / max(t$index_value)
   if (nrow(t) == length(seeds) && spread <= agreed) agreeing[[k]] <- t
   hit <- sum(t$miss & t$doubtful)
   cat(sprintf("| %s | %s | %d | %.4f | %.4f | %.4f | %.2f | %d | %d | %s | %s |\n",
