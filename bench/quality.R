@@ -17,7 +17,7 @@ source("bench/data_sets.R")
 args <- commandArgs(trailingOnly = TRUE)
 table_only <- length(args) && args[1] == "table"
 workers <- if (length(args) && !table_only) as.integer(args[1]) else 2L
-sets <- setdiff(names(data_sets), "iris")
+sets <- setdiff(tuned, "iris")
 
 old_default <- list(search = "annealing", scale = FALSE, refine = FALSE)
 cases <- list()
