@@ -46,9 +46,10 @@ relative_gap <- function(x) (x$optimum - x$index_value) / x$optimum
 # reach the best at least twice has met several peaks, and more restarts or
 # a slower schedule may find a higher one; unless the best is the index's
 # ceiling (`ceiling`, split_ceiling() for a split index), which no
-# projection exceeds. On the held-out data sets of bench/README.md the
-# ceiling took away three in five of the calls that warned without need
-# ("The doubt report").
+# projection exceeds. On the held-out data sets of bench/README.md (360
+# default calls of the split indices) that took away 9 of the 95 warnings on
+# calls within 1 % of the best value known, 6 of the 10 on cases whose seeds
+# all agree, and no warning on a call further below.
 restart_doubt <- function(values, ceiling = Inf) {
   n <- length(values)
   best <- max(values)
