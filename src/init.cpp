@@ -178,9 +178,8 @@ SEXP zero_counts() {
 // p), r and threads, the doubles decay, temperature, energy and lambda, and
 // for the annealing seed, a double that seeds its own generator as
 // initrandom does (its single-precision value) before the search runs. The
-// search is always
-// controlled. The results are taken before the search starts (no
-// allocation while its threads run) and returned as list(index,
+// search is always controlled. The results are taken before the search
+// starts (no allocation while its threads run) and returned as list(index,
 // projection, status, counts).
 SEXP quorvik_search_call(SEXP x, SEXP codes, SEXP sizes, SEXP start, SEXP settings) {
     CallArgs args("quorvik_search_call", settings);

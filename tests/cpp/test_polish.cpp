@@ -208,13 +208,7 @@ TEST_F(PolishTest, ReachesTheClosedFormOptimumOfTheSquares) {
             EXPECT_GT(ratings, 0);
             EXPECT_LE(counts[1], ratings);  // a gradient counts as two ratings
             EXPECT_NEAR(value, optimum, 1e-9 * optimum);
-            std::vector<double> y(static_cast<std::size_t>(n) * q, 0.0);
-            for (int j = 0; j < q; ++j)
-                for (int i = 0; i < n; ++i)
-                    for (int k = 0; k < p; ++k)
-                        y[i + static_cast<std::size_t>(j) * n] +=
-                            d.x[i + static_cast<std::size_t>(k) * n] *
-                            a[k + static_cast<std::size_t>(j) * p];
+            std::vector<double> y = reference::project(n, p, q, d.x, a);
             std::vector<int> ids{1, 2, 3};
             double rated = kNaN;
             discriminant3(&n, &qq, &g, y.data(), const_cast<int *>(d.codes.data()), ids.data(),
@@ -332,13 +326,7 @@ TEST_F(PolishTest, DifferencesReachTheDeterminantOptimum) {
                 EXPECT_EQ(status, 0);
                 EXPECT_EQ(counts[1], ratings);
                 EXPECT_NEAR(value, optimum, 1e-9 * optimum);
-                std::vector<double> y(static_cast<std::size_t>(n) * q, 0.0);
-                for (int j = 0; j < q; ++j)
-                    for (int i = 0; i < n; ++i)
-                        for (int k = 0; k < p; ++k)
-                            y[i + static_cast<std::size_t>(j) * n] +=
-                                d.x[i + static_cast<std::size_t>(k) * n] *
-                                a[k + static_cast<std::size_t>(j) * p];
+                std::vector<double> y = reference::project(n, p, q, d.x, a);
                 double rated = kNaN, rate_counts[2];
                 int rate_status = -1;
                 quorvik_rate(&n, &qq, &g, y.data(), const_cast<int *>(d.codes.data()),

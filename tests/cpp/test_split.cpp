@@ -87,6 +87,16 @@ using SplitTest = host::HostTest;
 
 // The worked values are rows of tests/cases/worked_values.csv
 // (test_worked_values.cpp); here, the limit cases in n, q and g.
+// Group codes 1..g drawn at random for the rows of d, with their sizes.
+void draw_codes(DataSet &d, std::mt19937_64 &rng) {
+    d.codes.resize(d.n);
+    d.sizes.assign(d.g, 0);
+    for (int &c : d.codes) {
+        c = 1 + static_cast<int>(rng() % static_cast<unsigned>(d.g));
+        ++d.sizes[c - 1];
+    }
+}
+
 TEST_F(SplitTest, LimitCases) {
     struct Case {
         const char *what;
@@ -200,12 +210,7 @@ TEST_F(SplitTest, MatchesBruteForceOnTieHeavyData) {
         d.n = 1 + static_cast<int>(rng() % 14);
         d.p = static_cast<int>(rng() % 4);
         d.g = 1 + static_cast<int>(rng() % 4);
-        d.codes.resize(d.n);
-        d.sizes.assign(d.g, 0);
-        for (int &c : d.codes) {
-            c = 1 + static_cast<int>(rng() % static_cast<unsigned>(d.g));
-            ++d.sizes[c - 1];
-        }
+        draw_codes(d, rng);
         // Few distinct values, so that most columns hold ties across groups;
         // now and then a NaN, which is never less than anything.
         d.x.resize(static_cast<std::size_t>(d.n) * d.p);
@@ -323,12 +328,7 @@ TEST_F(SplitTest, DistinctCutsMatchTheThresholdsWhateverTheRowOrder) {
         d.n = rep < 100 ? 1 + static_cast<int>(rng() % 30) : 2600 + static_cast<int>(rng() % 400);
         d.p = 1 + static_cast<int>(rng() % 3);
         d.g = 1 + static_cast<int>(rng() % 4);
-        d.codes.resize(d.n);
-        d.sizes.assign(d.g, 0);
-        for (int &c : d.codes) {
-            c = 1 + static_cast<int>(rng() % static_cast<unsigned>(d.g));
-            ++d.sizes[c - 1];
-        }
+        draw_codes(d, rng);
         const unsigned levels = 1 + static_cast<unsigned>(rng() % 12);
         d.x.resize(static_cast<std::size_t>(d.n) * d.p);
         for (double &v : d.x) {
@@ -490,8 +490,12 @@ TEST_F(SplitTest, RunningScanMatchesTheThresholds) {
             EXPECT_NEAR(gini, ref.gini, tolerance);
             EXPECT_NEAR(entropy, ref.entropy, tolerance);
             // A unique lowest cut: the scan's cut is that one, to the bit.
-            if (ref.gini_gap > 2 * tolerance) EXPECT_TRUE(same_bits(gini, ref.gini));
-            if (ref.entropy_gap > 2 * tolerance) EXPECT_TRUE(same_bits(entropy, ref.entropy));
+            if (ref.gini_gap > 2 * tolerance) {
+                EXPECT_TRUE(same_bits(gini, ref.gini));
+            }
+            if (ref.entropy_gap > 2 * tolerance) {
+                EXPECT_TRUE(same_bits(entropy, ref.entropy));
+            }
         }
     }
 }
