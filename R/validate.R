@@ -98,12 +98,23 @@ check_class <- function(class, n) {
   class <- droplevels(as.factor(class))
   if (nlevels(class) < 2L)
     stop_arg("`class` must have at least two different classes.")
-  if (numeric && nlevels(class) > .numeric_classes && nlevels(class) > n / .rows_per_class)
+  sizes <- tabulate(as.integer(class), nlevels(class))
+  if (numeric && nlevels(class) > .numeric_classes && nlevels(class) > n / .rows_per_class) {
     warning(sprintf(paste("The classes are numbers with %d different values among %d rows,",
                           "each taken as a class of its own; if they are meant as classes,",
                           "give them as a factor."), nlevels(class), n), call. = FALSE)
-  list(codes = as.integer(class), sizes = tabulate(as.integer(class), nlevels(class)),
-       levels = levels(class), factor = class)
+  } else if (any(sizes == 1L)) {
+    # A class of one row has no spread of its own: its within-class scatter
+    # is zero, and the indices see it as a point.
+    single <- levels(class)[sizes == 1L]
+    shown <- paste(utils::head(sprintf("\"%s\"", single), 5L), collapse = ", ")
+    warning(sprintf("%s %s %s: %s within-class scatter is zero.",
+                    if (length(single) == 1L) "Class" else "Classes",
+                    if (length(single) > 5L) paste0(shown, ", ...") else shown,
+                    if (length(single) == 1L) "has a single row" else "have a single row each",
+                    if (length(single) == 1L) "its" else "their"), call. = FALSE)
+  }
+  list(codes = as.integer(class), sizes = sizes, levels = levels(class), factor = class)
 }
 
 is_whole <- function(v) is.numeric(v) && length(v) == 1L && is.finite(v) && v == round(v)

@@ -35,7 +35,8 @@ pp_index(x, ...)
     value; numbers with more than 10 different values and more than one for
     every 10 rows look like a measurement (\code{Sepal.Length ~ .} on
     \code{iris}: 35 classes of 150 rows) and give a warning; give them as a
-    factor to say that they are classes.}
+    factor to say that they are classes. A class of a single row is taken
+    with a warning: it has no within-class scatter of its own.}
   \item{index}{the index (\code{"lda"} by default), by name or by an
     unambiguous abbreviation of one, as \code{\link{match.arg}} takes it (\code{"ent"} for
     \code{"entropy"}): \code{"lda"} (one minus Wilks' lambda,

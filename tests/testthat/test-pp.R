@@ -124,6 +124,20 @@ test_that("`control =` gives the tuning arguments by name, checked as the argume
   }
 })
 
+test_that("a class of a single row is taken, with a warning that its scatter is zero", {
+  one <- factor(c("solo", as.character(sp[-1])))
+  expect_warning(v <- pp_index(x4, one, "gini"),
+                 "Class \"solo\" has a single row: its within-class scatter is zero.",
+                 fixed = TRUE)
+  expect_true(is.finite(v))
+  many <- as.character(sp)
+  many[1:7] <- letters[1:7]
+  expect_warning(pp_index(x4, many, "gini"),
+                 "Classes \"a\", \"b\", \"c\", \"d\", \"e\", ... have a single row each",
+                 fixed = TRUE)
+  expect_no_warning(pp_index(x4, sp, "gini"))
+})
+
 test_that("the R method codes select the index of their name", {
   # A plain search (on x as given, unpolished) rates with the native code of
   # its index; pp_index() rates with the index entry of the same name. Unequal
@@ -174,14 +188,16 @@ test_that("numbers with many different values as classes give one warning", {
   length35 <- paste("The classes are numbers with 35 different values among 150 rows,",
                     "each taken as a class of its own; if they are meant as classes,",
                     "give them as a factor.")
+  single <- "have a single row each: their within-class scatter is zero."
   x110 <- as.matrix(x4[1:110, ])
   cases <- list(
     list(quote(pp_optimize(Sepal.Length ~ ., iris)), length35),
     list(quote(pp_index(iris[, 2:4], iris$Sepal.Length)), length35),
     list(quote(pp_optimum(iris[, 2:4], iris$Sepal.Length, index = "pda")), length35),
-    # As a factor, as characters, or few numbers for the rows: no warning.
-    list(quote(pp_index(iris[, 2:4], factor(iris$Sepal.Length))), character(0)),
-    list(quote(pp_index(iris[, 2:4], as.character(iris$Sepal.Length))), character(0)),
+    # As a factor, as characters, or few numbers for the rows: no warning of
+    # numbers, only that of the classes with a single row.
+    list(quote(pp_index(iris[, 2:4], factor(iris$Sepal.Length))), single),
+    list(quote(pp_index(iris[, 2:4], as.character(iris$Sepal.Length))), single),
     list(quote(pp_index(x4, rep(1:12, length.out = 150))), character(0)),
     # More than 10 values, and more than one for every 10 rows.
     list(quote(pp_index(x110, rep(1:11, 10))), character(0)),
