@@ -72,7 +72,7 @@ augment.pp_projection <- function(x, data = NULL, newdata = NULL, ...) {
     x$na.action <- NULL
     p <- predict(x)
   }
-  out <- as.data.frame(rows, optional = TRUE)
+  out <- as.data.frame(rows)
   out$.fitted <- p$class
   z <- p$x
   for (j in seq_len(ncol(z))) out[[paste0(".proj", j)]] <- unname(z[, j])
