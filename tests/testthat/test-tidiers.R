@@ -80,5 +80,8 @@ test_that("augment() adds the class, the projected rows and the posteriors", {
   # A fit of data as given has no model frame to fall back on.
   plain <- pp_optimize(iris[, 1:4], iris$Species)
   expect_error(generics::augment(plain), "`data` or `newdata`")
-  expect_identical(generics::augment(plain, data = iris[, 1:4])$.fitted, fitted(plain))
+  # Rows without column names, taken in order, keep R's names for them.
+  unnamed <- generics::augment(plain, data = unname(as.matrix(iris[, 1:4])))
+  expect_identical(names(unnamed)[1:5], c(paste0("V", 1:4), ".fitted"))
+  expect_identical(unnamed$.fitted, fitted(plain))
 })
