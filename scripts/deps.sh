@@ -11,14 +11,17 @@
 # the fuzz harnesses, valgrind, knitr, rmarkdown and pandoc, which build the
 # vignette, qpdf, which R CMD check --as-cran needs once the package has
 # built documents in inst/doc, clang-format and lintr (the layout of the C++
-# files and the lints of the R files), and covr and lcov (scripts/coverage.sh).
+# files and the lints of the R files), covr and lcov (scripts/coverage.sh), and
+# generics, broom, tibble, dplyr, recipes and caret (the tidy methods, the
+# recipes step and the caret model list, tested where they are installed).
 set -euo pipefail
 
 packages=(r-base-dev r-cran-testthat r-cran-mass r-cran-future r-cran-future.apply
           r-cran-parallelly r-cran-progressr r-cran-quadprog r-cran-ggplot2 r-cran-bit64 r-cran-mlbench
           cmake g++ make libgtest-dev libbenchmark-dev libopenblas-dev devscripts clang libclang-rt-14-dev
           valgrind r-cran-knitr r-cran-rmarkdown pandoc qpdf clang-format-14 r-cran-lintr
-          r-cran-covr lcov)
+          r-cran-covr lcov r-cran-generics r-cran-broom r-cran-tibble r-cran-dplyr r-cran-recipes
+          r-cran-caret)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
