@@ -9,6 +9,9 @@
 # build/rlib, and R CMD check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# R asks timedatectl for the time zone where TZ is unset, which warns on a
+# machine without systemd; the tests run in UTC.
+export TZ="${TZ:-UTC}"
 bash scripts/deps.sh
 
 echo "== Layout of the C++ files"
