@@ -32,10 +32,14 @@ test_that("pp_cv's held-out posteriors and accuracy are those of the fold loop b
          cv = function(folds) pp_cv(Species ~ ., iris, q = 2, folds = folds),
          fit = function(rows) pp_optimize(Species ~ ., iris[rows, ], q = 2)),
     list(data = crabs[crab_vars], class = crabs$group, folds = 5,
-         cv = function(folds) pp_cv(crabs[crab_vars], crabs$group, index = "pda", q = 2,
-                                    lambda = 0.2, folds = folds),
-         fit = function(rows) pp_optimize(crabs[rows, crab_vars], crabs$group[rows],
-                                          index = "pda", q = 2, lambda = 0.2)))
+         cv = function(folds) {
+           pp_cv(crabs[crab_vars], crabs$group, index = "pda", q = 2, lambda = 0.2,
+                 folds = folds)
+         },
+         fit = function(rows) {
+           pp_optimize(crabs[rows, crab_vars], crabs$group[rows], index = "pda", q = 2,
+                       lambda = 0.2)
+         }))
   for (case in cases) {
     set.seed(7)
     cv <- case$cv(case$folds)
@@ -103,7 +107,7 @@ test_that("a class absent from a fold's training rows gets posterior 0; its warn
                tolerance = 1e-12)
 })
 
-test_that("a seed gives the same folds and searches under plan(sequential) and plan(multisession)", {
+test_that("a seed gives the same folds and searches under sequential and multisession plans", {
   crabs <- crab_data()
   run <- function() {
     set.seed(21)
