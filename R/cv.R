@@ -207,8 +207,12 @@ leave_one_out <- function(a, scale, prior, call) {
                threads = a$threads, na.action = stats::na.pass)
   if (a$search_given) args$search <- a$search
   # The fit of all rows, made first: it may leave the closed form (a singular
-  # within-class scatter), and its warnings are the call's.
-  fit <- do.call(pp_optimize.default, c(list(d$x, d$factor), args, list(prior = prior)))
+  # within-class scatter), and its warnings are the call's; the fits per row
+  # do not repeat them.
+  known <- character()
+  fit <- withCallingHandlers(
+    do.call(pp_optimize.default, c(list(d$x, d$factor), args, list(prior = prior))),
+    warning = function(w) known <<- c(known, conditionMessage(w)))
   if (fit$search != "exact")
     stop_arg(paste("`CV = TRUE` gives the leave-one-out classes of an exact fit, and these",
                    "data have no closed form. Use pp_cv(), which runs the search again in",
@@ -216,7 +220,7 @@ leave_one_out <- function(a, scale, prior, call) {
   closed <- a$index == "lda" && a$q >= min(ncol(d$x), length(d$levels) - 1L) &&
     all(d$sizes >= 2L) && is.null(fit$zero_weight)
   posterior <- if (closed) loo_posterior(d$x, d$codes, d$sizes, prior)
-  if (is.null(posterior)) posterior <- loo_refit(d, args, prior)
+  if (is.null(posterior)) posterior <- loo_refit(d, args, prior, known)
   dimnames(posterior) <- list(rownames(d$x), d$levels)
   class <- factor(d$levels[max.col(posterior, ties.method = "first")], levels = d$levels)
   list(class = class, posterior = posterior, call = call)
@@ -267,8 +271,9 @@ loo_posterior <- function(x, codes, sizes, prior) {
 
 # The leave-one-out posteriors by a fit of pp_optimize.default() with `args`
 # on all rows but one, for each row, with the call's prior (fold_prior()).
-# One warning per message of the fits, with their count.
-loo_refit <- function(d, args, prior) {
+# One warning per message of the fits, with their count, but for those the
+# fit of all rows gave (`known`).
+loo_refit <- function(d, args, prior, known = character()) {
   n <- nrow(d$x)
   progress <- progressr::progressor(steps = n)
   posterior <- matrix(0, n, length(d$levels))
@@ -284,7 +289,7 @@ loo_refit <- function(d, args, prior) {
       seen <<- c(seen, conditionMessage(w))
       invokeRestart("muffleWarning")
     })
-    warnings[[i]] <- unique(seen)
+    warnings[[i]] <- setdiff(seen, known)
     progress()
   }
   warn_folds(warnings, "leave-one-out")

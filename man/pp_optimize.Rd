@@ -287,7 +287,7 @@ pp_optimize(x, ...)
     from mean \eqn{k} and from its own mean in that metric) and
     \eqn{a^2 D_c / (1 - a D_c)} for its own, at the cost of one fit. These
     are the posteriors of \code{MASS::lda(CV = TRUE)} on the same data (to
-    about 1e-14). Otherwise (other indices, fewer directions, a class of
+    about 1e-13). Otherwise (other indices, fewer directions, a class of
     one row, constant columns) the exact fit is made once per row, a
     fraction of a second for some hundreds of rows; the warnings of those
     fits come once each, with the number of fits that gave them. Where the

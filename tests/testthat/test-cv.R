@@ -145,6 +145,23 @@ test_that("CV = TRUE gives MASS::lda's leave-one-out posteriors, and a fit per r
     expect_equal(case$fit$posterior, case$ref$posterior, tolerance = 1e-10)
     expect_identical(case$fit$class, case$ref$class)
   }
+  # the closed form itself, not a fit per row that stands in for it
+  codes <- as.integer(crabs$group)
+  expect_equal(unname(quorvik:::loo_posterior(as.matrix(crabs[crab_vars]), codes,
+                                              tabulate(codes), rep(0.25, 4))),
+               unname(MASS::lda(crabs[crab_vars], crabs$group, CV = TRUE)$posterior),
+               tolerance = 1e-10)
+  # a constant column (weight 0) leaves the closed form: fits per row, which
+  # give the posteriors without it, and the fit's warning once
+  warned <- character()
+  constant <- withCallingHandlers(pp_optimize(cbind(x, k = 1), iris$Species, q = 2, CV = TRUE),
+                                  warning = function(w) {
+                                    warned <<- c(warned, conditionMessage(w))
+                                    invokeRestart("muffleWarning")
+                                  })
+  expect_length(warned, 1L)
+  expect_equal(constant$posterior, pp_optimize(x, iris$Species, q = 2, CV = TRUE)$posterior,
+               tolerance = 1e-10)
   # each against the fit of the other rows: the closed form, and the fits per
   # row of the indices and q it does not cover
   rows <- c(1:30, 51:90, 101:150)
