@@ -84,13 +84,15 @@ progress_tick <- function() {
 # the caller waits for them, gone when the caller's R ends (its temporary
 # directory goes with it); and the caller's process, for an end so abrupt
 # that R removes nothing. A restart watches what it can see from where it
-# runs (watched_signal()).
-stop_signal <- function() {
+# runs (watched_signal()). A call made within another's task (the restarts
+# of a fold of pp_cv()) stops with the enclosing call too: its signal holds
+# the enclosing one as `parent`.
+stop_signal <- function(parent = .control$stop) {
   file <- tempfile("quorvik-stop-")
   running <- paste0(file, "-running")
   file.create(running)
   list(file = file, running = running, pid = Sys.getpid(),
-       node = Sys.info()[["nodename"]])
+       node = Sys.info()[["nodename"]], parent = parent)
 }
 
 # The stop signal as a restart watches it: the running file only if it
@@ -100,12 +102,14 @@ watched_signal <- function(signal) {
   signal$running_seen <- file.exists(signal$running)
   signal$same_node <- .Platform$OS.type == "unix" &&
     identical(signal$node, Sys.info()[["nodename"]])
+  signal$parent <- watched_signal(signal$parent)
   signal
 }
 
 stop_requested <- function(s = .control$stop) {
   !is.null(s) && (file.exists(s$file) || (isTRUE(s$running_seen) && !file.exists(s$running)) ||
-                    (isTRUE(s$same_node) && !process_alive(s$pid)))
+                    (isTRUE(s$same_node) && !process_alive(s$pid)) ||
+                    stop_requested(s$parent))
 }
 
 # Whether the process pid runs: signal 0 tests that it exists, and a process

@@ -12,7 +12,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                                 refine = TRUE, start = NULL,
                                 threads = getOption("quorvik.threads"), cooling,
                                 na.action = getOption("na.action"), prior = NULL,
-                                control = list(), ...) {
+                                control = list(), CV = FALSE, ...) {
   check_dots(...)
   call <- match.call()
   call[[1L]] <- quote(pp_optimize)
@@ -24,6 +24,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                           temperature, decay, energy, r, lambda, restarts, refine, start,
                           threads, if (!missing(cooling)) cooling, na.action)
   prior <- fit_prior(prior, a$d)
+  if (check_cv(CV, a)) return(leave_one_out(a, scale, prior, call))
   local_blas_threads(1L)
   fit <- if (a$search == "exact") fit_without_zero_columns(a, scale, call)
   if (is.null(fit)) {

@@ -33,11 +33,31 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
   }
   workers <- future::nbrOfWorkers()
   if (workers > 1) args$threads <- call_threads(args$threads, workers)
+  fits <- run_futures(total, restart_search, args = args, finish = finish,
+                      informed = informed, restarts = restarts, progress = progress)
+  status <- vapply(fits, `[[`, integer(1), "status")
+  if (any(status == 1L)) raise_interrupt()
+  for (fit in fits) settle(fit)
+  if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
+  fits
+}
+
+# Runs task(i, ..., signal = ) for i from 1 to total as futures, wherever
+# future::plan() sends them, each on its own parallel-safe stream that
+# future.apply derives from R's stream here, before any of them runs: the
+# same tasks under every plan and with any number of workers. A task begins
+# with begin_task(), and catches an interrupt itself, returning it as its
+# status. An interrupt that reaches R here, while it waits for the workers,
+# writes the stop file of the call's stop_signal() on its way out; the tasks
+# see it and end within about a second. task is the package's own and its
+# arguments go as arguments: no globals to look for in its code.
+run_futures <- function(total, task, ...) {
+  workers <- future::nbrOfWorkers()
   signal <- stop_signal()
   # An interrupt while the futures are still being sent to the workers of a
   # cluster plan (multisession) leaves a message half written on a socket,
   # and the next call on that plan waits for a worker that never answers.
-  # Each restart marks its start; when fewer than one per worker had started
+  # Each task marks its start; when fewer than one per worker had started
   # at the interrupt, the plan's workers are replaced on the way out.
   started <- paste0(signal$file, "-started-")
   reset <- FALSE
@@ -45,16 +65,10 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
     unlink(c(signal$running, Sys.glob(paste0(started, "*"))))
     if (reset) replace_workers()
   }, add = TRUE)
-  fits <- withCallingHandlers(
+  out <- withCallingHandlers(
     with_caller_generator(
-      future.apply::future_lapply(seq_len(total), restart_search, args = args,
-                                  finish = finish, informed = informed,
-                                  restarts = restarts, progress = progress,
-                                  signal = signal, future.seed = TRUE,
-                                  future.packages = "quorvik",
-                                  # restart_search is the package's own and
-                                  # its arguments go as arguments: no globals
-                                  # to look for in its code
+      future.apply::future_lapply(seq_len(total), task, ..., signal = signal,
+                                  future.seed = TRUE, future.packages = "quorvik",
                                   future.globals = FALSE)),
     interrupt = function(cond) {
       file.create(signal$file)
@@ -62,11 +76,16 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
         length(Sys.glob(paste0(started, "*"))) < min(total, workers)
     })
   unlink(signal$file)
-  status <- vapply(fits, `[[`, integer(1), "status")
-  if (any(status == 1L)) raise_interrupt()
-  for (fit in fits) settle(fit)
-  if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
-  fits
+  out
+}
+
+# The stop signal of run_futures() as task i sees it where it runs, its
+# start marked; NULL when the call was asked to stop before the task began.
+begin_task <- function(signal, i) {
+  signal <- watched_signal(signal)
+  if (stop_requested(signal)) return(NULL)
+  file.create(paste0(signal$file, "-started-", i))
+  signal
 }
 
 # New workers for the current cluster plan: the plan set again, after the
@@ -100,10 +119,9 @@ with_caller_generator <- function(code) {
 # restarts. On a worker too, R's BLAS runs on one thread (local_blas_threads()).
 restart_search <- function(i, args, finish, informed = list(), restarts = i,
                            progress = NULL, signal = NULL) {
-  signal <- watched_signal(signal)
   if (!is.null(signal)) {
-    if (stop_requested(signal)) return(list(status = 2L))
-    file.create(paste0(signal$file, "-started-", i))
+    signal <- begin_task(signal, i)
+    if (is.null(signal)) return(list(status = 2L))
   }
   if (i > restarts) {
     args$start <- informed[[i - restarts]]

@@ -24,7 +24,7 @@ pp_optimize(x, ...)
             refine = TRUE, start = NULL,
             threads = getOption("quorvik.threads"), cooling,
             na.action = getOption("na.action"), prior = NULL,
-            control = list(), ...)
+            control = list(), CV = FALSE, ...)
 }
 \arguments{
   \item{formula}{a formula \code{class ~ variables}, such as
@@ -164,6 +164,11 @@ pp_optimize(x, ...)
     the arguments of those names, so that one list can be kept and passed to
     several calls. A name given both here and as an argument, or a name
     not in that list, is an error.}
+  \item{CV}{\code{TRUE} for the leave-one-out classes and posteriors of an
+    exact fit instead of the fit, as \code{MASS::lda(CV = TRUE)} gives them
+    (see Leave-one-out below and Value); \code{FALSE}, the default, for the
+    fit. A searched fit is an error that points to \code{\link{pp_cv}},
+    which runs the search again in each fold.}
   \item{...}{for the formula method, the arguments of the default method
     (\code{index}, \code{q}, \code{search}, ...); for the default method
     nothing: an argument no formal takes is an error.}
@@ -261,6 +266,33 @@ pp_optimize(x, ...)
     \code{optimum = Inf} and \code{separated} set; its
     \code{index_value} is the library's rating, which is 0 when the
     projected within-class part falls below 1e-8, as \code{print()} says.
+  }
+
+  \subsection{Leave-one-out}{
+    With \code{CV = TRUE} the call returns, for each row, the class and the
+    posterior probabilities that \code{predict} gives it from the exact fit
+    of all the other rows, with the prior of the call (given, or the class
+    proportions of all rows, as \code{MASS::lda} keeps them). For the LDA
+    index with \code{q} at least \eqn{\min(p, g - 1)}{min(p, g - 1)} the
+    projection spans the whole discriminant space, where the rule of
+    \code{predict} is the linear discriminant rule of the variables
+    themselves, so the posteriors have a closed form: leaving out row
+    \eqn{i} of class \eqn{c} (of \eqn{n_c} rows) moves that class mean by
+    \eqn{-e / (n_c - 1)}, with \eqn{e} the row's deviation from it, and takes
+    \eqn{a e e^T}{a e e'}, \eqn{a = n_c / (n_c - 1)}, from the within-class
+    scatter \eqn{W}; by the Sherman-Morrison formula the distances of the
+    row from the class means of the other rows follow from those in the
+    metric of \eqn{W} itself, \eqn{D_k + a t_k^2 / (1 - a D_c)}{D_k + a t_k^2 / (1 - a D_c)}
+    for the other classes (\eqn{t_k} the product of the row's deviations
+    from mean \eqn{k} and from its own mean in that metric) and
+    \eqn{a^2 D_c / (1 - a D_c)} for its own, at the cost of one fit. These
+    are the posteriors of \code{MASS::lda(CV = TRUE)} on the same data (to
+    about 1e-13). Otherwise (other indices, fewer directions, a class of
+    one row, constant columns) the exact fit is made once per row, a
+    fraction of a second for some hundreds of rows; the warnings of those
+    fits come once each, with the number of fits that gave them. Where the
+    data have no closed form (a singular within-class scatter) the call is
+    an error.
   }
 
   \subsection{The refinement stage}{
@@ -547,7 +579,16 @@ fit <- pp_optimize(x, class, q = 2)
   }
 }
 \value{
-  An object of class \code{pp_projection}, a list with
+  With \code{CV = TRUE}, a list as \code{MASS::lda(CV = TRUE)} returns:
+  \code{class}, the leave-one-out class of every row used (after
+  \code{na.action}), a factor with the class levels; \code{posterior}, their
+  posterior probabilities, one row per row used and one column per class;
+  and \code{call}; for the formula method also \code{terms} and
+  \code{xlevels} (and \code{contrasts} and \code{na.action} where there are
+  any). It is not a fit, whose \code{class} holds the classes of the rows:
+  make the fit without \code{CV} for the projection.
+
+  Otherwise an object of class \code{pp_projection}, a list with
   \item{projection}{the \eqn{p \times q}{p x q} projection, rows named after
     the variables, columns \code{PP1}, \dots, \code{PPq}, with orthonormal
     columns for the variables divided by \code{scale} (as given when
@@ -627,7 +668,8 @@ fit <- pp_optimize(x, class, q = 2)
   \item{lev}{the class levels, as \code{levels}.}
   See \code{\link{pp_projection}} for its methods.
 }
-\seealso{\code{\link{pp_index}}, \code{\link{pp_optimum}},
+\seealso{\code{\link{pp_cv}} for cross-validated accuracy,
+  \code{\link{pp_index}}, \code{\link{pp_optimum}},
   \code{\link{pp_projection}} (print, coef, nobs, fitted, model.frame,
   model.matrix),
   \code{\link{predict.pp_projection}}, \code{\link{summary.pp_projection}},
@@ -642,6 +684,10 @@ predict(fit, iris[c(1, 51, 101), ])$class
 
 # The default method on the same columns: the same projection.
 identical(coef(pp_optimize(iris[, 1:4], iris$Species, q = 2)), coef(fit))
+
+# Leave-one-out classes and posteriors of the exact fit
+loo <- pp_optimize(Species ~ ., data = iris, q = 2, CV = TRUE)
+table(iris$Species, loo$class)
 
 # Rows with missing values are left out by na.action.
 with_na <- iris

@@ -3,7 +3,7 @@
 # it is missing: R with its headers, testthat, MASS (for its data), future and
 # future.apply (the restarts of a search), parallelly (core counts), progressr
 # (progress of long searches), quadprog (the margins of the split polish),
-# ggplot2 (the autoplot method), bit64 (tests of
+# ggplot2 (the autoplot method), class (the vignette's nearest neighbours), bit64 (tests of
 # integer64 columns), mlbench (data sets of the search benchmarks in
 # bench/), CMake, a C++ compiler, GoogleTest, Google Benchmark with OpenBLAS
 # (the benchmarks' reference product), checkbashisms (devscripts, for R CMD
@@ -18,6 +18,7 @@ set -euo pipefail
 
 packages=(r-base-dev r-cran-testthat r-cran-mass r-cran-future r-cran-future.apply
           r-cran-parallelly r-cran-progressr r-cran-quadprog r-cran-ggplot2 r-cran-bit64 r-cran-mlbench
+          r-cran-class
           cmake g++ make libgtest-dev libbenchmark-dev libopenblas-dev devscripts clang libclang-rt-14-dev
           valgrind r-cran-knitr r-cran-rmarkdown pandoc qpdf clang-format-14 r-cran-lintr
           r-cran-covr lcov r-cran-generics r-cran-broom r-cran-tibble r-cran-dplyr r-cran-recipes

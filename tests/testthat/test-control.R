@@ -230,6 +230,36 @@ test_that("an interrupt while the restarts are sent to the workers leaves the pl
   expect_true(res$same)
 })
 
+test_that("SIGINT stops pp_cv's folds within a second, under every plan", {
+  skip_on_os("windows")
+  skip_on_cran()
+  # Folds of many seconds each, with restarts within; under multisession the
+  # interrupt comes once a fold runs on each worker. The next call finds the
+  # workers free.
+  for (plan_code in c("future::plan(future::sequential)", sprintf(
+    "future::plan(future::multisession, workers = 2, rscript_libs = %s)",
+    paste(deparse(.libPaths()), collapse = "")))) {
+    res <- interrupt_child(c(
+      "library(quorvik)", plan_code,
+      "set.seed(1); n <- 100000; x <- matrix(rnorm(n * 6), n)",
+      "cl <- rep(1:3, length.out = n); x[, 1] <- x[, 1] + cl",
+      "writeLines(as.character(Sys.getpid()), paste0(ready, '-1'))",
+      "caught <- tryCatch({ pp_cv(x, cl, index = 'lr', q = 2, search = 'annealing',",
+      "  restarts = 2, folds = 4); NA_real_ }, interrupt = function(cond) as.numeric(Sys.time()))",
+      "started <- Sys.time(); again <- pp_cv(iris[, 1:4], iris$Species, folds = 4)$accuracy",
+      "next_call <- as.numeric(difftime(Sys.time(), started, units = 'secs'))",
+      "saveRDS(list(caught = caught, next_call = next_call, again = again),",
+      "        paste0(result, '.part'))",
+      "file.rename(paste0(result, '.part'), result)"),
+      rounds = 1, waits = 1, started = if (grepl("multisession", plan_code)) 2L else 1L)
+    latency <- res$caught - res$sent
+    expect_true(!is.na(latency) && latency >= 0 && latency < 1,
+                label = sprintf("%s: caught within 1 s (%s)", plan_code, format(latency)))
+    expect_lt(res$next_call, 5, label = plan_code)
+    expect_gt(res$again, 0.9, label = plan_code)
+  }
+})
+
 # Runs `code` (lines) in a child R: Rscript, or R reading it as an
 # interactive session would. Returns its standard output and error.
 r_child <- function(code, interactive = FALSE) {
