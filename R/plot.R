@@ -151,8 +151,8 @@ check_legend <- function(legend) {
       legend %in% c("auto", "none", "right", .legend_inside))
     return(legend)
   stop_arg(paste("`legend` must be TRUE, FALSE, \"none\", \"right\" (in the margin) or a",
-                 "position inside the plot:", paste(sprintf("\"%s\"", .legend_inside),
-                                                    collapse = ", "), "."))
+                 "position inside the plot:", paste0(paste(sprintf("\"%s\"", .legend_inside),
+                                                           collapse = ", "), ".")))
 }
 
 # The width of a legend of these labels in inches, as legend() lays it out:
