@@ -48,12 +48,16 @@ check_arrows <- function(arrows, q) {
 # the rows' range, and at least so large that the longest arrow is half
 # the larger half range of the rows, for rows whose centre lies near an
 # edge; the plot then widens its limits to the tips. Variables whose
-# loadings are 0 get none. Attributes: `shown` and `of` (how many arrows of
+# loadings are shorter than .shortest_arrow times the longest get none: their
+# arrows would be a dot under a label at the centre. Attributes: `shown` and `of` (how many arrows of
 # how many variables) and `factor`, f.
+.shortest_arrow <- 0.05
+
 biplot_arrows <- function(loadings, z, most) {
   l <- loadings[, 1:2, drop = FALSE]
   keep <- loading_order(l)
-  keep <- keep[rowSums(l[keep, , drop = FALSE]^2) > 0]
+  size <- sqrt(rowSums(l[keep, , drop = FALSE]^2))
+  keep <- keep[size >= .shortest_arrow * size[1L] & size > 0]
   keep <- keep[seq_len(min(length(keep), most))]
   l <- l[keep, , drop = FALSE]
   centre <- colMeans(z)
