@@ -168,15 +168,21 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, lege
 }
 
 # The layers of the arrows of a biplot (biplot_arrows()), each labelled
-# beyond its tip, over a plot that shows the points `reach`: its labels are
-# placed as plot() places them, with their sizes taken for a panel of about
-# five inches across the wider range of the points.
+# beyond its tip (a dotted leader to a label moved away from it), over a
+# plot that shows the points `reach`: its labels are placed as plot()
+# places them, with their sizes taken for a panel of about five inches
+# across the wider range of the points.
 gg_biplot <- function(arrows, reach) {
   span <- max(apply(reach, 2L, function(v) diff(range(v))))
   height <- 0.13 / 5 * span
   arrows <- label_places(arrows, 0.62 * height * nchar(arrows$variable), height,
                          0.3 * height)
-  list(ggplot2::geom_segment(data = arrows, inherit.aes = FALSE,
+  leaders <- arrows[arrows$moved, , drop = FALSE]
+  list(ggplot2::geom_segment(data = leaders, inherit.aes = FALSE,
+                             ggplot2::aes(x = .data$x1, y = .data$y1, xend = .data$lx,
+                                          yend = .data$ly),
+                             colour = "grey45", linetype = "dotted", linewidth = 0.3),
+       ggplot2::geom_segment(data = arrows, inherit.aes = FALSE,
                              ggplot2::aes(x = .data$x0, y = .data$y0, xend = .data$x1,
                                           yend = .data$y1),
                              arrow = ggplot2::arrow(length = ggplot2::unit(0.08, "inches"),

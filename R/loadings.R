@@ -48,9 +48,9 @@ check_arrows <- function(arrows, q) {
 # the rows' range, and at least so large that the longest arrow is half
 # the larger half range of the rows, for rows whose centre lies near an
 # edge; the plot then widens its limits to the tips. Variables whose
-# loadings are shorter than .shortest_arrow times the longest get none: their
-# arrows would be a dot under a label at the centre. Attributes: `shown` and `of` (how many arrows of
-# how many variables) and `factor`, f.
+# loadings are shorter than .shortest_arrow times the longest get none:
+# their arrows would be a dot under a label at the centre. Attributes:
+# `shown` and `of` (how many arrows of how many variables) and `factor`, f.
 .shortest_arrow <- 0.05
 
 biplot_arrows <- function(loadings, z, most) {
@@ -85,11 +85,13 @@ biplot_arrows <- function(loadings, z, most) {
 # overlap one already placed moves further out along its arrow, or to
 # either side of it, to the first place free of them (where none is free
 # within a few heights, it stays at its tip). The places as columns lx, ly
-# of the arrows.
+# of the arrows, and whether each label left its tip (moved), for a leader
+# line from the tip to it.
 label_places <- function(arrows, width, height, gap) {
   angle <- atan2(arrows$y1 - arrows$y0, arrows$x1 - arrows$x0)
   placed <- matrix(NA_real_, 0L, 4L)
   lx <- ly <- numeric(nrow(arrows))
+  moved <- logical(nrow(arrows))
   box <- function(k, x, y) {
     left <- x - arrows$hjust[k] * width[k]
     bottom <- y - arrows$vjust[k] * height
@@ -110,6 +112,7 @@ label_places <- function(arrows, width, height, gap) {
         tries$side[t] * 1.1 * height * across
       if (free(box(k, at[1L], at[2L]))) {
         spot <- at
+        moved[k] <- t > 1L
         break
       }
     }
@@ -119,6 +122,7 @@ label_places <- function(arrows, width, height, gap) {
   }
   arrows$lx <- lx
   arrows$ly <- ly
+  arrows$moved <- moved
   arrows
 }
 

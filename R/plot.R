@@ -426,7 +426,8 @@ plot_two <- function(x, rows, style, dots, alpha, title, where, key, most = 0) {
 }
 
 # The arrows of a biplot (biplot_arrows()) over the plot, each labelled
-# beyond its tip, and a note under the plot when some variables have none.
+# beyond its tip (a dotted leader to a label moved away from it), and a note
+# under the plot when some variables have none.
 draw_biplot <- function(arrows) {
   graphics::arrows(arrows$x0, arrows$y0, arrows$x1, arrows$y1, length = 0.08, angle = 25,
                    col = "grey15", lwd = 1.4)
@@ -436,6 +437,8 @@ draw_biplot <- function(arrows) {
   arrows <- label_places(arrows, graphics::strwidth(arrows$variable, cex = cex, font = 2L),
                          1.2 * graphics::strheight("M", cex = cex),
                          0.3 * graphics::strwidth("m", cex = cex))
+  leader <- arrows[arrows$moved, , drop = FALSE]
+  graphics::segments(leader$x1, leader$y1, leader$lx, leader$ly, col = "grey45", lty = 3L)
   for (k in seq_len(nrow(arrows)))
     halo_text(arrows$lx[k], arrows$ly[k], arrows$variable[k], cex,
               adj = c(arrows$hjust[k], arrows$vjust[k]))

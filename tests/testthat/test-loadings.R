@@ -107,7 +107,7 @@ test_that("the biplot's arrows keep the longest loadings, to one scale, inside t
   skip_if_not_installed("ggplot2")
   built <- ggplot2::ggplot_build(ggplot2::autoplot(fit, arrows = TRUE))
   segments <- built$data[[which(vapply(built$plot$layers, function(l) {
-    inherits(l$geom, "GeomSegment")
+    inherits(l$geom, "GeomSegment") && !is.null(l$geom_params$arrow)
   }, logical(1)))]]
   expect_equal(segments$xend, a$x1)
   expect_identical(built$plot$labels$caption, quorvik:::biplot_note(a))
