@@ -23,9 +23,10 @@ gg_legend <- function(where, q, g) {
 }
 
 autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, legend = TRUE,
-                                   ...) {
+                                   arrows = FALSE, ...) {
   check_dots(...)
   where <- check_legend(legend)
+  most <- check_arrows(arrows, object$q)
   if (!requireNamespace("ggplot2", quietly = TRUE))
     stop_arg("autoplot() of a projection needs the ggplot2 package.")
   rows <- plot_rows(object, newdata, newclass)
@@ -125,7 +126,13 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, lege
     }
     p <- p + colours + shapes + guides
     if (object$q == 2L) {
-      p <- p + ggplot2::coord_equal() + ggplot2::labs(x = axes[1L], y = axes[2L])
+      # the labels of arrows near the edge may stand beyond the panel
+      p <- p + ggplot2::coord_equal(clip = if (most > 0) "off" else "on") +
+        ggplot2::labs(x = axes[1L], y = axes[2L])
+      if (most > 0) {
+        biplot <- biplot_arrows(fit_loadings(object), rows$z, most)
+        p <- p + gg_biplot(biplot, rbind(as.matrix(d[axes]), cbind(biplot$x1, biplot$y1)))
+      }
     } else {
       # The columns are not centred and may lie far apart: every variable
       # gets its own limits, all of the same width (undrawn corners at the
@@ -145,14 +152,46 @@ autoplot.pp_projection <- function(object, newdata = NULL, newclass = NULL, lege
     }
   }
   note <- ceiling_note(object)
+  caption <- c(if (has_new && many && object$q > 1L) sprintf("ringed: %s rows", new_label),
+               if (most > 0) biplot_note(biplot))
+  if (length(caption)) caption <- paste(caption, collapse = "; ")
   p <- p + ggplot2::labs(title = title, subtitle = if (!is.null(note))
     paste(strwrap(note, 75L), collapse = "\n"),
     colour = "class", shape = shape,
-    caption = if (has_new && many && object$q > 1L) sprintf("ringed: %s rows", new_label)) +
+    caption = caption) +
     ggplot2::theme_bw()
   # After theme_bw(), a complete theme that would reset them.
   if (object$q > 2L)
     p <- p + ggplot2::theme(aspect.ratio = 1, strip.placement = "outside",
                             strip.background = ggplot2::element_blank())
   p + gg_legend(where, object$q, g)
+}
+
+# The layers of the arrows of a biplot (biplot_arrows()), each labelled
+# beyond its tip (a dotted leader to a label moved away from it), over a
+# plot that shows the points `reach`: its labels are placed as plot()
+# places them, with their sizes taken for a panel of about five inches
+# across the wider range of the points.
+gg_biplot <- function(arrows, reach) {
+  span <- max(apply(reach, 2L, function(v) diff(range(v))))
+  height <- 0.13 / 5 * span
+  arrows <- label_places(arrows, 0.62 * height * nchar(arrows$variable), height,
+                         0.3 * height)
+  leaders <- arrows[arrows$moved, , drop = FALSE]
+  list(ggplot2::geom_segment(data = leaders, inherit.aes = FALSE,
+                             ggplot2::aes(x = .data$x1, y = .data$y1, xend = .data$lx,
+                                          yend = .data$ly),
+                             colour = "grey45", linetype = "dotted", linewidth = 0.3),
+       ggplot2::geom_segment(data = arrows, inherit.aes = FALSE,
+                             ggplot2::aes(x = .data$x0, y = .data$y0, xend = .data$x1,
+                                          yend = .data$y1),
+                             arrow = ggplot2::arrow(length = ggplot2::unit(0.08, "inches"),
+                                                    angle = 25),
+                             colour = "grey15", linewidth = 0.6),
+       ggplot2::geom_label(data = arrows, inherit.aes = FALSE,
+                           ggplot2::aes(x = .data$lx, y = .data$ly, label = .data$variable,
+                                        hjust = .data$hjust, vjust = .data$vjust),
+                           size = 2.8, fontface = "bold", colour = "grey10", label.size = 0,
+                           fill = grDevices::adjustcolor("white", 0.7),
+                           label.padding = ggplot2::unit(0.1, "lines")))
 }

@@ -209,6 +209,6 @@ warn_vanished <- function(index, vanished, ratings) {
             format(vanished, big.mark = ","), format(ratings, big.mark = ","), label,
             meaning)
   }
-  warning(msg, call. = FALSE)
+  warn_user(msg)
   invisible(TRUE)
 }

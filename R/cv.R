@@ -161,8 +161,8 @@ held_out <- function(fit, x, levels) {
 warn_folds <- function(messages, what) {
   all <- unlist(messages)
   for (m in unique(all))
-    warning(sprintf("%s (in %d of %d %s fits)", sub("[.]$", "", m), sum(all == m),
-                    length(messages), what), call. = FALSE)
+    warn_user(sprintf("%s (in %d of %d %s fits)", sub("[.]$", "", m), sum(all == m),
+                      length(messages), what))
   invisible()
 }
 

@@ -1,6 +1,7 @@
 # A fit as a discriminant model: the fields a linear discriminant fit holds
-# under the same names (prior, counts, means, scaling, svd, N, lev), and the
-# model frame and model matrix of a fit of the formula method.
+# under the same names (prior, counts, means, scaling, svd, N, lev), the
+# loadings on the standardised variables, and the model frame and model
+# matrix of a fit of the formula method.
 
 # The fields of a fit on the rows x (the variables as given, one row per
 # training row) with the prior of its rule. The prior only weighs the
@@ -14,6 +15,8 @@ model_fields <- function(fit, x, prior) {
   fit$counts <- counts
   fit$means <- means
   fit$scaling <- coef(fit, original = TRUE)
+  # The weights on the standardised variables, which stats::loadings() reads.
+  fit$loadings <- standard_loadings(fit$projection, fit$scale, column_sd(x))
   fit$N <- nrow(x)
   fit$lev <- fit$levels
   # A fit whose projected rows give no rule (no spread within the classes

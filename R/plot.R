@@ -151,8 +151,8 @@ check_legend <- function(legend) {
       legend %in% c("auto", "none", "right", .legend_inside))
     return(legend)
   stop_arg(paste("`legend` must be TRUE, FALSE, \"none\", \"right\" (in the margin) or a",
-                 "position inside the plot:", paste(sprintf("\"%s\"", .legend_inside),
-                                                    collapse = ", "), "."))
+                 "position inside the plot:", paste0(paste(sprintf("\"%s\"", .legend_inside),
+                                                           collapse = ", "), ".")))
 }
 
 # The width of a legend of these labels in inches, as legend() lays it out:
@@ -265,14 +265,15 @@ plot_titled <- function(args, plan, subtitle = NULL) {
                   col = pick("col.main", graphics::par("col.main")))
 }
 
-# Text with a white halo, readable over points.
-halo_text <- function(x, y, labels, cex) {
+# Text with a white halo, readable over points, placed by `adj` as text()
+# places it.
+halo_text <- function(x, y, labels, cex, adj = NULL) {
   dx <- 0.08 * graphics::strwidth("m", cex = cex)
   dy <- 0.08 * graphics::strheight("m", cex = cex)
   for (a in seq(0, 2 * pi, length.out = 9L)[-9L])
     graphics::text(x + dx * cos(a), y + dy * sin(a), labels, cex = cex, col = "white",
-                   font = 2L)
-  graphics::text(x, y, labels, cex = cex, col = "grey10", font = 2L)
+                   font = 2L, adj = adj)
+  graphics::text(x, y, labels, cex = cex, col = "grey10", font = 2L, adj = adj)
 }
 
 # The names of many classes at the means of their rows.
@@ -284,8 +285,10 @@ name_classes <- function(levels, x, y, codes, cex = 0.75) {
   halo_text(mx[keep], my[keep], levels[keep], cex)
 }
 
-plot.pp_projection <- function(x, newdata = NULL, newclass = NULL, legend = TRUE, ...) {
+plot.pp_projection <- function(x, newdata = NULL, newclass = NULL, legend = TRUE,
+                               arrows = FALSE, ...) {
   where <- check_legend(legend)
+  most <- check_arrows(arrows, x$q)
   dots <- list(...)
   if (length(dots) && (is.null(names(dots)) || !all(nzchar(names(dots)))))
     stop_arg("arguments passed on to the plot through `...` must be named.")
@@ -307,7 +310,7 @@ plot.pp_projection <- function(x, newdata = NULL, newclass = NULL, legend = TRUE
   title <- sprintf("%s index %.4f (%s search)", x$index, x$index_value, x$search)
   switch(if (x$q == 1L) "one" else if (x$q == 2L) "two" else "pairs",
     one = plot_one(x, rows, style, dots, alpha, title, where),
-    two = plot_two(x, rows, style, dots, alpha, title, where, key),
+    two = plot_two(x, rows, style, dots, alpha, title, where, key, most),
     pairs = plot_pairs(x, rows, style, dots, alpha, title, where, key))
   invisible(x)
 }
@@ -388,8 +391,8 @@ plot_one <- function(x, rows, style, dots, alpha, title, where) {
 
 # q = 2: a scatter plot on equal scales (a projection keeps distances, so
 # one unit is as long on both axes), new rows in the open symbols of their
-# classes on top.
-plot_two <- function(x, rows, style, dots, alpha, title, where, key) {
+# classes on top, and the arrows of the `most` longest loadings.
+plot_two <- function(x, rows, style, dots, alpha, title, where, key, most = 0) {
   z <- rows$z
   codes <- as.integer(rows$class)
   has_new <- !is.null(rows$new_z)
@@ -402,11 +405,14 @@ plot_two <- function(x, rows, style, dots, alpha, title, where, key) {
   col <- with_alpha(if (is.null(style$per_point$col)) style$col[codes] else
     style$per_point$col, alpha)
   pch <- if (is.null(style$per_point$pch)) style$pch[codes] else style$per_point$pch
+  # the limits hold the arrows' tips as well
+  biplot <- if (most > 0) biplot_arrows(fit_loadings(x), z, most)
+  reach <- rbind(all_z, cbind(biplot$x1, biplot$y1))
   defaults <- list(x = z[, 1L], y = z[, 2L], col = col, pch = pch,
                    cex = if (nrow(all_z) > 5000) 0.6 else 1,
                    xlab = colnames(z)[1L], ylab = colnames(z)[2L], main = title,
-                   asp = 1, xlim = range(all_z[, 1L]),
-                   ylim = head_room(range(all_z[, 2L]), share))
+                   asp = 1, xlim = range(reach[, 1L]),
+                   ylim = head_room(range(reach[, 2L]), share))
   args <- merged(defaults, dots)
   plot_titled(args, plan, subtitle)
   if (has_new) {
@@ -415,7 +421,29 @@ plot_two <- function(x, rows, style, dots, alpha, title, where, key) {
                      pch = style$open[k], lwd = 1.5, cex = args$cex)
   }
   name_classes(x$levels, z[, 1L], z[, 2L], codes)
+  if (most > 0) draw_biplot(biplot)
   if (!is.null(plan)) draw_legend(plan, key$labels, col = key$col, pch = key$pch)
+}
+
+# The arrows of a biplot (biplot_arrows()) over the plot, each labelled
+# beyond its tip (a dotted leader to a label moved away from it), and a note
+# under the plot when some variables have none.
+draw_biplot <- function(arrows) {
+  graphics::arrows(arrows$x0, arrows$y0, arrows$x1, arrows$y1, length = 0.08, angle = 25,
+                   col = "grey15", lwd = 1.4)
+  cex <- 0.75
+  old <- graphics::par(xpd = NA)
+  on.exit(graphics::par(old))
+  arrows <- label_places(arrows, graphics::strwidth(arrows$variable, cex = cex, font = 2L),
+                         1.2 * graphics::strheight("M", cex = cex),
+                         0.3 * graphics::strwidth("m", cex = cex))
+  leader <- arrows[arrows$moved, , drop = FALSE]
+  graphics::segments(leader$x1, leader$y1, leader$lx, leader$ly, col = "grey45", lty = 3L)
+  for (k in seq_len(nrow(arrows)))
+    halo_text(arrows$lx[k], arrows$ly[k], arrows$variable[k], cex,
+              adj = c(arrows$hjust[k], arrows$vjust[k]))
+  note <- biplot_note(arrows)
+  if (!is.null(note)) graphics::mtext(note, side = 1L, line = 4, adj = 1, cex = cex)
 }
 
 # Limits for the columns of a pairs plot on equal scales: each column's

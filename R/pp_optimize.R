@@ -86,7 +86,7 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   lambda <- check_lambda(lambda)
   temperature <- check_temperature(temperature)
   if (!is.null(cooling)) {
-    warning("`cooling` is deprecated; use `decay`, the same factor.", call. = FALSE)
+    warn_user("`cooling` is deprecated; use `decay`, the same factor.")
     if (is.null(decay)) decay <- cooling
   }
   stochastic <- if (search == "exact") "annealing" else search
@@ -113,7 +113,7 @@ fit_without_zero_columns <- function(a, scale, call) {
   d <- a$d
   zero <- zero_weight_columns(d$x, d$vars)
   if (is.null(zero) || length(zero$keep) < a$q) return(NULL)
-  warning(sprintf("%s.", zero$note), call. = FALSE)
+  warn_user(sprintf("%s.", zero$note))
   divisors <- check_scale(scale, d$x, d$vars)
   kept <- d$x[, zero$keep, drop = FALSE]
   colnames(kept) <- d$vars[zero$keep]
@@ -207,8 +207,7 @@ find_projection <- function(problem, a) {
       if (a$search_given)
         stop_arg(sprintf(paste("%s, so the %s index has no finite best projection in",
                                "closed form; use a stochastic `search`."), why, index))
-      warning(sprintf("%s; no closed form, so the annealing search ran instead.", why),
-              call. = FALSE)
+      warn_user(sprintf("%s; no closed form, so the annealing search ran instead.", why))
       search <- "annealing"
     }
   }
@@ -220,9 +219,8 @@ find_projection <- function(problem, a) {
   if (search != "exact")
     warn_vanished(index, found$vanished, found$ratings)
   if (!is.finite(found$index))
-    warning(sprintf(paste("The %s index of the projection found cannot be computed:",
-                          "its sums or determinants leave the range of doubles."), index),
-            call. = FALSE)
+    warn_user(sprintf(paste("The %s index of the projection found cannot be computed:",
+                            "its sums or determinants leave the range of doubles."), index))
   found$search <- search
   found$degenerate <- degenerate
   found
@@ -245,13 +243,12 @@ separated_stage <- function(problem, a) {
                         original_coefficients(separated, problem$rated_divisors),
                       d$codes, d$sizes, a$index, a$r, a$lambda)
   q <- a$q
-  warning(sprintf(paste("The classes separate perfectly: along %d orthonormal direction%s",
-                        "every class is constant and the class means differ, so the Lr",
-                        "index has no maximum. No search ran; the projection returned is",
-                        "one such, rated %s%s."), q, if (q == 1L) "" else "s",
-                  format(value$value, digits = 8L),
-                  if (value$vanished > 0) " (its within-class part vanished)" else ""),
-          call. = FALSE)
+  warn_user(sprintf(paste("The classes separate perfectly: along %d orthonormal direction%s",
+                          "every class is constant and the class means differ, so the Lr",
+                          "index has no maximum. No search ran; the projection returned is",
+                          "one such, rated %s%s."), q, if (q == 1L) "" else "s",
+                    format(value$value, digits = 8L),
+                    if (value$vanished > 0) " (its within-class part vanished)" else ""))
   list(projection = separated, index = value$value, values = value$value,
        kept = 1L, optimum = Inf, separated = value$vanished > 0)
 }

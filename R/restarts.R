@@ -38,7 +38,7 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
   status <- vapply(fits, `[[`, integer(1), "status")
   if (any(status == 1L)) raise_interrupt()
   for (fit in fits) settle(fit)
-  if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
+  if (any(status != 0L)) stop_arg("a restart was stopped before its end")
   fits
 }
 

@@ -11,38 +11,45 @@
 check_scale <- function(scale, x, vars = colnames(x)) {
   p <- ncol(x)
   if (isTRUE(scale)) {
-    # Column by column in blocks: each column's mean and sum of squares are
-    # those of the whole matrix, with no centred copy of it. A standard
-    # deviation outside 2^-450 to 2^450 may come from squares that
-    # underflowed or a sum that overflowed (data in units far from 1, which
-    # the searches handle): such columns are summed relative to their
-    # largest deviation instead. Other columns keep the plain sum, bit for
-    # bit, at no extra cost.
-    n <- nrow(x)
-    s <- numeric(p)
-    blocks <- column_blocks(n, p)
-    every <- max(1L, length(blocks) %/% 4L)
-    for (b in seq_along(blocks)) {
-      cols <- blocks[[b]]
-      if (b %% every == 0L) release_memory(x, full = FALSE)
-      part <- x[, cols, drop = FALSE]
-      centred <- part - rep(colMeans(part), each = n)
-      s[cols] <- sqrt(colSums(centred * centred) / (n - 1L))
-      for (k in which(!(is.finite(s[cols]) & s[cols] >= 2^-450 & s[cols] <= 2^450))) {
-        top <- max(abs(centred[, k]))
-        if (!(top > 0) || !is.finite(top)) next
-        v <- centred[, k] / top
-        s[cols[k]] <- top * sqrt(sum(v * v) / (n - 1L))
-      }
-    }
-    s[!is.finite(s) | s <= 0] <- 1
-    return(stats::setNames(as.double(s), vars))
+    s <- column_sd(x)
+    s[s <= 0] <- 1
+    return(stats::setNames(s, vars))
   }
   if (isFALSE(scale)) return(NULL)
   if (!is.numeric(scale) || length(scale) != p || !all(is.finite(scale)) || any(scale <= 0))
     stop_arg(sprintf(paste("`scale` must be TRUE, FALSE or %d finite positive",
                            "divisors, one per column of `x`."), p))
   stats::setNames(as.double(scale), vars)
+}
+
+# The standard deviation of each column of x (0 for a constant column, and
+# for every column of a single row). Column by column in blocks: each column's mean
+# and sum of squares are those of the whole matrix, with no centred copy of
+# it. A standard deviation outside 2^-450 to 2^450 may come from squares that
+# underflowed or a sum that overflowed (data in units far from 1, which the
+# searches handle): such columns are summed relative to their largest
+# deviation instead. Other columns keep the plain sum, bit for bit, at no
+# extra cost.
+column_sd <- function(x) {
+  n <- nrow(x)
+  s <- numeric(ncol(x))
+  blocks <- column_blocks(n, ncol(x))
+  every <- max(1L, length(blocks) %/% 4L)
+  for (b in seq_along(blocks)) {
+    cols <- blocks[[b]]
+    if (b %% every == 0L) release_memory(x, full = FALSE)
+    part <- x[, cols, drop = FALSE]
+    centred <- part - rep(colMeans(part), each = n)
+    s[cols] <- sqrt(colSums(centred * centred) / (n - 1L))
+    for (k in which(!(is.finite(s[cols]) & s[cols] >= 2^-450 & s[cols] <= 2^450))) {
+      top <- max(abs(centred[, k]))
+      if (!(top > 0) || !is.finite(top)) next
+      v <- centred[, k] / top
+      s[cols[k]] <- top * sqrt(sum(v * v) / (n - 1L))
+    }
+  }
+  s[!is.finite(s)] <- 0
+  s
 }
 
 # The data divided column by column by the divisors (as given for NULL),

@@ -1,6 +1,6 @@
 # summary() of a projection: the index against its optimum, the searches,
 # how well the discriminant rule of the projection classifies the training
-# rows, and the projection.
+# rows, the projection and the loadings on the standardised variables.
 
 summary.pp_projection <- function(object, ...) {
   check_dots(...)
@@ -24,7 +24,8 @@ summary.pp_projection <- function(object, ...) {
                  confusion = if (!rule_failed) confusion,
                  accuracy = if (!rule_failed) accuracy else NA_real_,
                  rule_problem = if (rule_failed) predicted,
-                 projection = object$projection, na.action = object$na.action,
+                 projection = object$projection, loadings = object$loadings,
+                 na.action = object$na.action,
                  restarts = object$restarts,
                  levels = object$levels, scale = object$scale, exact = object$exact,
                  zero_weight = object$zero_weight, separated = object$separated,
@@ -73,8 +74,7 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
     cat(sprintf("Accuracy: %s (%d of %d)\n", format(x$accuracy, digits = digits),
                 as.integer(sum(diag(x$confusion))), as.integer(sum(x$confusion))))
   }
-  cat("\nProjection:\n")
-  print(round(x$projection, digits))
+  print_loadings(x, digits)
   invisible(x)
 }
 
@@ -88,4 +88,27 @@ tuning_used <- function(tuning, index, search) {
   setting <- index_fact(index, "setting")
   if (!is.na(setting)) read <- c(read, setting)
   tuning[intersect(c(read, "threads"), names(tuning))]
+}
+
+# The projection, and the loadings on the standardised variables, longest
+# first; once where they are the same numbers (scale = TRUE).
+print_loadings <- function(x, digits) {
+  l <- x$loadings
+  # fits made before they held their loadings
+  if (is.null(l)) {
+    cat("\nProjection:\n")
+    print(round(x$projection, digits))
+    return(invisible())
+  }
+  sorted <- round(l[loading_order(l), , drop = FALSE], digits)
+  if (identical(l, x$projection)) {
+    cat("\nProjection, the loadings on the standardised variables (scale = TRUE),\n",
+        "longest first:\n", sep = "")
+  } else {
+    cat("\nProjection:\n")
+    print(round(x$projection, digits))
+    cat("\nLoadings on the standardised variables (coefficient times standard deviation),\n",
+        "longest first:\n", sep = "")
+  }
+  print(sorted)
 }

@@ -229,7 +229,6 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
 
 # NA with a warning that says why an index value cannot be computed.
 index_na <- function(index, why) {
-  warning(sprintf("The %s index cannot be computed: %s; NA returned.", index, why),
-          call. = FALSE)
+  warn_user(sprintf("The %s index cannot be computed: %s; NA returned.", index, why))
   NA_real_
 }

@@ -4,8 +4,6 @@
 
 .search_names <- c("cooling", "annealing", "halving")
 
-stop_arg <- function(...) stop(..., call. = FALSE)
-
 # A choice by name or by an unambiguous abbreviation ("ent", "anneal"), as
 # match.arg takes it; an exact name wins over longer names it begins. An
 # abbreviation of several names is refused with the names it begins.
@@ -100,19 +98,19 @@ check_class <- function(class, n) {
     stop_arg("`class` must have at least two different classes.")
   sizes <- tabulate(as.integer(class), nlevels(class))
   if (numeric && nlevels(class) > .numeric_classes && nlevels(class) > n / .rows_per_class) {
-    warning(sprintf(paste("The classes are numbers with %d different values among %d rows,",
-                          "each taken as a class of its own; if they are meant as classes,",
-                          "give them as a factor."), nlevels(class), n), call. = FALSE)
+    warn_user(sprintf(paste("The classes are numbers with %d different values among %d rows,",
+                            "each taken as a class of its own; if they are meant as classes,",
+                            "give them as a factor."), nlevels(class), n))
   } else if (any(sizes == 1L)) {
     # A class of one row has no spread of its own: its within-class scatter
     # is zero, and the indices see it as a point.
     single <- levels(class)[sizes == 1L]
     shown <- paste(utils::head(sprintf("\"%s\"", single), 5L), collapse = ", ")
-    warning(sprintf("%s %s %s: %s within-class scatter is zero.",
-                    if (length(single) == 1L) "Class" else "Classes",
-                    if (length(single) > 5L) paste0(shown, ", ...") else shown,
-                    if (length(single) == 1L) "has a single row" else "have a single row each",
-                    if (length(single) == 1L) "its" else "their"), call. = FALSE)
+    warn_user(sprintf("%s %s %s: %s within-class scatter is zero.",
+                      if (length(single) == 1L) "Class" else "Classes",
+                      if (length(single) > 5L) paste0(shown, ", ...") else shown,
+                      if (length(single) == 1L) "has a single row" else "have a single row each",
+                      if (length(single) == 1L) "its" else "their"))
   }
   list(codes = as.integer(class), sizes = sizes, levels = levels(class), factor = class)
 }

@@ -9,9 +9,10 @@
   plot. \code{autoplot} draws the same with ggplot2.
 }
 \usage{
-\method{plot}{pp_projection}(x, newdata = NULL, newclass = NULL, legend = TRUE, ...)
+\method{plot}{pp_projection}(x, newdata = NULL, newclass = NULL, legend = TRUE,
+     arrows = FALSE, ...)
 \method{autoplot}{pp_projection}(object, newdata = NULL, newclass = NULL, legend = TRUE,
-         ...)
+         arrows = FALSE, ...)
 }
 \arguments{
   \item{x, object}{a \code{pp_projection} object from \code{\link{pp_optimize}}.}
@@ -31,6 +32,10 @@
     \code{FALSE} or \code{"none"} for no legend. \code{autoplot} takes the
     same: \code{TRUE} puts it on the right, or, for a pairs layout of few
     classes, into its empty upper right cell.}
+  \item{arrows}{for \code{q = 2}, the variables drawn as arrows over the
+    rows (a biplot): \code{FALSE} (the default) for none, \code{TRUE} for
+    the 10 with the longest loadings, a whole number for that many
+    (\code{Inf} for all). See Details.}
   \item{...}{for \code{plot}, arguments of the plotting function
     (\code{\link{plot.default}} for \code{q} of 1 or 2,
     \code{\link{pairs}} for more), which take the place of the defaults:
@@ -85,6 +90,23 @@
   separates all four crab classes of \code{MASS::crabs} rates lower, since
   every column's cut leaves classes mixed).
 
+  With \code{arrows}, each variable is an arrow from the centre of the
+  training rows (their mean, the average row) along its loadings on the
+  standardised variables (\code{fit$loadings}, see
+  \code{\link{pp_optimize}}): the way a row moves when that variable rises
+  by one standard deviation, the other variables held. Every arrow is drawn
+  the same number of times longer than that move, so their lengths and
+  angles compare: as long as keeps every tip inside the range of the rows,
+  and the longest at least half the larger half range of the rows (the
+  limits widen to the tips then). Only the variables of the longest
+  arrows are drawn, the 10 longest by default, and none shorter than 5\%
+  of the longest; a note under the plot says how many of how many
+  variables are shown. A label that would cover another moves further out
+  along its arrow or beside it. The arrows say which variables carry the
+  separation the plot shows: a long arrow is a variable whose rise of one
+  standard deviation moves the rows far, in its direction. Arrows need
+  \code{q = 2}; for other \code{q} the call stops.
+
   From 2000 rows on the points become transparent, the more so the more
   rows, so that dense regions show as dense. With \code{newdata} the
   training rows are drawn faint and the new rows as open circles in their
@@ -114,6 +136,7 @@ plot(fit)
 plot(fit, newdata = iris[-train, ], main = "Held-out irises")
 plot(fit, col = c("black", "orange", "purple"), pch = 1:3, xlim = c(-4, 4))
 plot(fit, col = as.integer(fit$class), legend = "topleft")
+plot(fit, arrows = TRUE)     # the variables as arrows, a biplot
 
 set.seed(2)
 plot(pp_optimize(Species ~ ., data = iris, q = 1, restarts = 1))

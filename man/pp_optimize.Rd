@@ -640,6 +640,18 @@ fit <- pp_optimize(x, class, q = 2)
   \item{terms, xlevels, contrasts}{formula method only: the model terms, the
     levels of factor variables and their contrasts, for \code{predict},
     \code{model.frame} and \code{model.matrix}.}
+  \item{loadings}{the loadings on the standardised variables, one row per
+    variable and one column per direction: each variable's coefficient for
+    the variables as given (\code{scaling}) times its standard deviation
+    over the rows used, the weight it would have on the variable divided
+    by its standard deviation. A rise of one standard deviation in a
+    variable moves a projected row by its loadings, so they compare the
+    variables' parts in each direction whatever their units. With
+    \code{scale = TRUE} they are the projection itself; a constant
+    variable has loadings 0. \code{stats::loadings(fit)} returns them,
+    \code{\link[=summary.pp_projection]{summary}} lists them longest
+    first, and \code{\link[=plot.pp_projection]{plot}(fit, arrows = TRUE)}
+    draws them as arrows over the rows of \code{q = 2} directions.}
   The fit holds as well what a linear discriminant fit (\code{MASS::lda})
   holds under the same names, with the same meaning:
   \item{prior}{the prior of the rule of \code{predict}, named after the

@@ -5,7 +5,7 @@
 \description{
   The index and its optimum, the values the searches ended on, how the
   linear discriminant rule of the projection classifies the training rows,
-  and the projection.
+  the projection and the loadings on the standardised variables.
 }
 \usage{
 \method{summary}{pp_projection}(object, ...)
@@ -28,9 +28,10 @@
   the classes \code{\link[=predict.pp_projection]{predict}} gives the
   training rows against their classes), \code{accuracy} (the share of
   training rows classified correctly), \code{rule_problem} (why there is no
-  table, when the projected data give no discriminant rule), and
-  \code{projection}. \code{print} shows them and returns \code{x}
-  invisibly.
+  table, when the projected data give no discriminant rule),
+  \code{projection} and \code{loadings} (the loadings on the standardised
+  variables, as the fit holds them, see \code{\link{pp_optimize}}).
+  \code{print} shows them and returns \code{x} invisibly.
 }
 \details{
   \code{print} shows only the tuning values that shaped the result:
@@ -38,6 +39,15 @@
   cooling and annealing searches \code{temperature} and \code{decay}, with
   \code{energy} for annealing; the exact and halving searches read none of
   the last three.
+
+  \code{print} lists the variables by the length of their loadings across
+  the directions, longest first (the order in which
+  \code{\link[=plot.pp_projection]{plot}(fit, arrows = TRUE)} keeps its
+  arrows): the variables that move the projected rows furthest per
+  standard deviation, and so carry most of the separation, come first.
+  With \code{scale = TRUE} the loadings are the projection itself and are
+  shown once, as the projection; otherwise the projection is shown as it
+  is, then the loadings.
 
   The accuracy is that of the training rows, which the search and the rule
   have seen; for an honest figure, classify rows held out of the search with
@@ -49,5 +59,6 @@ set.seed(1)
 fit <- pp_optimize(Species ~ ., data = iris, q = 2)
 summary(fit)
 summary(fit)$accuracy
+loadings(fit)               # the loadings on the standardised variables
 }
 \keyword{multivariate}

@@ -30,14 +30,22 @@ gallery_fits <- function() {
   big_class <- factor(sample(c("a", "b", "c"), 3000, TRUE))
   big_x <- matrix(rnorm(3000 * 3), ncol = 3) + as.integer(big_class)
   big <- pp_optimize(big_x, big_class, q = 2)
+  # the biplot: crabs on their five measurements, Sonar on its 60 bands
+  crabs2 <- pp_optimize(crabs[, vars], crabs$group, q = 2)
+  sonar <- if (requireNamespace("mlbench", quietly = TRUE)) {
+    found <- new.env()
+    utils::data("Sonar", package = "mlbench", envir = found)
+    pp_optimize(Class ~ ., found$Sonar, q = 2)
+  }
   list(iris2 = iris2, iris3 = iris3, entropy = entropy, entropy1 = entropy1, many = many,
-       many3 = many3, many1 = many1, many_x = many_x, five = five, big = big)
+       many3 = many3, many1 = many1, many_x = many_x, five = five, big = big,
+       crabs2 = crabs2, sonar = sonar)
 }
 
 gallery_cases <- function(f) {
   gg <- function(p) print(p)
   ap <- function(...) gg(ggplot2::autoplot(...))
-  list(
+  cases <- list(
     list(name = "col-per-row", draw = function() plot(f$iris2, col = as.integer(f$iris2$class))),
     list(name = "col-per-row-mixed", draw = function() {
       plot(f$iris2, col = rep(c("black", "orange"), length.out = 150))
@@ -63,8 +71,23 @@ gallery_cases <- function(f) {
     list(name = "pairs", width = 900, height = 800, draw = function() plot(f$iris3)),
     list(name = "entropy-ceiling", draw = function() plot(f$entropy)),
     list(name = "entropy-ceiling-one", draw = function() plot(f$entropy1)),
-    list(name = "entropy-ceiling-autoplot", draw = function() ap(f$entropy))
+    list(name = "entropy-ceiling-autoplot", draw = function() ap(f$entropy)),
+    list(name = "arrows-iris", draw = function() plot(f$iris2, arrows = TRUE)),
+    list(name = "arrows-iris-autoplot", draw = function() ap(f$iris2, arrows = TRUE)),
+    list(name = "arrows-crabs", draw = function() plot(f$crabs2, arrows = TRUE)),
+    list(name = "arrows-crabs-autoplot", draw = function() ap(f$crabs2, arrows = TRUE)),
+    list(name = "arrows-many-classes", draw = function() plot(f$many, arrows = TRUE)),
+    list(name = "arrows-legend-right", draw = function() plot(f$five, arrows = TRUE)),
+    list(name = "arrows-newdata", draw = function() {
+      plot(f$iris2, newdata = iris[1:20, ], arrows = 2)
+    }),
+    if (!is.null(f$sonar))
+      list(name = "arrows-sonar", draw = function() plot(f$sonar, arrows = TRUE)),
+    if (!is.null(f$sonar))
+      list(name = "arrows-sonar-autoplot", draw = function() ap(f$sonar, arrows = TRUE))
   )
+  # the views of data sets whose package is not installed
+  cases[!vapply(cases, is.null, logical(1))]
 }
 
 # Draws every case into a PNG file of dir; the files, named after the cases.

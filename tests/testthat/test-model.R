@@ -150,7 +150,7 @@ test_that("new arguments and mistakes stop with a message naming the argument", 
          "`newclass` must have one class per row of `newdata` (150), not 149."),
     list(quote(plot(fit_x, newdata = x4, newclass = rep("daisy", 150))),
          "the classes of `newclass` must be training classes; unknown: daisy."),
-    list(quote(plot(fit, NULL, NULL, TRUE, "red")),
+    list(quote(plot(fit, NULL, NULL, TRUE, FALSE, "red")),
          "arguments passed on to the plot through `...` must be named."),
     list(quote(plot(pp_optimize(x4, sp, q = 3, search = "halving", restarts = 1), xlab = "a")),
          "`xlab` does not apply to the pairs plot of q >= 3 columns"))
