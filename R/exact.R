@@ -16,11 +16,13 @@
 # no solution, while the other columns' exact projection, with zeros for
 # these, is the best projection that puts no weight on them. Returns the
 # columns kept and a sentence that names the others, or NULL when every
-# column counts. One pass for the ranges and one for the sums; only columns
-# of equal sums are compared.
-zero_weight_columns <- function(x, vars = colnames(x)) {
-  constant <- column_spread(x)$constant
-  sums <- colSums(x)
+# column counts. The ranges and sums come from the class pass of the data
+# (class_data()); only columns of equal sums are compared.
+zero_weight_columns <- function(data) {
+  x <- data$x; vars <- data$vars
+  pass <- class_pass(data)
+  constant <- column_spread(pass)$constant
+  sums <- colSums(pass$sums)
   copy_of <- rep(NA_integer_, ncol(x))
   for (j in which(!constant & duplicated(sums))) {
     for (k in which(sums[seq_len(j - 1L)] == sums[[j]] & !constant[seq_len(j - 1L)] &

@@ -43,6 +43,18 @@ native_rate <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
                              threads = threads)))
 }
 
+# The class pass of x (n x p) with group codes 1..g, under the library's
+# control: each column's minimum and maximum, the class sums (g x p), the
+# squares about the column means, the largest deviation from a class mean,
+# and the within-class scatter summed over the classes, plain and each
+# class's divided by its size; of x times 2^pre per column for `pre`. The
+# same bits on any number of threads.
+native_pass <- function(x, codes, sizes, pre = NULL, threads = 1L) {
+  settle(with_control(.Call(C_quorvik_pass_call, native_data(x), as.integer(codes),
+                            as.integer(sizes), if (!is.null(pre)) as.integer(pre),
+                            native_settings(list(threads = threads)))))
+}
+
 # One native search on checked arguments, through the internal search entry
 # under the library's control (see R/control.R). R's generator drives the
 # random start (none with a start given) and the candidates; the annealing's

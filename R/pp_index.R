@@ -18,8 +18,8 @@ pp_index.default <- function(x, class,
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  plan <- unit_plan(class_data(d$x, d$codes, d$sizes, d$vars), index_settings(index, r, lambda),
-                    ncol(d$x), columns = TRUE)
+  data <- rows_data(d)
+  plan <- unit_plan(data, index_settings(index, r, lambda), ncol(d$x), columns = TRUE)
   if (!is.null(plan$problem)) return(index_na(index, plan$problem))
   value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda,
                        threads)
@@ -27,7 +27,7 @@ pp_index.default <- function(x, class,
   # infinities come from sums that overflowed.
   if (is.nan(value) || is.infinite(value))
     return(index_na(index, paste0("its sums or determinants leave the range of doubles",
-                                  extreme_note(d$x, d$vars))))
+                                  extreme_note(data))))
   value
 }
 

@@ -99,7 +99,8 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   if (is.null(restarts)) restarts <- if (many) .lr_restarts else .default_restarts
   restarts <- check_restarts(restarts)
   threads <- check_threads(threads)
-  list(d = d, index = index, r = r, q = q, search = search, search_given = search_given,
+  list(d = d, data = rows_data(d, threads), index = index, r = r, q = q, search = search,
+       search_given = search_given,
        lambda = lambda, temperature = temperature, decay = decay, energy = energy,
        restarts = restarts, refine = refine, start = start, threads = threads)
 }
@@ -110,10 +111,10 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
 # carries weight, or too few do for q directions.
 fit_without_zero_columns <- function(a, scale, call) {
   d <- a$d
-  zero <- zero_weight_columns(d$x, d$vars)
+  zero <- zero_weight_columns(a$data)
   if (is.null(zero) || length(zero$keep) < a$q) return(NULL)
   warning(sprintf("%s.", zero$note), call. = FALSE)
-  divisors <- check_scale(scale, d$x, d$vars)
+  divisors <- check_scale(scale, a$data)
   kept <- d$x[, zero$keep, drop = FALSE]
   colnames(kept) <- d$vars[zero$keep]
   args <- list(kept, d$factor, index = a$index, q = a$q, temperature = a$temperature,
@@ -140,8 +141,8 @@ fit_without_zero_columns <- function(a, scale, call) {
 # rated() gives the class data in those units (made when a stage asks).
 optimize_problem <- function(a, scale) {
   d <- a$d
-  divisors <- check_scale(scale, d$x, d$vars)
-  if (is.null(divisors)) check_reach(d$x, d$vars)
+  divisors <- check_scale(scale, a$data)
+  if (is.null(divisors)) check_reach(a$data)
   start <- a$start
   if (!is.null(start)) {
     if (a$search == "exact")
@@ -157,7 +158,8 @@ optimize_problem <- function(a, scale) {
   # The data as they stand, and in the units unit_plan() picks (the same
   # data when its power is 2^0), each with the cache of its scatter
   # matrices, which every stage shares.
-  given <- class_data(d$x, d$codes, d$sizes, d$vars)
+  given <- if (identical(d$x, a$data$x)) a$data else
+    class_data(d$x, d$codes, d$sizes, d$vars, threads = a$data$threads)
   settings <- index_settings(a$index, a$r, a$lambda)
   plan <- unit_plan(given, settings, a$q)
   rated_cache <- if (all(plan$exponent == 0L)) given$cache else scatter_cache()
@@ -167,11 +169,11 @@ optimize_problem <- function(a, scale) {
   # The penalty of the PDA index is in the units of the data, so no power of
   # two may change them: columns whose squares overflow cannot be rated.
   if (a$index == "pda" && a$lambda > 0 && is.null(divisors) &&
-      nzchar(extreme_note(d$x, d$vars)))
+      nzchar(extreme_note(given)))
     stop_arg(sprintf(paste("The %s index with a penalty cannot be searched on these data as",
                            "given: its sums of squares leave the range of doubles%s; use",
                            "scale = TRUE, or give those columns smaller units."),
-                     a$index, extreme_note(d$x, d$vars)))
+                     a$index, extreme_note(given)))
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
   # them, and every rating, are the same to the bit.

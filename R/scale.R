@@ -5,35 +5,27 @@
 # projected data stay a linear function of the variables as given: the product
 # of x and projection / divisors equals that of x / divisors and projection.
 
-# The divisors of the columns of checked data: their standard deviations for
-# scale = TRUE (1 for a constant column, which no division would help), the
-# caller's own positive numbers for a numeric vector, NULL for scale = FALSE.
-check_scale <- function(scale, x, vars = colnames(x)) {
+# The divisors of the columns of checked data (class_data()): their standard
+# deviations for scale = TRUE (1 for a constant column, which no division
+# would help), the caller's own positive numbers for a numeric vector, NULL
+# for scale = FALSE.
+check_scale <- function(scale, data) {
+  x <- data$x; vars <- data$vars
   p <- ncol(x)
   if (isTRUE(scale)) {
-    # Column by column in blocks: each column's mean and sum of squares are
-    # those of the whole matrix, with no centred copy of it. A standard
-    # deviation outside 2^-450 to 2^450 may come from squares that
-    # underflowed or a sum that overflowed (data in units far from 1, which
-    # the searches handle): such columns are summed relative to their
-    # largest deviation instead. Other columns keep the plain sum, bit for
-    # bit, at no extra cost.
+    # Each column's squares about its mean come from the class pass, with no
+    # centred copy of the data. A standard deviation outside 2^-450 to 2^450
+    # may come from squares that underflowed or a sum that overflowed (data
+    # in units far from 1, which the searches handle): such columns are
+    # summed relative to their largest deviation instead.
     n <- nrow(x)
-    s <- numeric(p)
-    blocks <- column_blocks(n, p)
-    every <- max(1L, length(blocks) %/% 4L)
-    for (b in seq_along(blocks)) {
-      cols <- blocks[[b]]
-      if (b %% every == 0L) release_memory(x, full = FALSE)
-      part <- x[, cols, drop = FALSE]
-      centred <- part - rep(colMeans(part), each = n)
-      s[cols] <- sqrt(colSums(centred * centred) / (n - 1L))
-      for (k in which(!(is.finite(s[cols]) & s[cols] >= 2^-450 & s[cols] <= 2^450))) {
-        top <- max(abs(centred[, k]))
-        if (!(top > 0) || !is.finite(top)) next
-        v <- centred[, k] / top
-        s[cols[k]] <- top * sqrt(sum(v * v) / (n - 1L))
-      }
+    s <- sqrt(class_pass(data)$total / (n - 1L))
+    for (k in which(!(is.finite(s) & s >= 2^-450 & s <= 2^450))) {
+      centred <- x[, k] - mean(x[, k])
+      top <- max(abs(centred))
+      if (!(top > 0) || !is.finite(top)) next
+      v <- centred / top
+      s[k] <- top * sqrt(sum(v * v) / (n - 1L))
     }
     s[!is.finite(s) | s <= 0] <- 1
     return(stats::setNames(as.double(s), vars))
@@ -57,13 +49,6 @@ standardise <- function(x, divisors) {
     if (j %% every == 0L) release_memory(x, full = FALSE)
   }
   out
-}
-
-# The columns 1..p in consecutive blocks of about 2^18 numbers of n rows
-# (at least one column a block), for work on a copy of one block at a time.
-column_blocks <- function(n, p) {
-  width <- max(1L, as.integer(2^18 %/% n))
-  split(seq_len(p), (seq_len(p) - 1L) %/% width)
 }
 
 # Divisors far from 1, outside 2^-450 to 2^450 (a standard deviation of data

@@ -1,0 +1,241 @@
+// The class sums, column ranges and within-class scatter of a data matrix,
+// for the R layer's checks of units and rank and for its closed forms: one
+// sweep for the ranges and class sums, one for the deviations from the class
+// means. The rows fall in fixed blocks whose partial sums are kept apart and
+// added in block order at the end, so any number of threads gives the same
+// bits; each block sums its rows in order.
+#include "class_pass.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "../control/control.h"
+
+namespace quorvik {
+namespace {
+
+constexpr int kMostThreads = 8;        // threads of one pass at most
+constexpr int kBlockRows = 4096;       // the fewest rows a block takes
+constexpr int kMostBlocks = 64;        // blocks of one pass at most
+constexpr long kPartialBudget = 1L << 22;  // doubles of all blocks' partial sums
+constexpr long kThreadedSize = 1L << 20;   // numbers from which the blocks run on threads
+constexpr int kChunk = 256;            // rows whose deviations are read together
+
+long triangle(int p) { return static_cast<long>(p) * (p + 1) / 2; }
+
+// The doubles of one block's partial sums: minimum, maximum and class sums
+// in the first sweep, the class triangles, squares and spread in the second.
+long partial_size(int p, int g) {
+    return std::max(2L * p + static_cast<long>(g) * p, g * triangle(p) + 2L * p);
+}
+
+int block_count(int n, int p, int g) {
+    const long by_rows = (static_cast<long>(n) + kBlockRows - 1) / kBlockRows;
+    const long by_room = std::max(1L, kPartialBudget / partial_size(p, g));
+    return static_cast<int>(std::max(1L, std::min({by_rows, by_room, long{kMostBlocks}})));
+}
+
+// The factor 2^e as one double, or as two for |e| beyond a double's powers:
+// each value is multiplied by the first, then by the second.
+void power_of_two(int e, double *first, double *second) {
+    if (e >= -1000 && e <= 1000) {
+        *first = std::ldexp(1.0, e);
+        *second = 1.0;
+        return;
+    }
+    const int half = e >= 0 ? e / 2 : -((-e + 1) / 2);  // floor division
+    *first = std::ldexp(1.0, half);
+    *second = std::ldexp(1.0, e - half);
+}
+
+struct Pass {
+    int n, p, g, blocks, rows;
+    const double *x;
+    const int *codes, *sizes;
+    const double *first, *second;  // the column factors, or null
+    double *partials;              // blocks x partial_size(p, g)
+    double *means;                 // g x p, then the column means (p)
+    double *dev;                   // kMostThreads x kChunk x p
+    long partial;
+
+    double value(long i, int j) const {
+        const double v = x[i + static_cast<long>(j) * n];
+        return first == nullptr ? v : v * first[j] * second[j];
+    }
+
+    // Minimum, maximum and class sums of block b.
+    bool sums(int b) const {
+        double *part = partials + b * partial;
+        double *lo = part, *hi = part + p, *s = part + 2L * p;
+        const long from = static_cast<long>(b) * rows, to = std::min<long>(n, from + rows);
+        for (int j = 0; j < p; ++j) {
+            if (stopping()) return false;
+            double least = value(from, j), most = least;
+            double *sj = s + static_cast<long>(j) * g;
+            for (long i = from; i < to; ++i) {
+                const double v = value(i, j);
+                least = v < least ? v : least;
+                most = v > most ? v : most;
+                sj[codes[i] - 1] += v;
+            }
+            lo[j] = least;
+            hi[j] = most;
+        }
+        return true;
+    }
+
+    // The class triangles (rows of the lower triangle packed one after
+    // another), squares about the column means and spread of block b, on
+    // the deviation buffer of thread t.
+    bool scatter(int b, int t) const {
+        double *part = partials + b * partial;
+        double *squares = part + g * triangle(p), *spread = squares + p;
+        const double *overall = means + static_cast<long>(g) * p;
+        double *d = dev + static_cast<long>(t) * kChunk * p;
+        const long from = static_cast<long>(b) * rows, to = std::min<long>(n, from + rows);
+        const int per_check = std::max(1, rows_per_check(triangle(p)) / kChunk) * kChunk;
+        for (long lo = from; lo < to; lo += kChunk) {
+            if ((lo - from) % per_check == 0 && stopping()) return false;
+            const int count = static_cast<int>(std::min<long>(kChunk, to - lo));
+            for (int j = 0; j < p; ++j) {
+                const double *mj = means + static_cast<long>(j) * g;
+                double sq = squares[j], top = spread[j];
+                for (int r = 0; r < count; ++r) {
+                    const long i = lo + r;
+                    const double v = value(i, j);
+                    const double e = v - mj[codes[i] - 1];
+                    const double o = v - overall[j];
+                    sq += o * o;
+                    const double a = std::fabs(e);
+                    top = a > top ? a : top;
+                    d[static_cast<long>(r) * p + j] = e;
+                }
+                squares[j] = sq;
+                spread[j] = top;
+            }
+            for (int r = 0; r < count; ++r) {
+                const double *dr = d + static_cast<long>(r) * p;
+                double *tri = part + (codes[lo + r] - 1) * triangle(p);
+                for (int j = 0; j < p; ++j) {
+                    const double dj = dr[j];
+                    double *row = tri + triangle(j);
+                    for (int k = 0; k <= j; ++k) row[k] += dj * dr[k];
+                }
+            }
+        }
+        return true;
+    }
+};
+
+// Runs job(b, t) for every block b on up to `threads` threads (t the
+// thread's number); false once a job returned false.
+template <class Job>
+bool each_block(int blocks, int threads, const Job &job) {
+    std::atomic<int> next{0};
+    std::atomic<bool> stopped{false};
+    auto work = [&](int t) {
+        for (int b; !stopped.load(std::memory_order_relaxed) && (b = next.fetch_add(1)) < blocks;)
+            if (!job(b, t)) stopped.store(true);
+    };
+    std::thread helpers[kMostThreads];
+    int started = 0;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers[started] = std::thread(work, t);
+            ++started;
+        } catch (...) {
+            break;  // fewer threads: the blocks and their sums stay the same
+        }
+    }
+    work(0);
+    for (int t = 0; t < started; ++t) helpers[t].join();
+    return !stopped.load();
+}
+
+}  // namespace
+
+long class_pass_scratch(int n, int p, int g) {
+    return block_count(n, p, g) * partial_size(p, g) + static_cast<long>(g + 1) * p +
+           static_cast<long>(kMostThreads) * kChunk * p + 2L * p;
+}
+
+bool class_pass(int n, int p, int g, const double *x, const int *codes, const int *sizes,
+                const int *pre, int threads, double *scratch, const PassResult &out) {
+    Pass s{};
+    s.n = n;
+    s.p = p;
+    s.g = g;
+    s.blocks = block_count(n, p, g);
+    s.rows = (n + s.blocks - 1) / s.blocks;
+    s.x = x;
+    s.codes = codes;
+    s.sizes = sizes;
+    s.partial = partial_size(p, g);
+    s.partials = scratch;
+    s.means = s.partials + s.blocks * s.partial;
+    s.dev = s.means + static_cast<long>(g + 1) * p;
+    double *factors = s.dev + static_cast<long>(kMostThreads) * kChunk * p;
+    if (pre != nullptr) {
+        for (int j = 0; j < p; ++j) power_of_two(pre[j], factors + j, factors + p + j);
+        s.first = factors;
+        s.second = factors + p;
+    }
+    threads = static_cast<long>(n) * p < kThreadedSize ? 1 : std::clamp(threads, 1, kMostThreads);
+    threads = std::min(threads, s.blocks);
+
+    if (!each_block(s.blocks, threads, [&](int b, int) { return s.sums(b); })) return false;
+    for (int b = 0; b < s.blocks; ++b) {
+        const double *part = s.partials + b * s.partial;
+        for (int j = 0; j < p; ++j) {
+            out.minimum[j] = b == 0 || part[j] < out.minimum[j] ? part[j] : out.minimum[j];
+            out.maximum[j] = b == 0 || part[p + j] > out.maximum[j] ? part[p + j] : out.maximum[j];
+        }
+        for (long e = 0; e < static_cast<long>(g) * p; ++e) out.sums[e] += part[2L * p + e];
+    }
+    double *overall = s.means + static_cast<long>(g) * p;
+    for (int j = 0; j < p; ++j) {
+        double column = 0.0;
+        for (int c = 0; c < g; ++c) {
+            const double sum = out.sums[c + static_cast<long>(j) * g];
+            s.means[c + static_cast<long>(j) * g] = sizes[c] > 0 ? sum / sizes[c] : 0.0;
+            column += sum;
+        }
+        overall[j] = column / n;
+    }
+
+    std::fill(s.partials, s.partials + s.blocks * s.partial, 0.0);
+    if (!each_block(s.blocks, threads, [&](int b, int t) { return s.scatter(b, t); }))
+        return false;
+    const long tri = triangle(p);
+    for (int b = 0; b < s.blocks; ++b) {
+        const double *part = s.partials + b * s.partial;
+        for (int c = 0; c < g; ++c) {
+            const double *t = part + c * tri;
+            const double nc = static_cast<double>(sizes[c]);
+            for (int j = 0; j < p; ++j)
+                for (int k = 0; k <= j; ++k) {
+                    // Class c's block sum goes to the scaled sum once divided.
+                    const double v = t[triangle(j) + k];
+                    const long at = j + static_cast<long>(k) * p;
+                    out.within[at] += v;
+                    if (nc > 0) out.within_scaled[at] += v / nc;
+                }
+        }
+        for (int j = 0; j < p; ++j) {
+            out.total[j] += part[g * tri + j];
+            const double top = part[g * tri + p + j];
+            out.spread[j] = top > out.spread[j] ? top : out.spread[j];
+        }
+    }
+    for (int j = 0; j < p; ++j)
+        for (int k = 0; k < j; ++k) {
+            out.within[k + static_cast<long>(j) * p] = out.within[j + static_cast<long>(k) * p];
+            out.within_scaled[k + static_cast<long>(j) * p] =
+                out.within_scaled[j + static_cast<long>(k) * p];
+        }
+    return true;
+}
+
+}  // namespace quorvik
