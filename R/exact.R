@@ -55,12 +55,30 @@ zero_weight_columns <- function(data) {
 # information, and whether W is singular (then no projection).
 exact_projection <- function(data, settings, q, divisors = NULL) {
   if (settings$index == "lr") return(exact_trace_ratio(data, q, divisors))
-  s <- scatter_matrices(data, settings, divisors)
+  s <- determinant_scatter(data, settings, divisors, q)
   e <- generalised_eigen(s$between, s$within)
   if (is.null(e)) return(list(projection = NULL, singular = TRUE))
   basis <- qr.Q(qr(e$vectors[, seq_len(q), drop = FALSE]))
+  # In the span of wide data, the p - r directions outside it carry no
+  # class information: eigenvalue 0.
+  if (!is.null(s$basis)) {
+    basis <- s$basis %*% basis
+    e$values <- c(e$values, numeric(s$outside))
+  }
   list(projection = canonical_signs(basis), values = e$values,
        informative = informative_rank(e$values), singular = FALSE)
+}
+
+# The matrices of the determinant index of `settings` for a closed form of
+# q directions: scatter_matrices(), or for wide data (wide_data()) whose
+# span holds q directions, span_scatter(), in its coordinates and with its
+# basis.
+determinant_scatter <- function(data, settings, divisors, q) {
+  if (wide_data(data$x)) {
+    s <- span_scatter(data, settings, divisors)
+    if (ncol(s$within) >= q) return(s)
+  }
+  scatter_matrices(data, settings, divisors)
 }
 
 # Trace-ratio iteration for the Lr index with r = 2. W singular on a space of
@@ -111,22 +129,37 @@ within_null_space <- function(w) {
 # Classes that separate perfectly: q orthonormal directions (for the
 # variables divided by `divisors`) along which every class is constant while
 # the class means differ, so that a within-class part as small as one likes
-# comes with a between part that stays. The Lr index then has no maximum.
-# The basis of W's null space is turned so that its first columns carry the
-# most between-class spread. NULL when W leaves fewer than q such
-# directions or the classes do not differ along them.
-separating_projection <- function(data, q, divisors = NULL) {
-  s <- scatter_matrices(data, .lda_settings, divisors)
+# comes with a between part that stays. The Lr index then has no maximum; a
+# determinant index (`index`) reaches its largest value, 1, once one
+# direction is such, and its other directions are taken where the classes
+# spread most (W's leading eigenvectors outside those). The basis of W's
+# null space is turned so that its first columns carry the most
+# between-class spread. Wide data (wide_data()) are worked in the span of
+# their rows (span_scatter()). NULL when W leaves too few such directions or
+# the classes do not differ along them.
+separating_projection <- function(data, q, divisors = NULL, index = "lr") {
+  s <- determinant_scatter(data, .lda_settings, divisors, q)
   unit <- mean(diag(s$within))
   if (!is.finite(unit) || unit <= 0 || !all(is.finite(s$between))) return(NULL)
-  null <- within_null_space(s$within / unit)
-  if (ncol(null) < q) return(NULL)
+  w <- s$within / unit
+  null <- within_null_space(w)
+  fill <- index != "lr"
+  if (ncol(null) < (if (fill) 1L else q)) return(NULL)
   b <- s$between / unit
   m <- crossprod(null, b %*% null)
   e <- eigen((m + t(m)) / 2, symmetric = TRUE)
   # Between-class spread along the null space at the rounding level of B.
   if (e$values[1L] <= max(diag(b)) * 1e-12) return(NULL)
-  canonical_signs(null %*% e$vectors[, seq_len(q), drop = FALSE])
+  k <- min(q, ncol(null))
+  a <- null %*% e$vectors[, seq_len(k), drop = FALSE]
+  if (k < q) {
+    # The directions of most within-class spread in the rest of the space.
+    rest <- diag(nrow(w)) - tcrossprod(a)
+    r <- eigen(rest %*% w %*% rest, symmetric = TRUE)
+    a <- cbind(a, r$vectors[, seq_len(q - k), drop = FALSE])
+  }
+  if (!is.null(s$basis)) a <- s$basis %*% a
+  canonical_signs(a)
 }
 
 # The LDA index, whose W and B the Lr index with r = 2 and the informed

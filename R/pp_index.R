@@ -21,6 +21,8 @@ pp_index.default <- function(x, class,
   data <- rows_data(d)
   plan <- unit_plan(data, index_settings(index, r, lambda), ncol(d$x), columns = TRUE)
   if (!is.null(plan$problem)) return(index_na(index, plan$problem))
+  # The PDA index of wide data from the span of their rows (span_pda_index()).
+  if (index == "pda" && lambda > 0 && wide_data(d$x)) return(span_pda_index(data, lambda))
   value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda,
                        threads)
   # NA has been warned about already (a vanished denominator); NaN and

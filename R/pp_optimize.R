@@ -196,7 +196,10 @@ find_projection <- function(problem, a) {
   # still solves in rounding noise: its span would hold a direction without
   # variance, rated 0, and its optimum would not be attained.
   degenerate <- if (index != "lr") plan$problem
-  found <- if (index == "lr") separated_stage(problem, a)
+  # Classes that separate perfectly leave the Lr index without a maximum and
+  # give the LDA indices their largest value, 1, at once.
+  found <- if (index == "lr" || (span_index(index) && !is.null(degenerate) && search == "exact"))
+    separated_stage(problem, a)
   if (!is.null(found)) search <- "exact"
   if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
@@ -235,26 +238,31 @@ tuning_of <- function(a) {
        r = a$r, lambda = a$lambda, threads = a$threads)
 }
 
-# Classes that separate perfectly leave the Lr index without a maximum: no
-# search, the projection along which they separate, and the library's
-# rating of it. NULL when they do not separate.
+# Classes that separate perfectly leave the Lr index without a maximum and
+# the LDA indices at their largest value, 1: no search, the projection along
+# which they separate (separating_projection()), and the library's rating of
+# it. NULL when they do not separate.
 separated_stage <- function(problem, a) {
-  separated <- separating_projection(problem$given, a$q, problem$rated_divisors)
+  separated <- separating_projection(problem$given, a$q, problem$rated_divisors, a$index)
   if (is.null(separated)) return(NULL)
   d <- problem$d
   value <- rate_quiet(scaled_data(d$x, problem$plan$exponent) %*%
                         original_coefficients(separated, problem$rated_divisors),
                       d$codes, d$sizes, a$index, a$r, a$lambda)
   q <- a$q
+  lr <- a$index == "lr"
+  along <- if (lr) q else 1L
   warning(sprintf(paste("The classes separate perfectly: along %d orthonormal direction%s",
-                        "every class is constant and the class means differ, so the Lr",
-                        "index has no maximum. No search ran; the projection returned is",
-                        "one such, rated %s%s."), q, if (q == 1L) "" else "s",
+                        "every class is constant and the class means differ, so the %s",
+                        "index %s. No search ran; the projection returned is",
+                        "one such, rated %s%s."), along, if (along == 1L) "" else "s",
+                  index_fact(a$index, "label"),
+                  if (lr) "has no maximum" else "reaches its largest value, 1",
                   format(value$value, digits = 8L),
                   if (value$vanished > 0) " (its within-class part vanished)" else ""),
           call. = FALSE)
   list(projection = separated, index = value$value, values = value$value,
-       kept = 1L, optimum = Inf, separated = value$vanished > 0)
+       kept = 1L, optimum = if (lr) Inf else 1, separated = lr && value$vanished > 0)
 }
 
 # The pp_projection of a call from its stage's result.

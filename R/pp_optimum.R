@@ -67,7 +67,7 @@ optimum_value <- function(data, settings, q, divisors = NULL) {
     return(if (e$singular) NA_real_ else sqrt(e$ratio))
   }
   if (!identical(index_fact(index, "exact"), "eigen")) return(NA_real_)
-  s <- scatter_matrices(data, settings, divisors)
+  s <- determinant_scatter(data, settings, divisors, q)
   l <- generalised_eigenvalues(s$between, s$within)
   if (anyNA(l)) return(NA_real_)
   1 - prod(1 / (1 + l[seq_len(q)]))

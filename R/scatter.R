@@ -10,24 +10,33 @@
 scatter_cache <- function() new.env(parent = emptyenv())
 
 # The class pass of checked data (class_data()), from their cache when it
-# holds it, else made and kept there.
-class_pass <- function(data) {
-  if (!is.null(data$cache$pass)) return(data$cache$pass)
-  s <- class_sums(data$x, data$codes, data$sizes, threads = data$threads)
-  assign("pass", s, envir = data$cache)
+# holds it, else made and kept there. On wide data (wide_data()) the pass
+# leaves out the p x p scatter unless `scatter` asks for it.
+class_pass <- function(data, scatter = FALSE) {
+  cache <- data$cache
+  if (!is.null(cache$scatter)) return(cache$scatter)
+  full <- scatter || !wide_data(data$x)
+  if (!full && !is.null(cache$pass)) return(cache$pass)
+  s <- class_sums(data$x, data$codes, data$sizes, threads = data$threads, scatter = full)
+  assign(if (full) "scatter" else "pass", s, envir = cache)
   s
 }
 
 # The one builder of the class sums and scatter: one native pass over the
 # rows of x times 2^pre per column (no copy of x is made), with the class
-# means and the column means it gives.
-class_sums <- function(x, codes, sizes, pre = NULL, threads = 1L) {
+# means and the column means it gives; without `scatter`, no within-class
+# matrices (NULL).
+class_sums <- function(x, codes, sizes, pre = NULL, threads = 1L, scatter = TRUE) {
   if (!is.null(pre) && all(pre == 0L)) pre <- NULL
   if (!is.null(pre)) pre <- rep_len(pre, ncol(x))
-  s <- native_pass(x, codes, sizes, pre, threads)
+  s <- native_pass(x, codes, sizes, pre, threads, scatter)
   s$sums <- matrix(s$sums, length(sizes), ncol(x))
   s$means <- s$sums / sizes
   s$overall <- colSums(s$sums) / nrow(x)
+  if (!scatter) {
+    s$within <- s$within_scaled <- NULL
+    return(s)
+  }
   s$within <- matrix(s$within, ncol(x), ncol(x))
   s$within_scaled <- matrix(s$within_scaled, ncol(x), ncol(x))
   s
@@ -46,7 +55,7 @@ class_scatter <- function(pass, sizes, scaled = FALSE) {
 # class_scatter() of checked data (class_data(); the kind of the scaled LDA
 # index with `scaled`), from their class pass.
 cached_scatter <- function(data, scaled) {
-  class_scatter(class_pass(data), data$sizes, scaled)
+  class_scatter(class_pass(data, scatter = TRUE), data$sizes, scaled)
 }
 
 # Rank of a scatter matrix and the columns that depend on the others, by a

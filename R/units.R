@@ -151,9 +151,11 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
       unit_exponent(log2(max(range)), 1, band = c(-500, 500), target = 0)
     return(plan)
   }
+  # Wide data (wide_data()) take no p x p matrix: their centred rank is that
+  # of the span of their rows, below p.
+  wide <- wide_data(x)
   pass <- if (all(pre == 0L)) class_pass(data) else
-    class_sums(x, codes, sizes, pre = pre, threads = data$threads)
-  s <- class_scatter(pass, sizes, scaled = index == "lda_scaled")
+    class_sums(x, codes, sizes, pre = pre, threads = data$threads, scatter = !wide)
   if (index == "lr") {
     s <- list(spread = pass$spread)
     # The largest deviation of any column, in the units of the data.
@@ -175,12 +177,25 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
     return(plan)
   }
   # The determinant indices: LDA, scaled LDA, and PDA without penalty.
-  total <- s$within + s$between
   constant <- spread$constant
-  rank <- scatter_rank(total, n, use = which(!constant))
+  if (wide) {
+    rank <- list(rank = if (any(constant)) NA_integer_ else data_span(data)$rank)
+    total_diag <- pass$total
+    logdet <- -Inf
+  } else {
+    s <- class_scatter(pass, sizes, scaled = index == "lda_scaled")
+    total <- s$within + s$between
+    total_diag <- diag(total)
+    rank <- scatter_rank(total, n, use = which(!constant))
+    logdet <- as.numeric(determinant(total, logarithm = TRUE)$modulus) / log(2)
+  }
   plan$rank <- rank$rank
   if (any(constant)) {
     plan$problem <- sprintf("`x` has constant columns (%s)", quote_names(vars[constant]))
+  } else if (wide) {
+    plan$problem <- sprintf(paste(
+      "`x` has rank %d once centred, below its %d columns: with no more rows than",
+      "columns, the columns depend linearly on one another"), rank$rank, p)
   } else if (rank$rank < p) {
     plan$problem <- sprintf(
       "`x` has rank %d once centred, below its %d columns: %s depend%s linearly on the others",
@@ -197,7 +212,6 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   # The sizes of the scatter in the units of the data: pre-scaling by 2^pre
   # multiplied entry (j, k) by 2^(pre_j + pre_k).
   shift <- rep_len(2 * pre, p)
-  logdet <- as.numeric(determinant(total, logarithm = TRUE)$modulus) / log(2)
   if (by_column) {
     # Columns apart, rated as they stand: each column at its pre-scaled
     # size, and one power of two more for the determinant of those.
@@ -207,7 +221,7 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   if (q < p) {
     # A search sees q columns: the total scatter of a q-column projection is
     # about the geometric mean of the columns' total scatter to the power q.
-    size <- q * mean(log2(diag(total)[!constant]) - shift[!constant])
+    size <- q * mean(log2(total_diag[!constant]) - shift[!constant])
   } else {
     size <- logdet - sum(shift)
   }
@@ -215,7 +229,7 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   # With columns of sizes far apart, the geometric mean lies far below the
   # largest column, whose projections' determinants must not overflow: at
   # most 2^960 for a projection on it alone.
-  largest <- q * max(log2(diag(total)) - shift)
+  largest <- q * max(log2(total_diag) - shift)
   if (largest + 2 * q * plan$exponent > .unit_band[2L])
     plan$exponent <- as.integer(floor((.unit_band[2L] - largest) / (2 * q)))
   plan

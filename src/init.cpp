@@ -257,13 +257,16 @@ SEXP quorvik_rate_call(SEXP x, SEXP codes, SEXP sizes, SEXP settings) {
 // (numeric/class_pass.h) on its vectors without copying them: x (n x p,
 // double), codes (n, integer, 1 to g), sizes (g, integer), pre (NULL, or p
 // integers: each column taken times 2^pre) and settings, a named list of
-// the integer threads. Interruptible. Returns list(minimum, maximum, sums
-// (g x p), total, spread, within (p x p), within_scaled (p x p), status).
+// the integers threads and scatter (0 leaves out the scatter, whose two
+// matrices come back empty). Interruptible. Returns list(minimum, maximum,
+// sums (g x p), total, spread, within (p x p), within_scaled (p x p),
+// status).
 SEXP quorvik_pass_call(SEXP x, SEXP codes, SEXP sizes, SEXP pre, SEXP settings) {
     CallArgs args("quorvik_pass_call", settings);
     int n, p, g;
     args.data(x, codes, sizes, &n, &p, &g);
     const int threads = args.integer("threads");
+    const bool scatter = args.integer("scatter") != 0;
     args.done();
     const int *code = INTEGER(codes);
     for (int i = 0; i < n; ++i)
@@ -276,7 +279,7 @@ SEXP quorvik_pass_call(SEXP x, SEXP codes, SEXP sizes, SEXP pre, SEXP settings) 
     const char *names[] = {"minimum", "maximum", "sums",          "total",  "spread",
                            "within",  "within_scaled", "status", ""};
     SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
-    const R_xlen_t pp = static_cast<R_xlen_t>(p) * p;
+    const R_xlen_t pp = scatter ? static_cast<R_xlen_t>(p) * p : 0;
     const R_xlen_t lengths[] = {p, p, static_cast<R_xlen_t>(g) * p, p, p, pp, pp};
     for (int e = 0; e < 7; ++e) {
         SEXP v = Rf_allocVector(REALSXP, lengths[e]);
@@ -286,9 +289,10 @@ SEXP quorvik_pass_call(SEXP x, SEXP codes, SEXP sizes, SEXP pre, SEXP settings) 
     SET_VECTOR_ELT(out, 7, Rf_ScalarInteger(0));
     const quorvik::PassResult result{REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
                                      REAL(VECTOR_ELT(out, 2)), REAL(VECTOR_ELT(out, 3)),
-                                     REAL(VECTOR_ELT(out, 4)), REAL(VECTOR_ELT(out, 5)),
-                                     REAL(VECTOR_ELT(out, 6))};
-    double *scratch = quorvik::take<double>(quorvik::class_pass_scratch(n, p, g));
+                                     REAL(VECTOR_ELT(out, 4)),
+                                     scatter ? REAL(VECTOR_ELT(out, 5)) : nullptr,
+                                     scatter ? REAL(VECTOR_ELT(out, 6)) : nullptr};
+    double *scratch = quorvik::take<double>(quorvik::class_pass_scratch(n, p, g, scatter));
     quorvik::Outcome outcome;
     {
         quorvik::Control control;

@@ -25,15 +25,19 @@ constexpr int kChunk = 256;            // rows whose deviations are read togethe
 
 long triangle(int p) { return static_cast<long>(p) * (p + 1) / 2; }
 
+// The packed triangle of one class in a block's partial sums: none when the
+// pass leaves out the scatter.
+long class_triangle(int p, bool scatter) { return scatter ? triangle(p) : 0; }
+
 // The doubles of one block's partial sums: minimum, maximum and class sums
 // in the first sweep, the class triangles, squares and spread in the second.
-long partial_size(int p, int g) {
-    return std::max(2L * p + static_cast<long>(g) * p, g * triangle(p) + 2L * p);
+long partial_size(int p, int g, bool scatter) {
+    return std::max(2L * p + static_cast<long>(g) * p, g * class_triangle(p, scatter) + 2L * p);
 }
 
-int block_count(int n, int p, int g) {
+int block_count(int n, int p, int g, bool scatter) {
     const long by_rows = (static_cast<long>(n) + kBlockRows - 1) / kBlockRows;
-    const long by_room = std::max(1L, kPartialBudget / partial_size(p, g));
+    const long by_room = std::max(1L, kPartialBudget / partial_size(p, g, scatter));
     return static_cast<int>(std::max(1L, std::min({by_rows, by_room, long{kMostBlocks}})));
 }
 
@@ -58,7 +62,7 @@ struct Pass {
     double *partials;              // blocks x partial_size(p, g)
     double *means;                 // g x p, then the column means (p)
     double *dev;                   // kMostThreads x kChunk x p
-    long partial;
+    long partial, tri;  // a block's partial sums, a class's triangle in them
 
     double value(long i, int j) const {
         const double v = x[i + static_cast<long>(j) * n];
@@ -91,7 +95,7 @@ struct Pass {
     // the deviation buffer of thread t.
     bool scatter(int b, int t) const {
         double *part = partials + b * partial;
-        double *squares = part + g * triangle(p), *spread = squares + p;
+        double *squares = part + g * tri, *spread = squares + p;
         const double *overall = means + static_cast<long>(g) * p;
         double *d = dev + static_cast<long>(t) * kChunk * p;
         const long from = static_cast<long>(b) * rows, to = std::min<long>(n, from + rows);
@@ -115,12 +119,12 @@ struct Pass {
                 squares[j] = sq;
                 spread[j] = top;
             }
-            for (int r = 0; r < count; ++r) {
+            for (int r = 0; r < count && tri > 0; ++r) {
                 const double *dr = d + static_cast<long>(r) * p;
-                double *tri = part + (codes[lo + r] - 1) * triangle(p);
+                double *lower = part + (codes[lo + r] - 1) * tri;
                 for (int j = 0; j < p; ++j) {
                     const double dj = dr[j];
-                    double *row = tri + triangle(j);
+                    double *row = lower + triangle(j);
                     for (int k = 0; k <= j; ++k) row[k] += dj * dr[k];
                 }
             }
@@ -156,23 +160,25 @@ bool each_block(int blocks, int threads, const Job &job) {
 
 }  // namespace
 
-long class_pass_scratch(int n, int p, int g) {
-    return block_count(n, p, g) * partial_size(p, g) + static_cast<long>(g + 1) * p +
+long class_pass_scratch(int n, int p, int g, bool scatter) {
+    return block_count(n, p, g, scatter) * partial_size(p, g, scatter) + static_cast<long>(g + 1) * p +
            static_cast<long>(kMostThreads) * kChunk * p + 2L * p;
 }
 
 bool class_pass(int n, int p, int g, const double *x, const int *codes, const int *sizes,
                 const int *pre, int threads, double *scratch, const PassResult &out) {
+    const bool scatter = out.within != nullptr;
     Pass s{};
     s.n = n;
     s.p = p;
     s.g = g;
-    s.blocks = block_count(n, p, g);
+    s.blocks = block_count(n, p, g, scatter);
     s.rows = (n + s.blocks - 1) / s.blocks;
     s.x = x;
     s.codes = codes;
     s.sizes = sizes;
-    s.partial = partial_size(p, g);
+    s.partial = partial_size(p, g, scatter);
+    s.tri = class_triangle(p, scatter);
     s.partials = scratch;
     s.means = s.partials + s.blocks * s.partial;
     s.dev = s.means + static_cast<long>(g + 1) * p;
@@ -208,10 +214,10 @@ bool class_pass(int n, int p, int g, const double *x, const int *codes, const in
     std::fill(s.partials, s.partials + s.blocks * s.partial, 0.0);
     if (!each_block(s.blocks, threads, [&](int b, int t) { return s.scatter(b, t); }))
         return false;
-    const long tri = triangle(p);
+    const long tri = s.tri;
     for (int b = 0; b < s.blocks; ++b) {
         const double *part = s.partials + b * s.partial;
-        for (int c = 0; c < g; ++c) {
+        for (int c = 0; c < g && scatter; ++c) {
             const double *t = part + c * tri;
             const double nc = static_cast<double>(sizes[c]);
             for (int j = 0; j < p; ++j)
@@ -229,7 +235,7 @@ bool class_pass(int n, int p, int g, const double *x, const int *codes, const in
             out.spread[j] = top > out.spread[j] ? top : out.spread[j];
         }
     }
-    for (int j = 0; j < p; ++j)
+    for (int j = 0; j < p && scatter; ++j)
         for (int k = 0; k < j; ++k) {
             out.within[k + static_cast<long>(j) * p] = out.within[j + static_cast<long>(k) * p];
             out.within_scaled[k + static_cast<long>(j) * p] =

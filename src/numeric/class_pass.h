@@ -11,13 +11,15 @@ namespace quorvik {
 // (p), the largest magnitude of a deviation from the class mean (p), and the
 // within-class scatter about the class means, summed over the classes
 // (within, p x p) and over the classes each divided by its size
-// (within_scaled, p x p).
+// (within_scaled, p x p); with within null the pass leaves out the scatter
+// (within and within_scaled).
 struct PassResult {
     double *minimum, *maximum, *sums, *total, *spread, *within, *within_scaled;
 };
 
-// The doubles of scratch class_pass needs for n x p data of g classes.
-long class_pass_scratch(int n, int p, int g);
+// The doubles of scratch class_pass needs for n x p data of g classes, with
+// or without the scatter.
+long class_pass_scratch(int n, int p, int g, bool scatter);
 
 // One pass over x (n x p, column-major) with class codes 1..g and class
 // sizes `sizes`, each value first multiplied by 2^pre[j] for its column j
