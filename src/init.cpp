@@ -276,7 +276,7 @@ SEXP quorvik_pass_call(SEXP x, SEXP codes, SEXP sizes, SEXP pre, SEXP settings) 
         args.vector(pre, INTSXP, "pre");
         if (XLENGTH(pre) != p) args.fail("`pre` must have one power per column");
     }
-    const char *names[] = {"minimum", "maximum", "sums",          "total",  "spread",
+    const char *names[] = {"minimum", "maximum",       "sums",   "total", "spread",
                            "within",  "within_scaled", "status", ""};
     SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
     const R_xlen_t pp = scatter ? static_cast<R_xlen_t>(p) * p : 0;
@@ -287,8 +287,10 @@ SEXP quorvik_pass_call(SEXP x, SEXP codes, SEXP sizes, SEXP pre, SEXP settings) 
         std::memset(REAL(v), 0, sizeof(double) * lengths[e]);
     }
     SET_VECTOR_ELT(out, 7, Rf_ScalarInteger(0));
-    const quorvik::PassResult result{REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
-                                     REAL(VECTOR_ELT(out, 2)), REAL(VECTOR_ELT(out, 3)),
+    const quorvik::PassResult result{REAL(VECTOR_ELT(out, 0)),
+                                     REAL(VECTOR_ELT(out, 1)),
+                                     REAL(VECTOR_ELT(out, 2)),
+                                     REAL(VECTOR_ELT(out, 3)),
                                      REAL(VECTOR_ELT(out, 4)),
                                      scatter ? REAL(VECTOR_ELT(out, 5)) : nullptr,
                                      scatter ? REAL(VECTOR_ELT(out, 6)) : nullptr};
@@ -296,8 +298,8 @@ SEXP quorvik_pass_call(SEXP x, SEXP codes, SEXP sizes, SEXP pre, SEXP settings) 
     quorvik::Outcome outcome;
     {
         quorvik::Control control;
-        quorvik::class_pass(n, p, g, REAL(x), code, INTEGER(sizes),
-                            scaled ? INTEGER(pre) : nullptr, threads, scratch, result);
+        quorvik::class_pass(n, p, g, REAL(x), code, INTEGER(sizes), scaled ? INTEGER(pre) : nullptr,
+                            threads, scratch, result);
         double counts[2];
         control.write(INTEGER(VECTOR_ELT(out, 7)), counts);
         outcome = control.outcome();

@@ -16,12 +16,12 @@
 namespace quorvik {
 namespace {
 
-constexpr int kMostThreads = 8;        // threads of one pass at most
-constexpr int kBlockRows = 4096;       // the fewest rows a block takes
-constexpr int kMostBlocks = 64;        // blocks of one pass at most
+constexpr int kMostThreads = 8;            // threads of one pass at most
+constexpr int kBlockRows = 4096;           // the fewest rows a block takes
+constexpr int kMostBlocks = 64;            // blocks of one pass at most
 constexpr long kPartialBudget = 1L << 22;  // doubles of all blocks' partial sums
 constexpr long kThreadedSize = 1L << 20;   // numbers from which the blocks run on threads
-constexpr int kChunk = 256;            // rows whose deviations are read together
+constexpr int kChunk = 256;                // rows whose deviations are read together
 
 long triangle(int p) { return static_cast<long>(p) * (p + 1) / 2; }
 
@@ -62,7 +62,7 @@ struct Pass {
     double *partials;              // blocks x partial_size(p, g)
     double *means;                 // g x p, then the column means (p)
     double *dev;                   // kMostThreads x kChunk x p
-    long partial, tri;  // a block's partial sums, a class's triangle in them
+    long partial, tri;             // a block's partial sums, a class's triangle in them
 
     double value(long i, int j) const {
         const double v = x[i + static_cast<long>(j) * n];
@@ -161,8 +161,8 @@ bool each_block(int blocks, int threads, const Job &job) {
 }  // namespace
 
 long class_pass_scratch(int n, int p, int g, bool scatter) {
-    return block_count(n, p, g, scatter) * partial_size(p, g, scatter) + static_cast<long>(g + 1) * p +
-           static_cast<long>(kMostThreads) * kChunk * p + 2L * p;
+    return block_count(n, p, g, scatter) * partial_size(p, g, scatter) +
+           static_cast<long>(g + 1) * p + static_cast<long>(kMostThreads) * kChunk * p + 2L * p;
 }
 
 bool class_pass(int n, int p, int g, const double *x, const int *codes, const int *sizes,
@@ -212,8 +212,7 @@ bool class_pass(int n, int p, int g, const double *x, const int *codes, const in
     }
 
     std::fill(s.partials, s.partials + s.blocks * s.partial, 0.0);
-    if (!each_block(s.blocks, threads, [&](int b, int t) { return s.scatter(b, t); }))
-        return false;
+    if (!each_block(s.blocks, threads, [&](int b, int t) { return s.scatter(b, t); })) return false;
     const long tri = s.tri;
     for (int b = 0; b < s.blocks; ++b) {
         const double *part = s.partials + b * s.partial;
