@@ -143,8 +143,11 @@ separating_projection <- function(data, q, divisors = NULL, index = "lr") {
   if (!is.finite(unit) || unit <= 0 || !all(is.finite(s$between))) return(NULL)
   w <- s$within / unit
   null <- within_null_space(w)
-  fill <- index != "lr"
-  if (ncol(null) < (if (fill) 1L else q)) return(NULL)
+  lr <- index == "lr"
+  # For the Lr index, the directions outside the span of wide data are null
+  # directions of W as well.
+  outside <- if (lr && !is.null(s$basis)) s$outside else 0L
+  if (ncol(null) < (if (lr) q - outside else 1L) || ncol(null) == 0L) return(NULL)
   b <- s$between / unit
   m <- crossprod(null, b %*% null)
   e <- eigen((m + t(m)) / 2, symmetric = TRUE)
@@ -152,14 +155,32 @@ separating_projection <- function(data, q, divisors = NULL, index = "lr") {
   if (e$values[1L] <= max(diag(b)) * 1e-12) return(NULL)
   k <- min(q, ncol(null))
   a <- null %*% e$vectors[, seq_len(k), drop = FALSE]
-  if (k < q) {
+  if (k < q && !lr) {
     # The directions of most within-class spread in the rest of the space.
     rest <- diag(nrow(w)) - tcrossprod(a)
     r <- eigen(rest %*% w %*% rest, symmetric = TRUE)
     a <- cbind(a, r$vectors[, seq_len(q - k), drop = FALSE])
   }
   if (!is.null(s$basis)) a <- s$basis %*% a
+  if (ncol(a) < q) a <- cbind(a, outside_directions(s$basis, q - ncol(a)))
   canonical_signs(a)
+}
+
+# k orthonormal directions orthogonal to the orthonormal columns of
+# `basis` (p x r, r + k <= p): the axes 1, 2, ... each with its part in the
+# span of the basis and of the directions before it taken out, those of
+# less than half their length left out.
+outside_directions <- function(basis, k) {
+  out <- matrix(0, nrow(basis), 0L)
+  for (j in seq_len(nrow(basis))) {
+    if (ncol(out) == k) break
+    v <- -basis %*% basis[j, ]
+    v[j] <- v[j] + 1
+    if (ncol(out) > 0L) v <- v - out %*% crossprod(out, v)
+    size <- sqrt(sum(v * v))
+    if (size > 0.5) out <- cbind(out, v / size)
+  }
+  out
 }
 
 # The LDA index, whose W and B the Lr index with r = 2 and the informed

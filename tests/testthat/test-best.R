@@ -605,9 +605,9 @@ test_that("a call makes the class pass of its data once", {
     list(pp_optimize, list(index = "gini", restarts = 1, decay = 0.9), 1L),
     list(pp_optimize, list(index = "entropy", q = 2, restarts = 1, decay = 0.9), 1L),
     list(pp_optimum, list(q = 2), 1L),
-    # the largest deviations, the separation check on the data as given, and
-    # the exact projection in the units of the Lr index
-    list(pp_optimize, list(index = "lr", r = 2, q = 2), 3L))
+    # the largest deviations and the separation check on the data as given
+    # (one pass), and the exact projection in the units of the Lr index
+    list(pp_optimize, list(index = "lr", r = 2, q = 2), 2L))
   for (case in cases) {
     count$builds <- 0L
     set.seed(1)
