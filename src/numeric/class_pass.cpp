@@ -12,6 +12,11 @@
 #include <thread>
 
 #include "../control/control.h"
+#include "cpu.h"
+
+#if defined(QUORVIK_X86_KERNELS)
+#include <immintrin.h>
+#endif
 
 namespace quorvik {
 namespace {
@@ -24,6 +29,42 @@ constexpr long kThreadedSize = 1L << 20;   // numbers from which the blocks run 
 constexpr int kChunk = 256;                // rows whose deviations are read together
 
 long triangle(int p) { return static_cast<long>(p) * (p + 1) / 2; }
+
+// Adds the outer products of the deviations of m rows of one class (d[0..m),
+// m from 1 to 4, each p long, in row order) to that class's packed lower
+// triangle: each element adds its m rounded products one after another,
+// the bits of m rank-one updates in a row, with a quarter of the loads and
+// stores.
+void add_rows(int p, int m, const double *const *d, double *lower) {
+    const double *d0 = d[0], *d1 = d[m > 1 ? 1 : 0], *d2 = d[m > 2 ? 2 : 0], *d3 = d[m > 3 ? 3 : 0];
+    for (int j = 0; j < p; ++j) {
+        double *row = lower + triangle(j);
+        const double a0 = d0[j], a1 = d1[j], a2 = d2[j], a3 = d3[j];
+        int k = 0;
+        if (m == 4) {
+#if defined(QUORVIK_X86_KERNELS)
+            const __m128d b0 = _mm_set1_pd(a0), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2),
+                          b3 = _mm_set1_pd(a3);
+            for (; k + 1 <= j; k += 2) {
+                __m128d r = _mm_loadu_pd(row + k);
+                r = _mm_add_pd(r, _mm_mul_pd(b0, _mm_loadu_pd(d0 + k)));
+                r = _mm_add_pd(r, _mm_mul_pd(b1, _mm_loadu_pd(d1 + k)));
+                r = _mm_add_pd(r, _mm_mul_pd(b2, _mm_loadu_pd(d2 + k)));
+                r = _mm_add_pd(r, _mm_mul_pd(b3, _mm_loadu_pd(d3 + k)));
+                _mm_storeu_pd(row + k, r);
+            }
+#endif
+            for (; k <= j; ++k) row[k] = row[k] + a0 * d0[k] + a1 * d1[k] + a2 * d2[k] + a3 * d3[k];
+            continue;
+        }
+        for (; k <= j; ++k) {
+            double v = row[k] + a0 * d0[k];
+            if (m > 1) v = v + a1 * d1[k];
+            if (m > 2) v = v + a2 * d2[k];
+            row[k] = v;
+        }
+    }
+}
 
 // The packed triangle of one class in a block's partial sums: none when the
 // pass leaves out the scatter.
@@ -62,6 +103,7 @@ struct Pass {
     double *partials;              // blocks x partial_size(p, g)
     double *means;                 // g x p, then the column means (p)
     double *dev;                   // kMostThreads x kChunk x p
+    int *order;                    // kMostThreads x (kChunk + g + 1)
     long partial, tri;             // a block's partial sums, a class's triangle in them
 
     double value(long i, int j) const {
@@ -119,15 +161,24 @@ struct Pass {
                 squares[j] = sq;
                 spread[j] = top;
             }
-            for (int r = 0; r < count && tri > 0; ++r) {
-                const double *dr = d + static_cast<long>(r) * p;
-                double *lower = part + (codes[lo + r] - 1) * tri;
-                for (int j = 0; j < p; ++j) {
-                    const double dj = dr[j];
-                    double *row = lower + triangle(j);
-                    for (int k = 0; k <= j; ++k) row[k] += dj * dr[k];
+            if (tri == 0) continue;
+            // The chunk's rows class by class, each class's in row order.
+            int *rows_of = order + static_cast<long>(t) * (kChunk + g + 1),
+                *start = rows_of + kChunk;
+            std::fill(start, start + g + 1, 0);
+            for (int r = 0; r < count; ++r) ++start[codes[lo + r]];
+            for (int c = 0; c < g; ++c) start[c + 1] += start[c];
+            for (int r = 0; r < count; ++r) rows_of[start[codes[lo + r] - 1]++] = r;
+            for (int c = g; c > 0; --c) start[c] = start[c - 1];
+            start[0] = 0;
+            for (int c = 0; c < g; ++c)
+                for (int at = start[c]; at < start[c + 1]; at += 4) {
+                    const int m = std::min(4, start[c + 1] - at);
+                    const double *rows[4];
+                    for (int e = 0; e < m; ++e)
+                        rows[e] = d + static_cast<long>(rows_of[at + e]) * p;
+                    add_rows(p, m, rows, part + c * tri);
                 }
-            }
         }
         return true;
     }
@@ -162,7 +213,8 @@ bool each_block(int blocks, int threads, const Job &job) {
 
 long class_pass_scratch(int n, int p, int g, bool scatter) {
     return block_count(n, p, g, scatter) * partial_size(p, g, scatter) +
-           static_cast<long>(g + 1) * p + static_cast<long>(kMostThreads) * kChunk * p + 2L * p;
+           static_cast<long>(g + 1) * p + static_cast<long>(kMostThreads) * kChunk * p + 2L * p +
+           (static_cast<long>(kMostThreads) * (kChunk + g + 1) + 1) / 2;
 }
 
 bool class_pass(int n, int p, int g, const double *x, const int *codes, const int *sizes,
@@ -183,6 +235,7 @@ bool class_pass(int n, int p, int g, const double *x, const int *codes, const in
     s.means = s.partials + s.blocks * s.partial;
     s.dev = s.means + static_cast<long>(g + 1) * p;
     double *factors = s.dev + static_cast<long>(kMostThreads) * kChunk * p;
+    s.order = reinterpret_cast<int *>(factors + 2L * p);
     if (pre != nullptr) {
         for (int j = 0; j < p; ++j) power_of_two(pre[j], factors + j, factors + p + j);
         s.first = factors;
