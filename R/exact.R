@@ -61,8 +61,8 @@ exact_projection <- function(data, settings, q, divisors = NULL) {
   basis <- qr.Q(qr(e$vectors[, seq_len(q), drop = FALSE]))
   # In the span of wide data, the p - r directions outside it carry no
   # class information: eigenvalue 0.
-  if (!is.null(s$basis)) {
-    basis <- s$basis %*% basis
+  if (!is.null(s$span)) {
+    basis <- span_directions(s$span, basis)
     e$values <- c(e$values, numeric(s$outside))
   }
   list(projection = canonical_signs(basis), values = e$values,
@@ -71,8 +71,8 @@ exact_projection <- function(data, settings, q, divisors = NULL) {
 
 # The matrices of the determinant index of `settings` for a closed form of
 # q directions: scatter_matrices(), or for wide data (wide_data()) whose
-# span holds q directions, span_scatter(), in its coordinates and with its
-# basis.
+# span holds q directions, span_scatter(), in its coordinates and with the
+# span.
 determinant_scatter <- function(data, settings, divisors, q) {
   if (wide_data(data$x)) {
     s <- span_scatter(data, settings, divisors)
@@ -146,7 +146,7 @@ separating_projection <- function(data, q, divisors = NULL, index = "lr") {
   lr <- index == "lr"
   # For the Lr index, the directions outside the span of wide data are null
   # directions of W as well.
-  outside <- if (lr && !is.null(s$basis)) s$outside else 0L
+  outside <- if (lr && !is.null(s$span)) s$outside else 0L
   if (ncol(null) < (if (lr) q - outside else 1L) || ncol(null) == 0L) return(NULL)
   b <- s$between / unit
   m <- crossprod(null, b %*% null)
@@ -161,21 +161,23 @@ separating_projection <- function(data, q, divisors = NULL, index = "lr") {
     r <- eigen(rest %*% w %*% rest, symmetric = TRUE)
     a <- cbind(a, r$vectors[, seq_len(q - k), drop = FALSE])
   }
-  if (!is.null(s$basis)) a <- s$basis %*% a
-  if (ncol(a) < q) a <- cbind(a, outside_directions(s$basis, q - ncol(a)))
+  if (!is.null(s$span)) a <- span_directions(s$span, a)
+  if (ncol(a) < q) a <- cbind(a, outside_directions(a, q - ncol(a), s$span))
   canonical_signs(a)
 }
 
-# k orthonormal directions orthogonal to the orthonormal columns of
-# `basis` (p x r, r + k <= p): the axes 1, 2, ... each with its part in the
-# span of the basis and of the directions before it taken out, those of
-# less than half their length left out.
-outside_directions <- function(basis, k) {
-  out <- matrix(0, nrow(basis), 0L)
-  for (j in seq_len(nrow(basis))) {
+# k orthonormal directions orthogonal to the orthonormal columns of `a`
+# (p x m, m + k <= p), which lie in the span of wide data: the axes 1, 2,
+# ... each with its part in the span of the data's rows and of the
+# directions before it taken out, those of less than half their length left
+# out. Outside the span of the rows every class is constant.
+outside_directions <- function(a, k, span) {
+  out <- matrix(0, nrow(a), 0L)
+  for (j in seq_len(nrow(a))) {
     if (ncol(out) == k) break
-    v <- -basis %*% basis[j, ]
-    v[j] <- v[j] + 1
+    v <- numeric(nrow(a))
+    v[j] <- 1
+    v <- v - span_directions(span, span$vt[seq_len(span$rank), j, drop = FALSE])
     if (ncol(out) > 0L) v <- v - out %*% crossprod(out, v)
     size <- sqrt(sum(v * v))
     if (size > 0.5) out <- cbind(out, v / size)

@@ -11,29 +11,35 @@
 wide_data <- function(x) ncol(x) >= nrow(x)
 
 # The span of the centred rows of checked data (class_data()) divided by
-# `divisors` (as given for NULL): the basis V (p x r, orthonormal columns),
-# the coordinates z = centred data %*% V (n x r), and the rank r, the
-# singular values above max(n, p) eps times the largest; kept in the data's
-# cache for the divisors it was made with.
+# `divisors` (as given for NULL): the rank r, the singular values above
+# max(n, p) eps times the largest; the coordinates z = centred data %*% V
+# (n x r) of its orthonormal basis V (p x r); and V' with rows beyond the
+# r-th, as LAPACK returns it (span_directions() maps coordinates through
+# it, with no copy of V). Kept in the data's cache for the divisors it was
+# made with.
 data_span <- function(data, divisors = NULL) {
   held <- data$cache$span
   if (!is.null(held) && identical(held$divisors, divisors)) return(held)
   x <- data$x
   centred <- x - rep(class_pass(data)$overall, each = nrow(x))
   if (!is.null(divisors)) centred <- centred / rep(divisors, each = nrow(x))
-  s <- svd(centred)
+  s <- La.svd(centred)
   rm(centred)
   rank <- sum(s$d > max(dim(x)) * .Machine$double.eps * s$d[1L])
   keep <- seq_len(rank)
-  span <- list(basis = s$v[, keep, drop = FALSE],
-               z = s$u[, keep, drop = FALSE] * rep(s$d[keep], each = nrow(x)),
-               rank = rank, divisors = divisors)
+  span <- list(rank = rank, z = s$u[, keep, drop = FALSE] * rep(s$d[keep], each = nrow(x)),
+               vt = s$vt, divisors = divisors)
   assign("span", span, envir = data$cache)
   span
 }
 
+# The directions (p x k) of coordinates a (r x k) in the span: V a.
+span_directions <- function(span, a) {
+  crossprod(span$vt, rbind(a, matrix(0, nrow(span$vt) - span$rank, ncol(a))))
+}
+
 # The within- and between-class matrices of the index of `settings` in the
-# coordinates of the span (r x r), with its basis and the dimensions left
+# coordinates of the span (r x r), with the span and the dimensions left
 # outside it (p - r), in the units of scatter_matrices().
 span_scatter <- function(data, settings, divisors = NULL) {
   span <- data_span(data, divisors)
@@ -52,7 +58,7 @@ span_scatter <- function(data, settings, divisors = NULL) {
     s <- list(within = (1 - lambda) * s$within + n * lambda * diag(span$rank),
               between = (1 - lambda) * s$between)
   }
-  c(s, list(basis = span$basis, outside = ncol(data$x) - span$rank))
+  c(s, list(span = span, outside = ncol(data$x) - span$rank))
 }
 
 # The PDA index of wide data as they stand, 1 - det(W') / det(W' + B'),
