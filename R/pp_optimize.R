@@ -31,7 +31,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     found <- find_projection(problem, a)
     fit <- projection_fit(found, problem, a, call)
   }
-  model_fields(fit, a$d$x, prior)
+  model_fields(fit, a$d$x, prior, held_pass(a$data))
 }
 
 # The names `control` may give, the tuning arguments of pp_optimize().
@@ -203,7 +203,8 @@ find_projection <- function(problem, a) {
   if (!is.null(found)) search <- "exact"
   if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
-      found <- exact_stage(problem$rated(), problem$settings, a$q, problem$rated_divisors)
+      found <- exact_stage(problem$rated(), problem$settings, a$q, problem$rated_divisors,
+                           keep = all(plan$exponent == 0L))
     if (is.null(found)) {
       why <- if (is.null(degenerate)) "the within-class scatter of `x` is singular" else
         if (startsWith(degenerate, "the within-class scatter")) degenerate else
@@ -270,7 +271,9 @@ projection_fit <- function(found, problem, a, call) {
   d <- problem$d; q <- a$q; search <- found$search
   axes <- paste0("PP", seq_len(q))
   projection <- matrix(found$projection, ncol(d$x), q, dimnames = list(d$vars, axes))
-  projected <- d$x %*% original_coefficients(projection, problem$divisors)
+  projected <- if (!is.null(found$projected)) found$projected else
+    d$x %*% original_coefficients(projection, problem$divisors)
+  dimnames(projected) <- list(rownames(d$x), axes)
   structure(list(projection = projection, index_value = found$index,
                  index = a$index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,

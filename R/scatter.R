@@ -22,6 +22,11 @@ class_pass <- function(data, scatter = FALSE) {
   s
 }
 
+# The class pass of checked data when it has been made already, else NULL.
+held_pass <- function(data) {
+  if (!is.null(data$cache$scatter)) data$cache$scatter else data$cache$pass
+}
+
 # The one builder of the class sums and scatter: one native pass over the
 # rows of x times 2^pre per column (no copy of x is made), with the class
 # means and the column means it gives; without `scatter`, no within-class

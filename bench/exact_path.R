@@ -45,28 +45,41 @@ for (name in names(best))
   cat(sprintf("| %s | %.3f | %.2f | %.2f |\n", name, best[[name]],
               best[["plain R closed form"]] / best[[name]], best[["MASS::lda"]] / best[[name]]))
 
-# The exact PDA of wide data, each call in a fresh process.
-wide_call <- function(lib, n, p) {
+# Wide data, each call in a fresh process (its time, value and peak resident
+# memory over the memory before the call); a call of the base library that
+# runs past `limit` seconds is stopped and shown as "> limit".
+wide_call <- function(lib, n, p, g, call, limit = 120) {
   code <- sprintf(paste(
     "suppressPackageStartupMessages(library(quorvik)); set.seed(2);",
-    "x <- matrix(rnorm(%d * %d), %d); cl <- factor(rep(1:3, length.out = %d));",
+    "x <- matrix(rnorm(%d * %d), %d); cl <- factor(rep(seq_len(%d), length.out = %d));",
     "x[, 1:5] <- x[, 1:5] + as.integer(cl);",
-    "t <- system.time(f <- pp_optimize(x, cl, index = 'pda', q = 2))[['elapsed']];",
-    "cat(t, f$index_value, '\\n')"), n, p, n, n)
-  out <- system2("Rscript", c("-e", shQuote(code)), stdout = TRUE,
-                 env = c(sprintf("R_LIBS=%s", lib), "OPENBLAS_NUM_THREADS=1"))
+    "hwm <- function() as.numeric(sub('[^0-9]*([0-9]+).*', '\\\\1',",
+    "  grep('^VmHWM', readLines('/proc/self/status'), value = TRUE))) / 1024;",
+    "writeLines('5', '/proc/self/clear_refs'); before <- hwm();",
+    "t <- system.time(v <- suppressWarnings(%s))[['elapsed']];",
+    "cat(t, if (is.list(v)) v$index_value else v, hwm() - before, '\\n')"),
+    n, p, n, g, n, call)
+  out <- suppressWarnings(system2("timeout", c(limit, "Rscript", "-e", shQuote(code)),
+                                  stdout = TRUE, stderr = FALSE,
+                                  env = c(sprintf("R_LIBS=%s", lib), "OPENBLAS_NUM_THREADS=1")))
+  if (length(out) == 0L) return(c(Inf, NA, NA))
   as.numeric(strsplit(trimws(out[length(out)]), " ")[[1L]])
 }
 here <- .libPaths()[1L]
-cat("\n| PDA exact, q = 2 | this checkout s | value | base s | value | base / this |\n")
-cat("|---|---|---|---|---|---|\n")
-for (size in list(c(100, 5000))) {
-  a <- b <- NULL
-  for (k in 1:2) {
-    a <- rbind(a, wide_call(here, size[1], size[2]))
-    if (nzchar(base_lib)) b <- rbind(b, wide_call(base_lib, size[1], size[2]))
-  }
-  ta <- min(a[, 1]); tb <- if (is.null(b)) NA else min(b[, 1])
-  cat(sprintf("| %g x %g | %.3f | %.7f | %.2f | %.7f | %.0f |\n", size[1], size[2], ta, a[1, 2],
-              tb, if (is.null(b)) NA else b[1, 2], tb / ta))
+cases <- list(
+  list("PDA exact, q = 2", 100, 5000, 3, "pp_optimize(x, cl, index = 'pda', q = 2)"),
+  list("PDA exact, q = 2", 100, 20000, 3, "pp_optimize(x, cl, index = 'pda', q = 2)"),
+  list("pp_index PDA", 100, 5000, 3, "pp_index(x, cl, index = 'pda')"),
+  list("LDA default, 2 classes", 38, 3051, 2, "pp_optimize(x, cl)"))
+cat("\n| call | n x p | this s | value | MB | base s | value | MB | base / this |\n")
+cat("|---|---|---|---|---|---|---|---|---|\n")
+for (case in cases) {
+  a <- wide_call(here, case[[2]], case[[3]], case[[4]], case[[5]])
+  # 100 x 20000 took about 10 GB on the base library: not run.
+  b <- if (nzchar(base_lib) && case[[3]] <= 5000)
+    wide_call(base_lib, case[[2]], case[[3]], case[[4]], case[[5]]) else c(NA, NA, NA)
+  cat(sprintf("| %s | %g x %g | %.3f | %.7f | %.0f | %s | %.7f | %.0f | %s |\n", case[[1]],
+              case[[2]], case[[3]], a[1], a[2], a[3],
+              if (is.infinite(b[1])) "> 120" else sprintf("%.2f", b[1]), b[2], b[3],
+              if (is.infinite(b[1])) "> 1000" else sprintf("%.0f", b[1] / a[1])))
 }

@@ -26,6 +26,7 @@ constexpr int kBlockRows = 4096;           // the fewest rows a block takes
 constexpr int kMostBlocks = 64;            // blocks of one pass at most
 constexpr long kPartialBudget = 1L << 22;  // doubles of all blocks' partial sums
 constexpr long kThreadedSize = 1L << 20;   // numbers from which the blocks run on threads
+constexpr int kLanes = 4;                  // class sums of a block, each taking every 4th row
 constexpr int kChunk = 256;                // rows whose deviations are read together
 
 long triangle(int p) { return static_cast<long>(p) * (p + 1) / 2; }
@@ -73,7 +74,8 @@ long class_triangle(int p, bool scatter) { return scatter ? triangle(p) : 0; }
 // The doubles of one block's partial sums: minimum, maximum and class sums
 // in the first sweep, the class triangles, squares and spread in the second.
 long partial_size(int p, int g, bool scatter) {
-    return std::max(2L * p + static_cast<long>(g) * p, g * class_triangle(p, scatter) + 2L * p);
+    return std::max(2L * p + kLanes * static_cast<long>(g) * p,
+                    g * class_triangle(p, scatter) + 2L * p);
 }
 
 int block_count(int n, int p, int g, bool scatter) {
@@ -106,25 +108,43 @@ struct Pass {
     int *order;                    // kMostThreads x (kChunk + g + 1)
     long partial, tri;             // a block's partial sums, a class's triangle in them
 
+    template <bool Scaled>
     double value(long i, int j) const {
         const double v = x[i + static_cast<long>(j) * n];
-        return first == nullptr ? v : v * first[j] * second[j];
+        return Scaled ? v * first[j] * second[j] : v;
     }
 
-    // Minimum, maximum and class sums of block b.
+    // Minimum, maximum and class sums of block b, the sums in kLanes lanes
+    // (row k of the block in lane k mod kLanes), so that rows in a row add
+    // to different sums.
+    template <bool Scaled>
     bool sums(int b) const {
         double *part = partials + b * partial;
         double *lo = part, *hi = part + p, *s = part + 2L * p;
         const long from = static_cast<long>(b) * rows, to = std::min<long>(n, from + rows);
         for (int j = 0; j < p; ++j) {
             if (stopping()) return false;
-            double least = value(from, j), most = least;
-            double *sj = s + static_cast<long>(j) * g;
-            for (long i = from; i < to; ++i) {
-                const double v = value(i, j);
+            double least = value<Scaled>(from, j), most = least;
+            double *l0 = s + static_cast<long>(j) * kLanes * g, *l1 = l0 + g, *l2 = l1 + g,
+                   *l3 = l2 + g;
+            long i = from;
+            for (; i + kLanes <= to; i += kLanes) {
+                const double v0 = value<Scaled>(i, j), v1 = value<Scaled>(i + 1, j),
+                             v2 = value<Scaled>(i + 2, j), v3 = value<Scaled>(i + 3, j);
+                l0[codes[i] - 1] += v0;
+                l1[codes[i + 1] - 1] += v1;
+                l2[codes[i + 2] - 1] += v2;
+                l3[codes[i + 3] - 1] += v3;
+                const double a = v0 < v1 ? v0 : v1, c = v2 < v3 ? v2 : v3;
+                const double e = v0 > v1 ? v0 : v1, f = v2 > v3 ? v2 : v3;
+                least = std::min(least, std::min(a, c));
+                most = std::max(most, std::max(e, f));
+            }
+            for (; i < to; ++i) {
+                const double v = value<Scaled>(i, j);
                 least = v < least ? v : least;
                 most = v > most ? v : most;
-                sj[codes[i] - 1] += v;
+                l0[static_cast<long>((i - from) % kLanes) * g + codes[i] - 1] += v;
             }
             lo[j] = least;
             hi[j] = most;
@@ -135,6 +155,7 @@ struct Pass {
     // The class triangles (rows of the lower triangle packed one after
     // another), squares about the column means and spread of block b, on
     // the deviation buffer of thread t.
+    template <bool Scaled>
     bool scatter(int b, int t) const {
         double *part = partials + b * partial;
         double *squares = part + g * tri, *spread = squares + p;
@@ -150,7 +171,7 @@ struct Pass {
                 double sq = squares[j], top = spread[j];
                 for (int r = 0; r < count; ++r) {
                     const long i = lo + r;
-                    const double v = value(i, j);
+                    const double v = value<Scaled>(i, j);
                     const double e = v - mj[codes[i] - 1];
                     const double o = v - overall[j];
                     sq += o * o;
@@ -244,14 +265,20 @@ bool class_pass(int n, int p, int g, const double *x, const int *codes, const in
     threads = static_cast<long>(n) * p < kThreadedSize ? 1 : std::clamp(threads, 1, kMostThreads);
     threads = std::min(threads, s.blocks);
 
-    if (!each_block(s.blocks, threads, [&](int b, int) { return s.sums(b); })) return false;
+    const bool scaled = pre != nullptr;
+    if (!each_block(s.blocks, threads,
+                    [&](int b, int) { return scaled ? s.sums<true>(b) : s.sums<false>(b); }))
+        return false;
     for (int b = 0; b < s.blocks; ++b) {
         const double *part = s.partials + b * s.partial;
         for (int j = 0; j < p; ++j) {
             out.minimum[j] = b == 0 || part[j] < out.minimum[j] ? part[j] : out.minimum[j];
             out.maximum[j] = b == 0 || part[p + j] > out.maximum[j] ? part[p + j] : out.maximum[j];
         }
-        for (long e = 0; e < static_cast<long>(g) * p; ++e) out.sums[e] += part[2L * p + e];
+        for (long e = 0; e < static_cast<long>(g) * p; ++e) {
+            const double *lanes = part + 2L * p + (e / g) * kLanes * g + e % g;
+            out.sums[e] += ((lanes[0] + lanes[g]) + lanes[2L * g]) + lanes[3L * g];
+        }
     }
     double *overall = s.means + static_cast<long>(g) * p;
     for (int j = 0; j < p; ++j) {
@@ -265,7 +292,10 @@ bool class_pass(int n, int p, int g, const double *x, const int *codes, const in
     }
 
     std::fill(s.partials, s.partials + s.blocks * s.partial, 0.0);
-    if (!each_block(s.blocks, threads, [&](int b, int t) { return s.scatter(b, t); })) return false;
+    if (!each_block(s.blocks, threads, [&](int b, int t) {
+            return scaled ? s.scatter<true>(b, t) : s.scatter<false>(b, t);
+        }))
+        return false;
     const long tri = s.tri;
     for (int b = 0; b < s.blocks; ++b) {
         const double *part = s.partials + b * s.partial;
