@@ -63,7 +63,7 @@ wide_call <- function(lib, n, p, g, call, limit = 120) {
                                   stdout = TRUE, stderr = FALSE,
                                   env = c(sprintf("R_LIBS=%s", lib), "OPENBLAS_NUM_THREADS=1")))
   if (length(out) == 0L) return(c(Inf, NA, NA))
-  as.numeric(strsplit(trimws(out[length(out)]), " ")[[1L]])
+  suppressWarnings(as.numeric(strsplit(trimws(out[length(out)]), " ")[[1L]]))
 }
 here <- .libPaths()[1L]
 cases <- list(
