@@ -18,8 +18,12 @@ test_that("the class pass has the same bits on one and two threads and the sums 
   expect_equal(sqrt(one$total / (n - 1)), apply(x, 2L, sd), tolerance = 1e-12)
   expect_identical(c(one$minimum, one$maximum), c(apply(x, 2L, min), apply(x, 2L, max)))
   expect_equal(one$spread, apply(abs(dev), 2L, max), tolerance = 1e-13)
-  # A call on two threads gives the fit of one, bit for bit.
+  # A call on two threads gives the fit of one, bit for bit, and spans
+  # what MASS::lda's discriminant directions span.
   cl <- factor(codes)
-  expect_identical(pp_optimize(x, cl, q = 2, threads = 2)$projection,
-                   pp_optimize(x, cl, q = 2, threads = 1)$projection)
+  fit <- pp_optimize(x, cl, q = 2, threads = 2, scale = FALSE)
+  one <- pp_optimize(x, cl, q = 2, threads = 1, scale = FALSE)
+  expect_identical(fit$projection, one$projection)
+  lda <- qr.Q(qr(MASS::lda(x, cl)$scaling))
+  expect_lt(max(abs(tcrossprod(lda) - tcrossprod(fit$projection))), 1e-8)
 })

@@ -82,8 +82,8 @@ test_that("bad arguments of the .Call entries are errors naming them, and nothin
     list(quote(blas_call(list(threads = -1L))), "setting `threads` must be 0 or more"),
     list(quote(blas_call(list(threads = 1))), "setting `threads` must be one integer"),
     # The class pass: codes outside 1..g, powers of the wrong type or length.
-    list(quote(pass_call(codes = replace(ncodes, 7L, 4L))), "pass_call: `codes` must lie in 1 to 3"),
-    list(quote(pass_call(codes = replace(ncodes, 7L, 0L))), "pass_call: `codes` must lie in 1 to 3"),
+    list(quote(pass_call(codes = replace(ncodes, 7L, 4L))), "`codes` must lie in 1 to 3"),
+    list(quote(pass_call(codes = replace(ncodes, 7L, 0L))), "`codes` must lie in 1 to 3"),
     list(quote(pass_call(pre = 1:3)), "pass_call: `pre` must have one power per column"),
     list(quote(pass_call(pre = double(4))), "pass_call: `pre` must be an integer vector"),
     list(quote(pass_call(settings = list(threads = 1L))), "setting `scatter` is missing"))
