@@ -16,7 +16,6 @@ rows_data <- function(d, threads = 1L) {
   class_data(d$x, d$codes, d$sizes, d$vars, threads = threads)
 }
 
-.pass_threaded_length <- 2^20
 
 # The same data times 2^exponent, with the cache of those (the data's own
 # for 2^0, which leaves them as they are).

@@ -25,7 +25,6 @@ constexpr int kMostThreads = 8;            // threads of one pass at most
 constexpr int kBlockRows = 4096;           // the fewest rows a block takes
 constexpr int kMostBlocks = 64;            // blocks of one pass at most
 constexpr long kPartialBudget = 1L << 22;  // doubles of all blocks' partial sums
-constexpr long kThreadedSize = 1L << 20;   // numbers from which the blocks run on threads
 constexpr int kLanes = 4;                  // class sums of a block, each taking every 4th row
 constexpr int kChunk = 256;                // rows whose deviations are read together
 
@@ -262,8 +261,7 @@ bool class_pass(int n, int p, int g, const double *x, const int *codes, const in
         s.first = factors;
         s.second = factors + p;
     }
-    threads = static_cast<long>(n) * p < kThreadedSize ? 1 : std::clamp(threads, 1, kMostThreads);
-    threads = std::min(threads, s.blocks);
+    threads = std::min(std::clamp(threads, 1, kMostThreads), s.blocks);
 
     const bool scaled = pre != nullptr;
     if (!each_block(s.blocks, threads,

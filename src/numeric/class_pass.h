@@ -25,7 +25,8 @@ long class_pass_scratch(int n, int p, int g, bool scatter);
 // sizes `sizes`, each value first multiplied by 2^pre[j] for its column j
 // when pre is not null. The rows fall in fixed blocks (a function of n, p
 // and g alone) whose partial sums are added in block order, so the bits do
-// not depend on `threads`, the most threads the blocks run on. Returns
+// not depend on `threads`, the most threads the blocks run on (the caller
+// decides from what size threads pay). Returns
 // false when the running controlled call asked to stop.
 bool class_pass(int n, int p, int g, const double *x, const int *codes, const int *sizes,
                 const int *pre, int threads, double *scratch, const PassResult &out);
