@@ -1,17 +1,28 @@
 # What a search or a rating works on, as two objects: the data (the matrix,
-# the class codes 1..g, the class sizes, the column names and the cache of
-# their scatter matrices) and the settings of the index (its name, the power
+# the class codes 1..g, the class sizes, the column names, the cache of
+# their class pass and the threads it runs on) and the settings of the index (its name, the power
 # r of the Lr index and the penalty lambda of the PDA index).
 
-class_data <- function(x, codes, sizes, vars = colnames(x), cache = scatter_cache()) {
-  list(x = x, codes = codes, sizes = sizes, vars = vars, cache = cache)
+class_data <- function(x, codes, sizes, vars = colnames(x), cache = scatter_cache(),
+                       threads = 1L) {
+  list(x = x, codes = codes, sizes = sizes, vars = vars, cache = cache, threads = threads)
 }
+
+# The class data of checked rows (prepare_rows()), their class pass on
+# `threads` threads (a call's own count) where the data are large enough
+# for threads to pay.
+rows_data <- function(d, threads = 1L) {
+  threads <- if (length(d$x) < .pass_threaded_length) 1L else call_threads(threads)
+  class_data(d$x, d$codes, d$sizes, d$vars, threads = threads)
+}
+
 
 # The same data times 2^exponent, with the cache of those (the data's own
 # for 2^0, which leaves them as they are).
 data_in_units <- function(data, exponent, cache = scatter_cache()) {
   if (all(exponent == 0L)) return(data)
-  class_data(scaled_data(data$x, exponent), data$codes, data$sizes, data$vars, cache)
+  class_data(scaled_data(data$x, exponent), data$codes, data$sizes, data$vars, cache,
+             data$threads)
 }
 
 index_settings <- function(index, r = 1L, lambda = 0.1) {

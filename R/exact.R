@@ -16,11 +16,13 @@
 # no solution, while the other columns' exact projection, with zeros for
 # these, is the best projection that puts no weight on them. Returns the
 # columns kept and a sentence that names the others, or NULL when every
-# column counts. One pass for the ranges and one for the sums; only columns
-# of equal sums are compared.
-zero_weight_columns <- function(x, vars = colnames(x)) {
-  constant <- column_spread(x)$constant
-  sums <- colSums(x)
+# column counts. The ranges and sums come from the class pass of the data
+# (class_data()); only columns of equal sums are compared.
+zero_weight_columns <- function(data) {
+  x <- data$x; vars <- data$vars
+  pass <- class_pass(data)
+  constant <- column_spread(pass)$constant
+  sums <- colSums(pass$sums)
   copy_of <- rep(NA_integer_, ncol(x))
   for (j in which(!constant & duplicated(sums))) {
     for (k in which(sums[seq_len(j - 1L)] == sums[[j]] & !constant[seq_len(j - 1L)] &
@@ -53,12 +55,30 @@ zero_weight_columns <- function(x, vars = colnames(x)) {
 # information, and whether W is singular (then no projection).
 exact_projection <- function(data, settings, q, divisors = NULL) {
   if (settings$index == "lr") return(exact_trace_ratio(data, q, divisors))
-  s <- scatter_matrices(data, settings, divisors)
+  s <- determinant_scatter(data, settings, divisors, q)
   e <- generalised_eigen(s$between, s$within)
   if (is.null(e)) return(list(projection = NULL, singular = TRUE))
   basis <- qr.Q(qr(e$vectors[, seq_len(q), drop = FALSE]))
+  # In the span of wide data, the p - r directions outside it carry no
+  # class information: eigenvalue 0.
+  if (!is.null(s$span)) {
+    basis <- span_directions(s$span, basis)
+    e$values <- c(e$values, numeric(s$outside))
+  }
   list(projection = canonical_signs(basis), values = e$values,
        informative = informative_rank(e$values), singular = FALSE)
+}
+
+# The matrices of the determinant index of `settings` for a closed form of
+# q directions: scatter_matrices(), or for wide data (wide_data()) whose
+# span holds q directions, span_scatter(), in its coordinates and with the
+# span.
+determinant_scatter <- function(data, settings, divisors, q) {
+  if (wide_data(data$x)) {
+    s <- span_scatter(data, settings, divisors)
+    if (ncol(s$within) >= q) return(s)
+  }
+  scatter_matrices(data, settings, divisors)
 }
 
 # Trace-ratio iteration for the Lr index with r = 2. W singular on a space of
@@ -109,22 +129,60 @@ within_null_space <- function(w) {
 # Classes that separate perfectly: q orthonormal directions (for the
 # variables divided by `divisors`) along which every class is constant while
 # the class means differ, so that a within-class part as small as one likes
-# comes with a between part that stays. The Lr index then has no maximum.
-# The basis of W's null space is turned so that its first columns carry the
-# most between-class spread. NULL when W leaves fewer than q such
-# directions or the classes do not differ along them.
-separating_projection <- function(data, q, divisors = NULL) {
-  s <- scatter_matrices(data, .lda_settings, divisors)
+# comes with a between part that stays. The Lr index then has no maximum; a
+# determinant index (`index`) reaches its largest value, 1, once one
+# direction is such, and its other directions are taken where the classes
+# spread most (W's leading eigenvectors outside those). The basis of W's
+# null space is turned so that its first columns carry the most
+# between-class spread. Wide data (wide_data()) are worked in the span of
+# their rows (span_scatter()). NULL when W leaves too few such directions or
+# the classes do not differ along them.
+separating_projection <- function(data, q, divisors = NULL, index = "lr") {
+  s <- determinant_scatter(data, .lda_settings, divisors, q)
   unit <- mean(diag(s$within))
   if (!is.finite(unit) || unit <= 0 || !all(is.finite(s$between))) return(NULL)
-  null <- within_null_space(s$within / unit)
-  if (ncol(null) < q) return(NULL)
+  w <- s$within / unit
+  null <- within_null_space(w)
+  lr <- index == "lr"
+  # For the Lr index, the directions outside the span of wide data are null
+  # directions of W as well.
+  outside <- if (lr && !is.null(s$span)) s$outside else 0L
+  if (ncol(null) < (if (lr) q - outside else 1L) || ncol(null) == 0L) return(NULL)
   b <- s$between / unit
   m <- crossprod(null, b %*% null)
   e <- eigen((m + t(m)) / 2, symmetric = TRUE)
   # Between-class spread along the null space at the rounding level of B.
   if (e$values[1L] <= max(diag(b)) * 1e-12) return(NULL)
-  canonical_signs(null %*% e$vectors[, seq_len(q), drop = FALSE])
+  k <- min(q, ncol(null))
+  a <- null %*% e$vectors[, seq_len(k), drop = FALSE]
+  if (k < q && !lr) {
+    # The directions of most within-class spread in the rest of the space.
+    rest <- diag(nrow(w)) - tcrossprod(a)
+    r <- eigen(rest %*% w %*% rest, symmetric = TRUE)
+    a <- cbind(a, r$vectors[, seq_len(q - k), drop = FALSE])
+  }
+  if (!is.null(s$span)) a <- span_directions(s$span, a)
+  if (ncol(a) < q) a <- cbind(a, outside_directions(a, q - ncol(a), s$span))
+  canonical_signs(a)
+}
+
+# k orthonormal directions orthogonal to the orthonormal columns of `a`
+# (p x m, m + k <= p), which lie in the span of wide data: the axes 1, 2,
+# ... each with its part in the span of the data's rows and of the
+# directions before it taken out, those of less than half their length left
+# out. Outside the span of the rows every class is constant.
+outside_directions <- function(a, k, span) {
+  out <- matrix(0, nrow(a), 0L)
+  for (j in seq_len(nrow(a))) {
+    if (ncol(out) == k) break
+    v <- numeric(nrow(a))
+    v[j] <- 1
+    v <- v - span_directions(span, span$vt[seq_len(span$rank), j, drop = FALSE])
+    if (ncol(out) > 0L) v <- v - out %*% crossprod(out, v)
+    size <- sqrt(sum(v * v))
+    if (size > 0.5) out <- cbind(out, v / size)
+  }
+  out
 }
 
 # The LDA index, whose W and B the Lr index with r = 2 and the informed

@@ -6,22 +6,28 @@
 # The fields of a fit on the rows x (the variables as given, one row per
 # training row) with the prior of its rule. The prior only weighs the
 # classes in the rule of predict() and in `svd`; the index rates the rows.
-model_fields <- function(fit, x, prior) {
-  counts <- table(fit$class, dnn = NULL)
-  counts <- stats::setNames(as.integer(counts), names(counts))
-  means <- rowsum(x, as.integer(fit$class), reorder = TRUE) / counts
+model_fields <- function(fit, x, prior, pass = NULL) {
+  means <- pass$means
+  counts <- stats::setNames(tabulate(as.integer(fit$class), nlevels(fit$class)),
+                            levels(fit$class))
+  if (is.null(means)) means <- rowsum(x, as.integer(fit$class), reorder = TRUE) / counts
   dimnames(means) <- list(fit$levels, colnames(x))
   fit$prior <- prior
   fit$counts <- counts
   fit$means <- means
   fit$scaling <- coef(fit, original = TRUE)
   # The weights on the standardised variables, which stats::loadings() reads.
-  fit$loadings <- standard_loadings(fit$projection, fit$scale, column_sd(x))
+  fit$loadings <- standard_loadings(fit$projection, fit$scale, column_sd(x, pass))
   fit$N <- nrow(x)
   fit$lev <- fit$levels
   # A fit whose projected rows give no rule (no spread within the classes
   # along some direction) has no discriminant space to measure.
-  rule <- tryCatch(discriminant_rule(fit), error = function(e) NULL)
+  # With the class pass of x (see class_pass()), the projected rows' class
+  # means and within-class scatter come from those of x.
+  parts <- if (!is.null(pass$within))
+    list(means = pass$means %*% fit$scaling,
+         within = crossprod(fit$scaling, pass$within %*% fit$scaling))
+  rule <- tryCatch(discriminant_rule(fit, parts = parts), error = function(e) NULL)
   fit$svd <- if (!is.null(rule)) discriminant_svd(rule, prior, counts)
   fit
 }

@@ -6,7 +6,7 @@
 # data matrix itself rather than the copy .C would make.
 
 # The settings the entries read as integers; all others are doubles.
-.integer_settings <- c("index", "search", "q", "r", "threads", "budget")
+.integer_settings <- c("index", "search", "q", "r", "threads", "budget", "scatter")
 
 # A named list of settings in the storage modes the entries read; a NULL
 # setting stays NULL.
@@ -41,6 +41,19 @@ native_rate <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
   .Call(C_quorvik_rate_call, native_data(x), as.integer(codes), as.integer(sizes),
         native_settings(list(index = index_code(index), r = r, lambda = lambda,
                              threads = threads)))
+}
+
+# The class pass of x (n x p) with group codes 1..g, under the library's
+# control: each column's minimum and maximum, the class sums (g x p), the
+# squares about the column means, the largest deviation from a class mean,
+# and the within-class scatter summed over the classes, plain and each
+# class's divided by its size (left out without `scatter`); of x times 2^pre
+# per column for `pre`. The same bits on any number of threads.
+native_pass <- function(x, codes, sizes, pre = NULL, threads = 1L, scatter = TRUE) {
+  settle(with_control(.Call(C_quorvik_pass_call, native_data(x), as.integer(codes),
+                            as.integer(sizes), if (!is.null(pre)) as.integer(pre),
+                            native_settings(list(threads = threads,
+                                                 scatter = as.integer(scatter))))))
 }
 
 # One native search on checked arguments, through the internal search entry

@@ -11,23 +11,26 @@ pp_index.default <- function(x, class,
   check_dots(...)
   index <- check_choice(index, index_names(), "index")
   # Only the split indices rate their columns on threads; the others need
-  # no count (and no look at the machine's cores, which costs a process).
-  threads <- check_threads(threads)
-  threads <- if (is_split_index(index)) call_threads(threads) else 1L
+  # no count (and no look at the machine's cores, which costs a process),
+  # but for the class pass of the checks on large data (rows_data()).
+  asked <- check_threads(threads)
+  threads <- if (is_split_index(index)) call_threads(asked) else 1L
   local_blas_threads(1L)
   d <- prepare_rows(x, class, na.action)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
-  plan <- unit_plan(class_data(d$x, d$codes, d$sizes, d$vars), index_settings(index, r, lambda),
-                    ncol(d$x), columns = TRUE)
+  data <- rows_data(d, asked)
+  plan <- unit_plan(data, index_settings(index, r, lambda), ncol(d$x), columns = TRUE)
   if (!is.null(plan$problem)) return(index_na(index, plan$problem))
+  # The PDA index of wide data from the span of their rows (span_pda_index()).
+  if (index == "pda" && lambda > 0 && wide_data(d$x)) return(span_pda_index(data, lambda))
   value <- rate_native(scaled_data(d$x, plan$exponent), d$codes, d$sizes, index, r, lambda,
                        threads)
   # NA has been warned about already (a vanished denominator); NaN and
   # infinities come from sums that overflowed.
   if (is.nan(value) || is.infinite(value))
     return(index_na(index, paste0("its sums or determinants leave the range of doubles",
-                                  extreme_note(d$x, d$vars))))
+                                  extreme_note(data))))
   value
 }
 

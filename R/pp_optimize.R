@@ -32,7 +32,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
     found <- find_projection(problem, a)
     fit <- projection_fit(found, problem, a, call)
   }
-  model_fields(fit, a$d$x, prior)
+  model_fields(fit, a$d$x, prior, held_pass(a$data))
 }
 
 # The names `control` may give, the tuning arguments of pp_optimize().
@@ -100,7 +100,8 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   if (is.null(restarts)) restarts <- if (many) .lr_restarts else .default_restarts
   restarts <- check_restarts(restarts)
   threads <- check_threads(threads)
-  list(d = d, index = index, r = r, q = q, search = search, search_given = search_given,
+  list(d = d, data = rows_data(d, threads), index = index, r = r, q = q, search = search,
+       search_given = search_given,
        lambda = lambda, temperature = temperature, decay = decay, energy = energy,
        restarts = restarts, refine = refine, start = start, threads = threads)
 }
@@ -111,10 +112,10 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
 # carries weight, or too few do for q directions.
 fit_without_zero_columns <- function(a, scale, call) {
   d <- a$d
-  zero <- zero_weight_columns(d$x, d$vars)
+  zero <- zero_weight_columns(a$data)
   if (is.null(zero) || length(zero$keep) < a$q) return(NULL)
   warn_user(sprintf("%s.", zero$note))
-  divisors <- check_scale(scale, d$x, d$vars)
+  divisors <- check_scale(scale, a$data)
   kept <- d$x[, zero$keep, drop = FALSE]
   colnames(kept) <- d$vars[zero$keep]
   args <- list(kept, d$factor, index = a$index, q = a$q, temperature = a$temperature,
@@ -141,8 +142,8 @@ fit_without_zero_columns <- function(a, scale, call) {
 # rated() gives the class data in those units (made when a stage asks).
 optimize_problem <- function(a, scale) {
   d <- a$d
-  divisors <- check_scale(scale, d$x, d$vars)
-  if (is.null(divisors)) check_reach(d$x, d$vars)
+  divisors <- check_scale(scale, a$data)
+  if (is.null(divisors)) check_reach(a$data)
   start <- a$start
   if (!is.null(start)) {
     if (a$search == "exact")
@@ -158,7 +159,8 @@ optimize_problem <- function(a, scale) {
   # The data as they stand, and in the units unit_plan() picks (the same
   # data when its power is 2^0), each with the cache of its scatter
   # matrices, which every stage shares.
-  given <- class_data(d$x, d$codes, d$sizes, d$vars)
+  given <- if (identical(d$x, a$data$x)) a$data else
+    class_data(d$x, d$codes, d$sizes, d$vars, threads = a$data$threads)
   settings <- index_settings(a$index, a$r, a$lambda)
   plan <- unit_plan(given, settings, a$q)
   rated_cache <- if (all(plan$exponent == 0L)) given$cache else scatter_cache()
@@ -168,11 +170,11 @@ optimize_problem <- function(a, scale) {
   # The penalty of the PDA index is in the units of the data, so no power of
   # two may change them: columns whose squares overflow cannot be rated.
   if (a$index == "pda" && a$lambda > 0 && is.null(divisors) &&
-      nzchar(extreme_note(d$x, d$vars)))
+      nzchar(extreme_note(given)))
     stop_arg(sprintf(paste("The %s index with a penalty cannot be searched on these data as",
                            "given: its sums of squares leave the range of doubles%s; use",
                            "scale = TRUE, or give those columns smaller units."),
-                     a$index, extreme_note(d$x, d$vars)))
+                     a$index, extreme_note(given)))
   # Every stage works on the data in the units unit_plan() picks, a power of
   # two times x, with the divisors scaled alike: the variables divided by
   # them, and every rating, are the same to the bit.
@@ -195,11 +197,15 @@ find_projection <- function(problem, a) {
   # still solves in rounding noise: its span would hold a direction without
   # variance, rated 0, and its optimum would not be attained.
   degenerate <- if (index != "lr") plan$problem
-  found <- if (index == "lr") separated_stage(problem, a)
+  # Classes that separate perfectly leave the Lr index without a maximum and
+  # give the LDA indices their largest value, 1, at once.
+  found <- if (index == "lr" || (span_index(index) && !is.null(degenerate) && search == "exact"))
+    separated_stage(problem, a)
   if (!is.null(found)) search <- "exact"
   if (search == "exact" && is.null(found)) {
     if (is.null(degenerate))
-      found <- exact_stage(problem$rated(), problem$settings, a$q, problem$rated_divisors)
+      found <- exact_stage(problem$rated(), problem$settings, a$q, problem$rated_divisors,
+                           keep = all(plan$exponent == 0L))
     if (is.null(found)) {
       why <- if (is.null(degenerate)) "the within-class scatter of `x` is singular" else
         if (startsWith(degenerate, "the within-class scatter")) degenerate else
@@ -232,25 +238,30 @@ tuning_of <- function(a) {
        r = a$r, lambda = a$lambda, threads = a$threads)
 }
 
-# Classes that separate perfectly leave the Lr index without a maximum: no
-# search, the projection along which they separate, and the library's
-# rating of it. NULL when they do not separate.
+# Classes that separate perfectly leave the Lr index without a maximum and
+# the LDA indices at their largest value, 1: no search, the projection along
+# which they separate (separating_projection()), and the library's rating of
+# it. NULL when they do not separate.
 separated_stage <- function(problem, a) {
-  separated <- separating_projection(problem$given, a$q, problem$rated_divisors)
+  separated <- separating_projection(problem$given, a$q, problem$rated_divisors, a$index)
   if (is.null(separated)) return(NULL)
   d <- problem$d
   value <- rate_quiet(scaled_data(d$x, problem$plan$exponent) %*%
                         original_coefficients(separated, problem$rated_divisors),
                       d$codes, d$sizes, a$index, a$r, a$lambda)
   q <- a$q
+  lr <- a$index == "lr"
+  along <- if (lr) q else 1L
   warn_user(sprintf(paste("The classes separate perfectly: along %d orthonormal direction%s",
-                          "every class is constant and the class means differ, so the Lr",
-                          "index has no maximum. No search ran; the projection returned is",
-                          "one such, rated %s%s."), q, if (q == 1L) "" else "s",
+                          "every class is constant and the class means differ, so the %s",
+                          "index %s. No search ran; the projection returned is",
+                          "one such, rated %s%s."), along, if (along == 1L) "" else "s",
+                    index_fact(a$index, "label"),
+                    if (lr) "has no maximum" else "reaches its largest value, 1",
                     format(value$value, digits = 8L),
                     if (value$vanished > 0) " (its within-class part vanished)" else ""))
   list(projection = separated, index = value$value, values = value$value,
-       kept = 1L, optimum = Inf, separated = value$vanished > 0)
+       kept = 1L, optimum = if (lr) Inf else 1, separated = lr && value$vanished > 0)
 }
 
 # The pp_projection of a call from its stage's result.
@@ -258,7 +269,9 @@ projection_fit <- function(found, problem, a, call) {
   d <- problem$d; q <- a$q; search <- found$search
   axes <- paste0("PP", seq_len(q))
   projection <- matrix(found$projection, ncol(d$x), q, dimnames = list(d$vars, axes))
-  projected <- d$x %*% original_coefficients(projection, problem$divisors)
+  projected <- if (!is.null(found$projected)) found$projected else
+    d$x %*% original_coefficients(projection, problem$divisors)
+  dimnames(projected) <- list(rownames(d$x), axes)
   structure(list(projection = projection, index_value = found$index,
                  index = a$index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,

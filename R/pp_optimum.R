@@ -18,24 +18,25 @@ pp_optimum.default <- function(x, class,
   lambda <- check_lambda(lambda)
   # The optimum of the projections that pp_optimize() returns for data with
   # constant or repeated columns: weight 0 on those.
-  zero <- if (has_exact(index, r)) zero_weight_columns(d$x, d$vars)
+  data <- rows_data(d)
+  zero <- if (has_exact(index, r)) zero_weight_columns(data)
   if (!is.null(zero) && length(zero$keep) >= q) {
-    divisors <- check_scale(scale, d$x)
+    divisors <- check_scale(scale, data)
     kept <- d$x[, zero$keep, drop = FALSE]
     colnames(kept) <- d$vars[zero$keep]
     return(pp_optimum.default(kept, d$factor, index = index, q = q, r = r, lambda = lambda,
                               scale = if (is.null(divisors)) FALSE else divisors[zero$keep],
                               na.action = stats::na.pass))
   }
-  divisors <- check_scale(scale, d$x)
-  if (is.null(divisors)) check_reach(d$x, d$vars)
+  divisors <- check_scale(scale, data)
+  if (is.null(divisors)) check_reach(data)
   # As in pp_optimize(): divisors far from 1 in exactly changed units.
   standard <- in_divisor_units(d$x, divisors)
   d$x <- standard$x
   divisors <- standard$divisors
   # The data in the units pp_optimize() rates them in (a power of two, 1 for
   # the PDA index with a penalty), the divisors of `scale` scaled alike.
-  given <- class_data(d$x, d$codes, d$sizes, d$vars)
+  given <- if (identical(d$x, data$x)) data else class_data(d$x, d$codes, d$sizes, d$vars)
   settings <- index_settings(index, r, lambda)
   plan <- if (is_split_index(index)) list(exponent = 0L) else unit_plan(given, settings, q)
   # Constant or dependent columns, or a W singular at the precision of the
@@ -66,7 +67,7 @@ optimum_value <- function(data, settings, q, divisors = NULL) {
     return(if (e$singular) NA_real_ else sqrt(e$ratio))
   }
   if (!identical(index_fact(index, "exact"), "eigen")) return(NA_real_)
-  s <- scatter_matrices(data, settings, divisors)
+  s <- determinant_scatter(data, settings, divisors, q)
   l <- generalised_eigenvalues(s$between, s$within)
   if (anyNA(l)) return(NA_real_)
   1 - prod(1 / (1 + l[seq_len(q)]))

@@ -3,18 +3,27 @@
 
 # Class means and the pooled within-class covariance of the projected
 # training data, as the Cholesky factor R of the covariance (S = R'R).
-discriminant_rule <- function(object, dimen = object$q) {
-  z <- object$projected[, seq_len(dimen), drop = FALSE]
+discriminant_rule <- function(object, dimen = object$q, parts = NULL) {
+  z <- object$projected
   cls <- object$class
   g <- nlevels(cls)
   n <- nrow(z)
   if (n <= g)
     stop_arg(sprintf(paste("the %d training rows of %d classes leave no within-class",
                            "spread to build a discriminant rule on."), n, g))
-  codes <- as.integer(cls)
-  means <- rowsum(z, codes, reorder = TRUE) / tabulate(codes, g)
-  dev <- z - means[codes, , drop = FALSE]
-  cov <- crossprod(dev) / (n - g)
+  # The class means and within-class scatter of the projected rows, from
+  # those of the rows (`parts`, the coefficients applied to them) where the
+  # fit has them, else from the projected rows.
+  if (!is.null(parts)) {
+    means <- parts$means
+    cov <- parts$within / (n - g)
+  } else {
+    z <- z[, seq_len(dimen), drop = FALSE]
+    codes <- as.integer(cls)
+    means <- rowsum(z, codes, reorder = TRUE) / tabulate(codes, g)
+    dev <- z - means[codes, , drop = FALSE]
+    cov <- crossprod(dev) / (n - g)
+  }
   # Scaled to unit diagonal first, so that the test for a singular covariance
   # is blind to the units of the projected coordinates.
   s <- sqrt(diag(cov))

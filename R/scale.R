@@ -5,13 +5,15 @@
 # projected data stay a linear function of the variables as given: the product
 # of x and projection / divisors equals that of x / divisors and projection.
 
-# The divisors of the columns of checked data: their standard deviations for
-# scale = TRUE (1 for a constant column, which no division would help), the
-# caller's own positive numbers for a numeric vector, NULL for scale = FALSE.
-check_scale <- function(scale, x, vars = colnames(x)) {
+# The divisors of the columns of checked data (class_data()): their standard
+# deviations for scale = TRUE (1 for a constant column, which no division
+# would help), the caller's own positive numbers for a numeric vector, NULL
+# for scale = FALSE.
+check_scale <- function(scale, data) {
+  x <- data$x; vars <- data$vars
   p <- ncol(x)
   if (isTRUE(scale)) {
-    s <- column_sd(x)
+    s <- column_sd(x, class_pass(data))
     s[s <= 0] <- 1
     return(stats::setNames(s, vars))
   }
@@ -30,8 +32,18 @@ check_scale <- function(scale, x, vars = colnames(x)) {
 # searches handle): such columns are summed relative to their largest
 # deviation instead. Other columns keep the plain sum, bit for bit, at no
 # extra cost.
-column_sd <- function(x) {
+column_sd <- function(x, pass = NULL) {
   n <- nrow(x)
+  # Each column's squares about its mean from the class pass where there is
+  # one, with no centred copy of the data; otherwise a block of columns at a
+  # time.
+  if (!is.null(pass)) {
+    s <- sqrt(pass$total / (n - 1L))
+    for (k in which(!(is.finite(s) & s >= 2^-450 & s <= 2^450)))
+      s[k] <- relative_sd(x[, k] - mean(x[, k]), s[k])
+    s[!is.finite(s)] <- 0
+    return(as.double(s))
+  }
   s <- numeric(ncol(x))
   blocks <- column_blocks(n, ncol(x))
   every <- max(1L, length(blocks) %/% 4L)
@@ -41,15 +53,22 @@ column_sd <- function(x) {
     part <- x[, cols, drop = FALSE]
     centred <- part - rep(colMeans(part), each = n)
     s[cols] <- sqrt(colSums(centred * centred) / (n - 1L))
-    for (k in which(!(is.finite(s[cols]) & s[cols] >= 2^-450 & s[cols] <= 2^450))) {
-      top <- max(abs(centred[, k]))
-      if (!(top > 0) || !is.finite(top)) next
-      v <- centred[, k] / top
-      s[cols[k]] <- top * sqrt(sum(v * v) / (n - 1L))
-    }
+    for (k in which(!(is.finite(s[cols]) & s[cols] >= 2^-450 & s[cols] <= 2^450)))
+      s[cols[k]] <- relative_sd(centred[, k], s[cols[k]])
   }
   s[!is.finite(s)] <- 0
   s
+}
+
+# The standard deviation of a centred column summed relative to its largest
+# deviation: for a deviation outside 2^-450 to 2^450, whose squares may
+# underflow or whose sum may overflow. `plain` where the column is constant
+# or not finite.
+relative_sd <- function(centred, plain) {
+  top <- max(abs(centred))
+  if (!(top > 0) || !is.finite(top)) return(plain)
+  v <- centred / top
+  top * sqrt(sum(v * v) / (length(v) - 1L))
 }
 
 # The data divided column by column by the divisors (as given for NULL),
@@ -64,13 +83,6 @@ standardise <- function(x, divisors) {
     if (j %% every == 0L) release_memory(x, full = FALSE)
   }
   out
-}
-
-# The columns 1..p in consecutive blocks of about 2^18 numbers of n rows
-# (at least one column a block), for work on a copy of one block at a time.
-column_blocks <- function(n, p) {
-  width <- max(1L, as.integer(2^18 %/% n))
-  split(seq_len(p), (seq_len(p) - 1L) %/% width)
 }
 
 # Divisors far from 1, outside 2^-450 to 2^450 (a standard deviation of data

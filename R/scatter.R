@@ -1,72 +1,66 @@
-# The class scatter of the data: the within- and between-class matrices,
-# built once per matrix of data in one pass over its rows and kept in the
-# cache the data carry (class_data()), the matrices each determinant index
-# takes from them, and their rank.
+# The class scatter of the data: the column ranges, class sums and within-
+# class scatter of one native pass over the rows (class_sums()), kept in the
+# cache the data carry (class_data()), the between- and within-class
+# matrices each determinant index takes from them, and their rank.
 
-# A cache of the scatter matrices of one data matrix, made where the data
-# are and handed along with them, so that a call builds each kind once
-# however many stages use it (the checks of unit_plan(), the exact
+# A cache of the class pass of one data matrix, made where the data are and
+# handed along with them, so that a call makes the pass once however many
+# stages use it (the checks of scale, reach and units, the exact
 # projection, the optimum, the informed starts).
 scatter_cache <- function() new.env(parent = emptyenv())
 
-# class_scatter() of checked data (class_data(); the kind of the scaled LDA
-# index with `scaled`), from their cache when it holds it, else built and
-# kept there.
-cached_scatter <- function(data, scaled) {
-  kind <- if (scaled) "scaled" else "plain"
-  if (!is.null(data$cache[[kind]])) return(data$cache[[kind]])
-  s <- class_scatter(data$x, data$codes, data$sizes, scaled = scaled)
-  assign(kind, s, envir = data$cache)
+# The class pass of checked data (class_data()), from their cache when it
+# holds it, else made and kept there. On wide data (wide_data()) the pass
+# leaves out the p x p scatter unless `scatter` asks for it.
+class_pass <- function(data, scatter = FALSE) {
+  cache <- data$cache
+  if (!is.null(cache$scatter)) return(cache$scatter)
+  full <- scatter || !wide_data(data$x)
+  if (!full && !is.null(cache$pass)) return(cache$pass)
+  s <- class_sums(data$x, data$codes, data$sizes, threads = data$threads, scatter = full)
+  assign(if (full) "scatter" else "pass", s, envir = cache)
+  s
+}
+
+# The class pass of checked data when it has been made already, else NULL.
+held_pass <- function(data) {
+  if (!is.null(data$cache$scatter)) data$cache$scatter else data$cache$pass
+}
+
+# The one builder of the class sums and scatter: one native pass over the
+# rows of x times 2^pre per column (no copy of x is made), with the class
+# means and the column means it gives; without `scatter`, no within-class
+# matrices (NULL).
+class_sums <- function(x, codes, sizes, pre = NULL, threads = 1L, scatter = TRUE) {
+  if (!is.null(pre) && all(pre == 0L)) pre <- NULL
+  if (!is.null(pre)) pre <- rep_len(pre, ncol(x))
+  s <- native_pass(x, codes, sizes, pre, threads, scatter)
+  s$sums <- matrix(s$sums, length(sizes), ncol(x))
+  s$means <- s$sums / sizes
+  s$overall <- colSums(s$sums) / nrow(x)
+  if (!scatter) {
+    s$within <- s$within_scaled <- NULL
+    return(s)
+  }
+  s$within <- matrix(s$within, ncol(x), ncol(x))
+  s$within_scaled <- matrix(s$within_scaled, ncol(x), ncol(x))
   s
 }
 
 # The within-class and between-class scatter matrices of the LDA (or, with
-# scaled = TRUE, the scaled LDA) index or, with spread = TRUE, the largest
-# within-class deviation of each column instead, all of the data times
-# 2^pre: the one builder of these matrices. One pass over the rows in blocks
-# of about 65000 numbers, so no copy of the whole data is made. B is taken
-# about the column means of the data (of pre-scaled data, the size-weighted
-# mean of the class means, which needs no copy of them).
-class_scatter <- function(x, codes, sizes, scaled = FALSE, pre = 0L, spread = FALSE) {
-  n <- nrow(x); p <- ncol(x)
-  block <- max(1L, 2^16 %/% p)
-  blocks <- seq(1L, n, by = block)
-  # Pre-scaled data have the means of the scaled data, summed block by
-  # block, so that no class sum overflows; the deviations are then in those
-  # units already.
-  prescaled <- any(pre != 0L)
-  if (prescaled) {
-    sums <- matrix(0, length(sizes), p)
-    for (first in blocks) {
-      rows <- first:min(n, first + block - 1L)
-      part <- rowsum(scaled_data(x[rows, , drop = FALSE], pre), codes[rows], reorder = TRUE)
-      at <- as.integer(rownames(part))
-      sums[at, ] <- sums[at, ] + part
-    }
-    means <- sums / sizes
-  } else {
-    means <- rowsum(x, codes, reorder = TRUE) / sizes
-  }
-  w <- matrix(0, p, p)
-  largest <- numeric(p)
-  every <- max(1L, length(blocks) %/% 8L)
-  for (first in blocks) {
-    if (first > 1L && ((first - 1L) %/% block) %% every == 0L) release_memory(x, full = FALSE)
-    rows <- first:min(n, first + block - 1L)
-    dev <- (if (prescaled) scaled_data(x[rows, , drop = FALSE], pre) else
-      x[rows, , drop = FALSE]) - means[codes[rows], , drop = FALSE]
-    if (spread) {
-      largest <- pmax(largest, vapply(seq_len(p), function(j) max(abs(dev[, j])), numeric(1)))
-      next
-    }
-    if (scaled) dev <- dev / sqrt(sizes[codes[rows]])
-    w <- w + crossprod(dev)
-  }
-  if (spread) return(list(spread = largest))
-  overall <- if (prescaled) colSums(means * sizes) / n else colMeans(x)
-  between <- sweep(means, 2L, overall)
-  list(within = w,
-       between = if (scaled) crossprod(between) else crossprod(between * sqrt(sizes)))
+# scaled = TRUE, the scaled LDA) index from a class pass: B is taken about
+# the column means.
+class_scatter <- function(pass, sizes, scaled = FALSE) {
+  between <- sweep(pass$means, 2L, pass$overall)
+  if (scaled)
+    return(list(within = pass$within_scaled, between = crossprod(between)))
+  list(within = pass$within, between = crossprod(between * sqrt(sizes)))
+}
+
+# class_scatter() of checked data (class_data(); the kind of the scaled LDA
+# index with `scaled`), from their class pass.
+cached_scatter <- function(data, scaled) {
+  class_scatter(class_pass(data, scatter = TRUE), data$sizes, scaled)
 }
 
 # Rank of a scatter matrix and the columns that depend on the others, by a

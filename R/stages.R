@@ -7,8 +7,9 @@ default_search <- function(index, r) if (has_exact(index, r)) "exact" else "anne
 
 # The exact projection of the data (class_data()) divided by `divisors`, as
 # the search result: its value is the library's rating of the projected
-# data. NULL when W is singular.
-exact_stage <- function(data, settings, q, divisors) {
+# data, which it holds as `projected` with `keep` (data in the units as
+# given). NULL when W is singular.
+exact_stage <- function(data, settings, q, divisors, keep = FALSE) {
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
   codes <- data$codes; sizes <- data$sizes
   e <- exact_projection(data, settings, q, divisors)
@@ -26,7 +27,7 @@ exact_stage <- function(data, settings, q, divisors) {
   # The same numbers optimum_value() gives, from the eigenproblem solved here.
   optimum <- if (index == "lr") sqrt(e$ratio) else 1 - prod(1 / (1 + e$values[seq_len(q)]))
   list(projection = e$projection, index = value, values = value, kept = 1L,
-       optimum = optimum,
+       optimum = optimum, projected = if (keep) z,
        exact = list(eigenvalues = e$values, informative = e$informative))
 }
 

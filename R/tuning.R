@@ -59,3 +59,9 @@
 .split_polish_hops <- 1L
 .split_polish_hop_temperature <- 0.1
 .split_polish_hop_decay <- 0.99
+
+# --- The class pass -----------------------------------------------------------
+# Numbers of data from which the class pass runs on the call's threads (a
+# pass of 2^20 numbers: 6.9 ms on one thread, 4.4 ms on two; "The exact path
+# in one native pass").
+.pass_threaded_length <- 2^20

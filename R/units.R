@@ -45,18 +45,11 @@ unit_exponent <- function(log2_size, per_step, band = .unit_band, target = .unit
 # Half the range of each column, within a factor of 2 of its largest
 # deviation from the mean and the base of the exact pre-scaling under which
 # the scatter sums below cannot overflow (halves, so that no difference
-# overflows), and which columns are constant.
-column_spread <- function(x) {
-  # Each column is read through a copy; on large data the copies go every
-  # few columns, young garbage that a quick collection frees.
-  every <- max(1L, ncol(x) %/% 4L)
-  lim <- vapply(seq_len(ncol(x)), function(j) {
-    v <- x[, j]
-    if (j %% every == 0L) release_memory(x, full = FALSE)
-    c(min(v), max(v))
-  }, numeric(2))
-  list(range = lim[2L, ] / 2 - lim[1L, ] / 2, constant = lim[1L, ] == lim[2L, ],
-       magnitude = pmax(abs(lim[1L, ]), abs(lim[2L, ])))
+# overflows), and which columns are constant: from the ranges of a class
+# pass (class_pass()).
+column_spread <- function(pass) {
+  lo <- pass$minimum; hi <- pass$maximum
+  list(range = hi / 2 - lo / 2, constant = lo == hi, magnitude = pmax(abs(lo), abs(hi)))
 }
 
 # log2 of the largest half range of a column from which its squares, summed
@@ -79,10 +72,10 @@ columns_extreme <- function(spread) {
 
 # The columns whose half range lies above 2^400, where sums of squares can
 # overflow, named for a message ("" when there are none).
-extreme_note <- function(x, vars = colnames(x)) {
-  far <- -column_units(column_spread(x)) > .column_band
+extreme_note <- function(data) {
+  far <- -column_units(column_spread(class_pass(data))) > .column_band
   if (!any(far)) return("")
-  sprintf(" (the half range of %s lies above 2^%d)", quote_names(vars[far]), .column_band)
+  sprintf(" (the half range of %s lies above 2^%d)", quote_names(data$vars[far]), .column_band)
 }
 
 # log2 of the widest ratio of two columns' half ranges that a projection
@@ -92,8 +85,9 @@ extreme_note <- function(x, vars = colnames(x)) {
 
 # For scale = FALSE: a stop naming the largest and the smallest column when
 # their half ranges lie further apart than that.
-check_reach <- function(x, vars = colnames(x)) {
-  spread <- column_spread(x)
+check_reach <- function(data) {
+  vars <- data$vars
+  spread <- column_spread(class_pass(data))
   size <- -column_units(spread)
   size[spread$constant] <- NA
   if (all(is.na(size)) || max(size, na.rm = TRUE) - min(size, na.rm = TRUE) <= .column_reach)
@@ -138,7 +132,7 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   n <- nrow(x); p <- ncol(x)
   plan <- list(problem = NULL, rank = NA_integer_, exponent = 0L)
   if (index == "pda" && lambda > 0) return(plan)
-  spread <- column_spread(x)
+  spread <- column_spread(class_pass(data))
   range <- spread$range
   if (all(spread$constant)) {
     if (is_split_index(index)) return(plan)
@@ -157,11 +151,13 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
       unit_exponent(log2(max(range)), 1, band = c(-500, 500), target = 0)
     return(plan)
   }
-  s <- if (index != "lr" && all(pre == 0L))
-    cached_scatter(data, index == "lda_scaled")
-  else class_scatter(x, codes, sizes, scaled = index == "lda_scaled", pre = pre,
-                     spread = index == "lr")
+  # Wide data (wide_data()) take no p x p matrix: their centred rank is that
+  # of the span of their rows, below p.
+  wide <- wide_data(x)
+  pass <- if (all(pre == 0L)) class_pass(data) else
+    class_sums(x, codes, sizes, pre = pre, threads = data$threads, scatter = !wide)
   if (index == "lr") {
+    s <- list(spread = pass$spread)
     # The largest deviation of any column, in the units of the data.
     within <- max(log2(s$spread) - pre)
     # Deviations at the rounding level of the class means, n eps times the
@@ -181,12 +177,25 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
     return(plan)
   }
   # The determinant indices: LDA, scaled LDA, and PDA without penalty.
-  total <- s$within + s$between
   constant <- spread$constant
-  rank <- scatter_rank(total, n, use = which(!constant))
+  if (wide) {
+    rank <- list(rank = if (any(constant)) NA_integer_ else data_span(data)$rank)
+    total_diag <- pass$total
+    logdet <- -Inf
+  } else {
+    s <- class_scatter(pass, sizes, scaled = index == "lda_scaled")
+    total <- s$within + s$between
+    total_diag <- diag(total)
+    rank <- scatter_rank(total, n, use = which(!constant))
+    logdet <- as.numeric(determinant(total, logarithm = TRUE)$modulus) / log(2)
+  }
   plan$rank <- rank$rank
   if (any(constant)) {
     plan$problem <- sprintf("`x` has constant columns (%s)", quote_names(vars[constant]))
+  } else if (wide) {
+    plan$problem <- sprintf(paste(
+      "`x` has rank %d once centred, below its %d columns: with no more rows than",
+      "columns, the columns depend linearly on one another"), rank$rank, p)
   } else if (rank$rank < p) {
     plan$problem <- sprintf(
       "`x` has rank %d once centred, below its %d columns: %s depend%s linearly on the others",
@@ -203,7 +212,6 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   # The sizes of the scatter in the units of the data: pre-scaling by 2^pre
   # multiplied entry (j, k) by 2^(pre_j + pre_k).
   shift <- rep_len(2 * pre, p)
-  logdet <- as.numeric(determinant(total, logarithm = TRUE)$modulus) / log(2)
   if (by_column) {
     # Columns apart, rated as they stand: each column at its pre-scaled
     # size, and one power of two more for the determinant of those.
@@ -213,7 +221,7 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   if (q < p) {
     # A search sees q columns: the total scatter of a q-column projection is
     # about the geometric mean of the columns' total scatter to the power q.
-    size <- q * mean(log2(diag(total)[!constant]) - shift[!constant])
+    size <- q * mean(log2(total_diag[!constant]) - shift[!constant])
   } else {
     size <- logdet - sum(shift)
   }
@@ -221,7 +229,7 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   # With columns of sizes far apart, the geometric mean lies far below the
   # largest column, whose projections' determinants must not overflow: at
   # most 2^960 for a projection on it alone.
-  largest <- q * max(log2(diag(total)) - shift)
+  largest <- q * max(log2(total_diag) - shift)
   if (largest + 2 * q * plan$exponent > .unit_band[2L])
     plan$exponent <- as.integer(floor((.unit_band[2L] - largest) / (2 * q)))
   plan

@@ -135,6 +135,9 @@ pp_index(x, ...)
         counts as dependent when less than a share \eqn{n \epsilon}{n eps} of
         its variance is left once the other columns explain it, as far as
         the library's sums of squares in doubles resolve.
+      \item LDA, scaled LDA, and PDA with \code{lambda = 0} of wide data
+        (at least as many columns as rows), whose centred rank is below
+        \code{ncol(x)} whatever the data, found from the span of the rows.
       \item Lr: every row equal to its class mean (the within part is 0).
       \item Any index whose sums or determinants still leave the range of
         doubles, such as the Lr index with a large \code{r} of classes lying
@@ -144,7 +147,12 @@ pp_index(x, ...)
 }
 \value{
   The index value, a single number, or \code{NA} (with a warning) where it
-  cannot be computed. The LDA, scaled LDA and PDA indices lie in
+  cannot be computed. The PDA index with a penalty of wide data (at least
+  as many columns as rows) is computed from the determinants in the span of
+  the centred rows, where the library's \eqn{p \times p}{p x p}
+  determinants would hold \eqn{(n \lambda)^p}{(n lambda)^p} and leave the
+  range of doubles: it agrees with the library's value to about 1e-10
+  relative where that can be computed. The LDA, scaled LDA and PDA indices lie in
   \eqn{[0, 1]}; the split indices are at most 1; larger values mean better
   separated classes.
 

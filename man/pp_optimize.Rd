@@ -266,6 +266,17 @@ pp_optimize(x, ...)
     \code{optimum = Inf} and \code{separated} set; its
     \code{index_value} is the library's rating, which is 0 when the
     projected within-class part falls below 1e-8, as \code{print()} says.
+    The LDA and scaled LDA indices reach their largest value, 1, once one
+    direction is such: a default (exact) call on such data runs no search
+    either and returns, with a warning, that direction followed by the
+    directions of most within-class spread (\code{optimum = 1}).
+
+    Wide data, with at least as many columns as rows, are worked in the span
+    of their centred rows (a thin SVD of the centred data), with no
+    \eqn{p \times p}{p x p} matrix: the exact PDA projection is the
+    eigenproblem there (the penalty \eqn{n \lambda}{n lambda} on each of the
+    other directions cancels in the ratio), and the perfect separation of
+    the LDA, scaled LDA and Lr indices is found there.
   }
 
   \subsection{Leave-one-out}{

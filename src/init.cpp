@@ -22,6 +22,9 @@
 
 #include "quorvik.h"
 #include "control/blas.h"
+#include "control/control.h"
+#include "host.h"
+#include "numeric/class_pass.h"
 #include "optimize/search.h"
 #include "r_host.h"
 
@@ -250,6 +253,63 @@ SEXP quorvik_rate_call(SEXP x, SEXP codes, SEXP sizes, SEXP settings) {
     return out;
 }
 
+// The class pass of the R layer's checks and closed forms
+// (numeric/class_pass.h) on its vectors without copying them: x (n x p,
+// double), codes (n, integer, 1 to g), sizes (g, integer), pre (NULL, or p
+// integers: each column taken times 2^pre) and settings, a named list of
+// the integers threads and scatter (0 leaves out the scatter, whose two
+// matrices come back empty). Interruptible. Returns list(minimum, maximum,
+// sums (g x p), total, spread, within (p x p), within_scaled (p x p),
+// status).
+SEXP quorvik_pass_call(SEXP x, SEXP codes, SEXP sizes, SEXP pre, SEXP settings) {
+    CallArgs args("quorvik_pass_call", settings);
+    int n, p, g;
+    args.data(x, codes, sizes, &n, &p, &g);
+    const int threads = args.integer("threads");
+    const bool scatter = args.integer("scatter") != 0;
+    args.done();
+    const int *code = INTEGER(codes);
+    for (int i = 0; i < n; ++i)
+        if (code[i] < 1 || code[i] > g) args.fail("`codes` must lie in 1 to %d", g);
+    const bool scaled = TYPEOF(pre) != NILSXP;
+    if (scaled) {
+        args.vector(pre, INTSXP, "pre");
+        if (XLENGTH(pre) != p) args.fail("`pre` must have one power per column");
+    }
+    const char *names[] = {"minimum", "maximum",       "sums",   "total", "spread",
+                           "within",  "within_scaled", "status", ""};
+    SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+    const R_xlen_t pp = scatter ? static_cast<R_xlen_t>(p) * p : 0;
+    const R_xlen_t lengths[] = {p, p, static_cast<R_xlen_t>(g) * p, p, p, pp, pp};
+    for (int e = 0; e < 7; ++e) {
+        SEXP v = Rf_allocVector(REALSXP, lengths[e]);
+        SET_VECTOR_ELT(out, e, v);
+        std::memset(REAL(v), 0, sizeof(double) * lengths[e]);
+    }
+    SET_VECTOR_ELT(out, 7, Rf_ScalarInteger(0));
+    const quorvik::PassResult result{REAL(VECTOR_ELT(out, 0)),
+                                     REAL(VECTOR_ELT(out, 1)),
+                                     REAL(VECTOR_ELT(out, 2)),
+                                     REAL(VECTOR_ELT(out, 3)),
+                                     REAL(VECTOR_ELT(out, 4)),
+                                     scatter ? REAL(VECTOR_ELT(out, 5)) : nullptr,
+                                     scatter ? REAL(VECTOR_ELT(out, 6)) : nullptr};
+    double *scratch = quorvik::take<double>(quorvik::class_pass_scratch(n, p, g, scatter));
+    quorvik::Outcome outcome;
+    {
+        quorvik::Control control;
+        quorvik::class_pass(n, p, g, REAL(x), code, INTEGER(sizes), scaled ? INTEGER(pre) : nullptr,
+                            threads, scratch, result);
+        double counts[2];
+        control.write(INTEGER(VECTOR_ELT(out, 7)), counts);
+        outcome = control.outcome();
+    }
+    quorvik::give_back(scratch);
+    quorvik::resume_unwinding(outcome);
+    UNPROTECT(1);
+    return out;
+}
+
 // quorvik_polish on the R layer's vectors without copying the data: x
 // (n x p, double), codes (n, integer), sizes (g, integer), projection (p q,
 // double; not changed), and settings, a named list of the integers index
@@ -314,6 +374,7 @@ const R_CallMethodDef call_methods[] = {
     {"quorvik_search_call", reinterpret_cast<DL_FUNC>(&quorvik_search_call), 5},
     {"quorvik_rate_call", reinterpret_cast<DL_FUNC>(&quorvik_rate_call), 4},
     {"quorvik_polish_call", reinterpret_cast<DL_FUNC>(&quorvik_polish_call), 5},
+    {"quorvik_pass_call", reinterpret_cast<DL_FUNC>(&quorvik_pass_call), 5},
     {"quorvik_blas_threads_call", reinterpret_cast<DL_FUNC>(&quorvik_blas_threads_call), 1},
     {"quorvik_max_threads_call", reinterpret_cast<DL_FUNC>(&quorvik_max_threads_call), 0},
     {"quorvik_seed_call", reinterpret_cast<DL_FUNC>(&quorvik_seed_call), 1},

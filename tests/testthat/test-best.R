@@ -589,15 +589,15 @@ test_that("the polish by whole rows climbs to the next peak and never falls", {
   expect_gte(fit$index_value, 0.3844155841 - 1e-9)
 })
 
-# The scatter matrices of a call's data are built once for all its stages
-# (the checks, the exact projection, the optimum, the informed starts), and
-# once more only for data the call rates in other units (the Lr index's).
-test_that("a call builds the class scatter of its data once", {
+# The class pass of a call's data is made once for all its stages (the
+# checks, the exact projection, the optimum, the informed starts), and once
+# more only for data the call rates in other units (the Lr index's).
+test_that("a call makes the class pass of its data once", {
   count <- new.env()
   tick <- bquote(assign("builds", .(count)$builds + 1L, envir = .(count)))
-  suppressMessages(trace(quorvik:::class_scatter, tick, print = FALSE,
+  suppressMessages(trace(quorvik:::class_sums, tick, print = FALSE,
                          where = asNamespace("quorvik")))
-  on.exit(suppressMessages(untrace(quorvik:::class_scatter, where = asNamespace("quorvik"))))
+  on.exit(suppressMessages(untrace(quorvik:::class_sums, where = asNamespace("quorvik"))))
   x <- iris[, 1:4]
   cases <- list(
     list(pp_optimize, list(q = 2), 1L),
@@ -605,9 +605,9 @@ test_that("a call builds the class scatter of its data once", {
     list(pp_optimize, list(index = "gini", restarts = 1, decay = 0.9), 1L),
     list(pp_optimize, list(index = "entropy", q = 2, restarts = 1, decay = 0.9), 1L),
     list(pp_optimum, list(q = 2), 1L),
-    # the largest deviations, the separation check on the data as given, and
-    # the exact projection in the units of the Lr index
-    list(pp_optimize, list(index = "lr", r = 2, q = 2), 3L))
+    # the largest deviations and the separation check on the data as given
+    # (one pass), and the exact projection in the units of the Lr index
+    list(pp_optimize, list(index = "lr", r = 2, q = 2), 2L))
   for (case in cases) {
     count$builds <- 0L
     set.seed(1)

@@ -23,6 +23,10 @@ polish_call <- function(x = nx, codes = ncodes, sizes = nsizes, projection = nst
   .Call(quorvik:::C_quorvik_polish_call, x, codes, sizes, projection, settings)
 }
 blas_call <- function(settings) .Call(quorvik:::C_quorvik_blas_threads_call, settings)
+pass_call <- function(x = nx, codes = ncodes, sizes = nsizes, pre = NULL,
+                      settings = list(threads = 1L, scatter = 1L)) {
+  .Call(quorvik:::C_quorvik_pass_call, x, codes, sizes, pre, settings)
+}
 
 test_that("bad arguments of the .Call entries are errors naming them, and nothing runs", {
   with <- function(settings, ...) utils::modifyList(settings, list(...))
@@ -76,7 +80,13 @@ test_that("bad arguments of the .Call entries are errors naming them, and nothin
          "setting `value` is missing"),
     list(quote(blas_call(0L)), "blas_threads_call: settings must be a named list"),
     list(quote(blas_call(list(threads = -1L))), "setting `threads` must be 0 or more"),
-    list(quote(blas_call(list(threads = 1))), "setting `threads` must be one integer"))
+    list(quote(blas_call(list(threads = 1))), "setting `threads` must be one integer"),
+    # The class pass: codes outside 1..g, powers of the wrong type or length.
+    list(quote(pass_call(codes = replace(ncodes, 7L, 4L))), "`codes` must lie in 1 to 3"),
+    list(quote(pass_call(codes = replace(ncodes, 7L, 0L))), "`codes` must lie in 1 to 3"),
+    list(quote(pass_call(pre = 1:3)), "pass_call: `pre` must have one power per column"),
+    list(quote(pass_call(pre = double(4))), "pass_call: `pre` must be an integer vector"),
+    list(quote(pass_call(settings = list(threads = 1L))), "setting `scatter` is missing"))
   set.seed(3)
   seed <- .Random.seed
   for (case in cases)

@@ -259,17 +259,18 @@ test_that("integer64 columns are refused with a message naming x", {
 
 test_that("the standardised data searched come from the given data when a power of two is exact", {
   ns <- asNamespace("quorvik")
+  divisors <- function(x) ns$check_scale(TRUE, ns$class_data(x, rep(1L, nrow(x)), nrow(x)))
   # Tiny, subnormal, huge and ordinary data, with exponents up to 1000.
   cases <- list(list(x4, 496L), list(x4 * 1e-310, 1000L), list(x4 * 2^-1070, 60L),
                 list(x4 * 1e200, 300L), list(-x4, 1L))
   for (case in cases) {
     x <- case[[1]]; e <- case[[2]]
-    d <- ns$check_scale(TRUE, x)
+    d <- divisors(x)
     rated <- ns$scaled_data(d, e)
     expect_true(ns$exact_power(x, rated, e))
     expect_identical(ns$standardise(x, rated / 2^e), ns$standardise(ns$scaled_data(x, e), rated))
   }
   # A power that would overflow the data, or a negative one, is refused.
-  expect_false(ns$exact_power(x4 * 1e300, ns$check_scale(TRUE, x4) * 2^100, 100L))
-  expect_false(ns$exact_power(x4, ns$check_scale(TRUE, x4) * 2^-3, -3L))
+  expect_false(ns$exact_power(x4 * 1e300, divisors(x4) * 2^100, 100L))
+  expect_false(ns$exact_power(x4, divisors(x4) * 2^-3, -3L))
 })

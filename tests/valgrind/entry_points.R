@@ -209,10 +209,21 @@ refusals <- list(
   quote(rate_call(x, as.double(codes), sizes, index = 1L)),
   quote(.Call(quorvik:::C_quorvik_polish_call, x, codes, sizes, double(5),
               list(index = 3L, q = 2L, r = 1L, lambda = 0, budget = 10L, value = NA_real_))),
-  quote(.Call(quorvik:::C_quorvik_blas_threads_call, list(threads = -1L))))
+  quote(.Call(quorvik:::C_quorvik_blas_threads_call, list(threads = -1L))),
+  quote(.Call(quorvik:::C_quorvik_pass_call, x, replace(codes, 1L, 0L), sizes, NULL,
+              list(threads = 1L, scatter = 1L))))
 for (call in refusals)
   expect(identical(tryCatch(eval(call), error = function(e) "refused"), "refused"),
          paste("not refused:", deparse(call)[1]))
+# The class pass, with powers of two per column and without its scatter.
+pass_entry <- function(pre, scatter) {
+  .Call(quorvik:::C_quorvik_pass_call, call_x, call_codes, c(200L, 200L), pre,
+        list(threads = 2L, scatter = scatter))
+}
+full <- pass_entry(c(1L, 0L, -2L), 1L)
+light <- pass_entry(NULL, 0L)
+expect(full$status == 0L && length(full$within) == 9L && length(light$within) == 0L &&
+         identical(light$minimum * c(2, 1, 0.25), full$minimum), "quorvik_pass_call ran")
 
 # The polish through .Call: from a start on the same data it ends no
 # lower than the start's rating, with an orthonormal projection, and an
