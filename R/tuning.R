@@ -59,3 +59,13 @@
 .split_polish_hops <- 1L
 .split_polish_hop_temperature <- 0.1
 .split_polish_hop_decay <- 0.99
+
+# --- Searches on a subsample of the rows ---------------------------------------
+# ("Searches on a subsample of the rows"): the rows above which the searches
+# run on a stratified subsample of that many, the fewest rows a class keeps
+# in it (all of a smaller class), the fewest rows `control$subsample` may
+# ask for, and the ratings of the polish of the winner on all rows.
+.subsample_rows <- 10000
+.subsample_class_floor <- 200L
+.subsample_least <- 100L
+.subsample_polish_budget <- 500L
