@@ -23,13 +23,15 @@ check_subsample <- function(subsample) {
 # about `size` rows drawn with sample() from R's stream, on the main thread
 # before any search, so set.seed() gives the same rows under every plan and
 # thread count. Each class keeps its share of the rows, but at least
-# .subsample_class_floor rows (all of a smaller class): a class of a few rows
+# .subsample_class_floor rows, or an equal part of `size` where that is
+# fewer (all of a smaller class): a class of a few rows
 # among many would otherwise be left out or reduced to a handful, and the
 # search would not see it.
 subsample_rows <- function(codes, sizes, size) {
   n <- length(codes)
   if (n <= size) return(NULL)
-  take <- pmin(sizes, pmax(round(size * sizes / n), .subsample_class_floor))
+  floor <- min(.subsample_class_floor, size %/% length(sizes))
+  take <- pmin(sizes, pmax(round(size * sizes / n), floor))
   rows <- unlist(lapply(seq_along(sizes), function(k) {
     members <- which(codes == k)
     members[sample.int(length(members), take[k])]
