@@ -84,6 +84,34 @@ subsample_stage <- function(problem, a, rows) {
       value <- polished_value
     }
   }
+  hopped <- a$refine && is_split_index(index) && is.finite(value)
+  if (hopped) {
+    # A split index has no gradient to climb: a short annealing search (a
+    # hop, as after the polish by whole rows) from the winner on a second,
+    # larger subsample, of .subsample_hop_rows rows (all rows where fewer),
+    # kept when the library rates its result higher on all rows.
+    more <- subsample_rows(codes, sizes, .subsample_hop_rows)
+    if (is.null(more)) more <- seq_along(codes)
+    hop_codes <- codes[more]
+    hop_x <- standardise(x[more, , drop = FALSE], divisors)
+    hop_sizes <- tabulate(hop_codes, length(sizes))
+    before <- value
+    for (i in seq_len(getOption("quorvik.hops", .subsample_hops))) {
+      hop <- settle(with_control(search_native(
+        hop_x, hop_codes, hop_sizes, index_code(index), a$q, "annealing",
+        temperature = min(a$temperature, .split_polish_hop_temperature),
+        decay = min(a$decay, .split_polish_hop_decay), energy = a$energy, r = r,
+        lambda = lambda, start = b, threads = a$threads)))
+      if (hop$status != 0L) break
+      hop_value <- rate(matrix(hop$projection, nrow(b), a$q))
+      if (is.finite(hop_value) && hop_value > value) {
+        b <- matrix(hop$projection, nrow(b), a$q)
+        value <- hop_value
+      }
+    }
+    rm(hop_x)
+    hopped <- value > before
+  }
   # The restarts' values stay their ratings before the polish, so that their
   # agreement is that of the searches.
   found$projection <- b
@@ -92,7 +120,7 @@ subsample_stage <- function(problem, a, rows) {
   found$kept <- kept
   found$projections <- NULL
   found$subsample <- list(rows = length(rows), of = length(codes),
-                          polished = if (polish) values[kept])
+                          polished = if (polish || hopped) values[kept])
   found
 }
 
