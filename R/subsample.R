@@ -86,9 +86,10 @@ subsample_stage <- function(problem, a, rows) {
   }
   hopped <- a$refine && is_split_index(index) && is.finite(value)
   if (hopped) {
-    # A split index has no gradient to climb: a short annealing search (a
-    # hop, as after the polish by whole rows) from the winner on a second,
-    # larger subsample, of .subsample_hop_rows rows (all rows where fewer),
+    # A split index has no gradient to climb: .subsample_hops times a short
+    # annealing search (a hop, as after the polish by whole rows, at decay
+    # .subsample_hop_decay) from the best projection so far on a second,
+    # larger subsample of .subsample_hop_rows rows (all rows where fewer),
     # kept when the library rates its result higher on all rows.
     more <- subsample_rows(codes, sizes, .subsample_hop_rows)
     if (is.null(more)) more <- seq_along(codes)
@@ -96,11 +97,11 @@ subsample_stage <- function(problem, a, rows) {
     hop_x <- standardise(x[more, , drop = FALSE], divisors)
     hop_sizes <- tabulate(hop_codes, length(sizes))
     before <- value
-    for (i in seq_len(getOption("quorvik.hops", .subsample_hops))) {
+    for (i in seq_len(.subsample_hops)) {
       hop <- settle(with_control(search_native(
         hop_x, hop_codes, hop_sizes, index_code(index), a$q, "annealing",
         temperature = min(a$temperature, .split_polish_hop_temperature),
-        decay = min(a$decay, .split_polish_hop_decay), energy = a$energy, r = r,
+        decay = min(a$decay, .subsample_hop_decay), energy = a$energy, r = r,
         lambda = lambda, start = b, threads = a$threads)))
       if (hop$status != 0L) break
       hop_value <- rate(matrix(hop$projection, nrow(b), a$q))

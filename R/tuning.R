@@ -65,10 +65,11 @@
 # run on a stratified subsample of that many, the fewest rows a class keeps
 # in it (all of a smaller class), the fewest rows `control$subsample` may
 # ask for, the ratings of the polish of a smooth winner on all rows, and the
-# rows of the annealing hop from a split winner.
+# annealing hops from a split winner: their rows, number and decay.
 .subsample_rows <- 10000
 .subsample_class_floor <- 200L
 .subsample_least <- 100L
 .subsample_polish_budget <- 500L
 .subsample_hop_rows <- 100000
 .subsample_hops <- 4L
+.subsample_hop_decay <- 0.995
