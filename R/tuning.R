@@ -71,5 +71,5 @@
 .subsample_least <- 100L
 .subsample_polish_budget <- 500L
 .subsample_hop_rows <- 100000
-.subsample_hops <- 4L
-.subsample_hop_decay <- 0.995
+.subsample_hops <- 1L
+.subsample_hop_decay <- 0.999
