@@ -133,7 +133,7 @@ subsample_note <- function(x) {
                             "kept); the index values are the library's ratings on all %d",
                             "rows%s."), s$rows, s$of, s$of,
                       if (!is.null(s$polished))
-                        sprintf(", the kept search polished on them from %s",
+                        sprintf(", the kept search refined on them from %s",
                                 format(s$polished, digits = 8L)) else ""),
               width = 78L, exdent = 2L), sep = "\n")
 }

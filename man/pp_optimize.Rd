@@ -355,13 +355,15 @@ pp_optimize(x, ...)
     thread count. The result is then confirmed on all rows: every search's
     projection is rated on them (\code{restart_values}), the best is
     polished on them (the smooth indices: 500 ratings of the library's
-    polish; the split indices: four short annealing searches from it on a
-    second subsample of 100000 rows, or all rows where fewer), and
+    polish; the split indices: an annealing search from it at temperature
+    0.1 and decay 0.999 on a second subsample of 100000 rows, or all rows
+    where fewer), and
     \code{index_value} is the library's rating of the returned projection
     on all the rows given. \code{print()} and \code{summary()} say so; the
     result's \code{subsample} gives the rows searched. On 1e5 rows the Lr
-    index comes within 1e-8 of the search on all rows at a twelfth of its
-    cost; the split indices come within about 1 \% (\file{bench/README.md}).
+    index came within 1e-8 of the search on all rows at a twelfth of its
+    cost, the split indices within 0.4 \% at a sixth to an eighth of it
+    (\file{bench/DECISIONS.md}).
   }
 
   \subsection{Random numbers}{
