@@ -362,7 +362,8 @@ pp_optimize(x, ...)
     on all the rows given. \code{print()} and \code{summary()} say so; the
     result's \code{subsample} gives the rows searched. On 1e5 rows the Lr
     index came within 1e-8 of the search on all rows at a twelfth of its
-    cost, the split indices within 0.4 \% at a sixth to an eighth of it
+    cost; the split indices within 0.4 \% on simulated data and 0.9 \% on
+    a real set of 58000 rows, at a quarter to a ninth of the cost
     (\file{bench/DECISIONS.md}).
   }
 
