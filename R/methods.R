@@ -134,6 +134,7 @@ print_search_notes <- function(x) {
       c(head, paste0("  ", lines))
     cat(lines, sep = "\n")
   }
+  subsample_note(x)
   note <- ceiling_note(x)
   if (!is.null(note)) cat(strwrap(note, width = 78L, exdent = 2L), sep = "\n")
   if (isTRUE(x$refine) && split_polish_applies(x$index, nrow(x$projected)))

@@ -23,6 +23,7 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
                           !missing(search) || "search" %in% tuned,
                           temperature, decay, energy, r, lambda, restarts, refine, start,
                           threads, if (!missing(cooling)) cooling, na.action)
+  a$subsample <- check_subsample(control$subsample)
   prior <- fit_prior(prior, a$d)
   if (check_cv(CV, a)) return(leave_one_out(a, scale, prior, call))
   local_blas_threads(1L)
@@ -35,8 +36,10 @@ pp_optimize.default <- function(x, class, index = "lda", q = 1,
   model_fields(fit, a$d$x, prior, held_pass(a$data))
 }
 
-# The names `control` may give, the tuning arguments of pp_optimize().
-.control_names <- c("search", "temperature", "decay", "energy", "restarts", "threads")
+# The names `control` may give, the tuning arguments of pp_optimize(), and
+# `subsample`, which no argument takes (R/subsample.R).
+.control_names <- c("search", "temperature", "decay", "energy", "restarts", "threads",
+                    "subsample")
 
 # The tuning arguments given in `control`, a list as stats::optim() and glm()
 # take, checked: each a name of `allowed` and not also given as an argument
@@ -50,7 +53,7 @@ check_control <- function(control, frame, allowed) {
                      paste(sprintf("`%s`", unknown), collapse = ", "),
                      paste(sprintf("`%s`", allowed), collapse = ", ")))
   twice <- names(control)[vapply(names(control), function(name) {
-    !eval(call("missing", as.name(name)), frame)
+    exists(name, frame, inherits = FALSE) && !eval(call("missing", as.name(name)), frame)
   }, logical(1))]
   if (length(twice) > 0L)
     stop_arg(sprintf("%s given both as an argument and in `control`.",
@@ -122,7 +125,8 @@ fit_without_zero_columns <- function(a, scale, call) {
                decay = a$decay, energy = a$energy, r = a$r, lambda = a$lambda,
                restarts = a$restarts, scale = if (is.null(divisors)) FALSE else
                  divisors[zero$keep], refine = a$refine, threads = a$threads,
-               na.action = stats::na.pass)
+               na.action = stats::na.pass,
+               control = list(subsample = if (is.finite(a$subsample)) a$subsample else FALSE))
   if (a$search_given) args$search <- a$search
   fit <- do.call(pp_optimize.default, args)
   projection <- matrix(0, ncol(d$x), a$q, dimnames = list(d$vars, colnames(fit$projection)))
@@ -217,6 +221,12 @@ find_projection <- function(problem, a) {
       search <- "annealing"
     }
   }
+  rows <- if (is.null(found)) subsample_rows(problem$given$codes, problem$given$sizes,
+                                              a$subsample)
+  if (!is.null(rows)) {
+    a$search <- search
+    found <- subsample_stage(problem, a, rows)
+  }
   if (is.null(found))
     found <- search_stage(problem$given, plan$exponent, problem$rated_divisors,
                           problem$settings, a$q, search, tuning_of(a), a$restarts, a$refine,
@@ -286,7 +296,7 @@ projection_fit <- function(found, problem, a, call) {
                  exact = found$exact,
                  doubt = if (has_exact(a$index, a$r)) NULL else
                    restart_doubt(found$values, fit_ceiling(d$sizes, a$index)),
-                 separated = found$separated,
+                 separated = found$separated, subsample = found$subsample,
                  tuning = tuning_of(a), na.action = d$na.action, call = call),
             class = "pp_projection")
 }

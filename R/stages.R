@@ -116,7 +116,8 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
-       values = values, kept = kept, informed = length(informed),
+       values = values, kept = kept, projections = lapply(fits, `[[`, "projection"),
+       informed = length(informed),
        informed_from = attr(informed, "from"),
        searched = vapply(fits, `[[`, numeric(1), "searched"),
        polish = vapply(fits, `[[`, integer(1), "polish"),

@@ -30,7 +30,7 @@ summary.pp_projection <- function(object, ...) {
                  levels = object$levels, scale = object$scale, exact = object$exact,
                  zero_weight = object$zero_weight, separated = object$separated,
                  informed = object$informed, informed_from = object$informed_from,
-                 doubt = object$doubt),
+                 doubt = object$doubt, subsample = object$subsample),
             class = "summary.pp_projection")
 }
 

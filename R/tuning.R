@@ -65,3 +65,17 @@
 # pass of 2^20 numbers: 6.9 ms on one thread, 4.4 ms on two; "The exact path
 # in one native pass").
 .pass_threaded_length <- 2^20
+
+# --- Searches on a subsample of the rows ---------------------------------------
+# ("Searches on a subsample of the rows"): the rows above which the searches
+# run on a stratified subsample of that many, the fewest rows a class keeps
+# in it (all of a smaller class), the fewest rows `control$subsample` may
+# ask for, the ratings of the polish of a smooth winner on all rows, and the
+# annealing hops from a split winner: their rows, number and decay.
+.subsample_rows <- 10000
+.subsample_class_floor <- 200L
+.subsample_least <- 100L
+.subsample_polish_budget <- 500L
+.subsample_hop_rows <- 100000
+.subsample_hops <- 1L
+.subsample_hop_decay <- 0.999

@@ -1,50 +1,71 @@
-# Cost of a search against n and p with the default settings of pp_optimize
-# (LDA index, q = 1, threads as the default gives them: here
-# parallelly::availableCores(), of which the library uses at most 8). A
-# candidate costs the same whichever pass it is, so each point times one
-# cooling search of exactly 688 candidates (decay 0.99 from temperature 1,
-# one restart) and gives seconds per candidate; a default call (annealing,
-# decay 0.999, four restarts) makes about 4 x 7000 of them (6904 passes above
-# the temperature floor and a tail below it), so the right axis is that
-# count times the cost per candidate. Writes bench/cost.png, prints the table.
+# Cost of a default call of pp_optimize() against n and p, for every index
+# (q = 2, three classes, threads = 1): the simulated data of bench/subsample.R
+# (sim_data()), one call per point, each in its own R process so that one
+# point's garbage does not time the next. The searched indices (Lr with
+# r = 1, Gini, entropy) run on a subsample above 10000 rows (R/subsample.R).
+# Each point appends a line to bench/cost.csv (label, index, n, p, seconds,
+# value, rows searched); a point already there is not run again, so a run
+# stopped half way goes on where it stopped. `plot` draws bench/cost.png
+# from the csv: seconds against n at p = 20, and against p at n = 1000.
 #
-#   R_LIBS=build/rlib Rscript bench/cost.R
-suppressPackageStartupMessages(library(quorvik))
-ns <- c(1e3, 1e4, 1e5, 1e6)
-ps <- c(10, 50, 200)
-max_numbers <- 2e7  # 160 MB of data at most
-candidates <- 688
-default_candidates <- 4 * 7000
-rows <- list()
-for (p in ps) for (n in ns) {
-  if (n * p > max_numbers) next
+#   R_LIBS=build/rlib Rscript bench/cost.R run [label] [max_n]   # the points
+#   R_LIBS=build/rlib Rscript bench/cost.R point <label> <index> <n> <p>
+#   Rscript bench/cost.R plot                                    # cost.png
+args <- commandArgs(TRUE)
+what <- if (length(args)) args[1] else "run"
+csv <- file.path("bench", "cost.csv")
+indices <- c("lda", "lda_scaled", "pda", "lr", "gini", "entropy")
+ns <- c(1e3, 1e4, 1e5, 1e6, 1e7)
+ps <- c(5, 20, 100)
+
+if (what == "point") {
+  suppressPackageStartupMessages(library(quorvik))
+  lines <- readLines(file.path("bench", "subsample.R"))
+  eval(parse(text = lines[grep("^sim_data", lines):(grep("^shuttle_data", lines) - 1L)]))
+  index <- args[3]; n <- as.numeric(args[4]); p <- as.numeric(args[5])
+  d <- sim_data(n, p)
   set.seed(1)
-  x <- matrix(rnorm(n * p), n, p)
-  cl <- factor(rep_len(c("a", "b", "c", "d"), n))
-  x[, 1:3] <- x[, 1:3] + as.integer(cl)
-  set.seed(2)
-  t <- system.time(pp_optimize(x, cl, search = "cooling", decay = 0.99, restarts = 1))[["elapsed"]]
-  per <- t / (candidates + 1)
-  rows[[length(rows) + 1L]] <- data.frame(n = n, p = p, search_s = t,
-                                          per_candidate_ms = 1000 * per,
-                                          default_call_s = per * default_candidates)
-  cat(sprintf("n = %7.0f  p = %3d  %7.2f s for 689 ratings, %8.3f ms each, default call ~ %7.1f s\n",
-              n, p, t, 1000 * per, per * default_candidates))
+  t <- system.time(fit <- pp_optimize(d$x, d$class, index = index, q = 2,
+                                      threads = 1))[["elapsed"]]
+  rows <- if (is.null(fit$subsample)) n else fit$subsample$rows
+  cat(sprintf("%s,%s,%d,%d,%.2f,%.10g,%d\n", args[2], index, as.integer(n), as.integer(p),
+              t, fit$index_value, as.integer(rows)), file = csv, append = TRUE)
+} else if (what == "run") {
+  label <- if (length(args) >= 2) args[2] else "subsample"
+  max_n <- if (length(args) >= 3) as.numeric(args[3]) else max(ns)
+  points <- rbind(expand.grid(index = indices, n = ns[ns <= max_n], p = 20),
+                  expand.grid(index = indices, n = 1e3, p = setdiff(ps, 20)))
+  done <- if (file.exists(csv)) utils::read.csv(csv) else NULL
+  for (i in seq_len(nrow(points))) {
+    pt <- points[i, ]
+    if (!is.null(done) && any(done$label == label & done$index == pt$index &
+                              done$n == pt$n & done$p == pt$p)) next
+    if (!file.exists(csv)) cat("label,index,n,p,seconds,value,rows\n", file = csv)
+    system2("Rscript", c("bench/cost.R", "point", label, as.character(pt$index),
+                         format(pt$n, scientific = FALSE), pt$p))
+    cat(utils::tail(readLines(csv), 1L), "\n")
+  }
+} else if (what == "plot") {
+  tab <- utils::read.csv(csv)
+  tab <- tab[tab$label == "subsample", ]
+  png(file.path("bench", "cost.png"), width = 960, height = 480)
+  par(mfrow = c(1, 2), mar = c(5, 5, 4, 1))
+  cols <- c(lda = "black", lda_scaled = "grey50", pda = "darkgreen", lr = "steelblue",
+            gini = "firebrick", entropy = "darkorange")
+  for (panel in c("n", "p")) {
+    s <- if (panel == "n") tab[tab$p == 20, ] else tab[tab$n == 1e3, ]
+    plot(NULL, xlim = range(s[[panel]]), ylim = range(s$seconds), log = "xy",
+         xlab = if (panel == "n") "n (rows), p = 20" else "p (variables), n = 1000",
+         ylab = "seconds of a default call (q = 2, one thread)",
+         main = sprintf("Cost of a default call against %s", panel))
+    for (index in indices) {
+      r <- s[s$index == index, ]
+      r <- r[order(r[[panel]]), ]
+      lines(r[[panel]], r$seconds, type = "b", pch = 19, col = cols[[index]])
+    }
+    legend("topleft", legend = indices, col = cols, lty = 1, pch = 19, bty = "n")
+  }
+  invisible(dev.off())
+  print(stats::reshape(tab[, c("index", "n", "p", "seconds")], idvar = c("n", "p"),
+                       timevar = "index", direction = "wide"), row.names = FALSE)
 }
-tab <- do.call(rbind, rows)
-png(file.path("bench", "cost.png"), width = 760, height = 500)
-par(mar = c(5, 5, 4, 5))
-plot(NULL, xlim = range(ns), ylim = range(tab$per_candidate_ms), log = "xy",
-     xlab = "n (rows)", ylab = "ms per candidate (projection and LDA rating)",
-     main = "Cost of the default search against n and p (LDA, q = 1)")
-cols <- c("black", "steelblue", "firebrick")
-for (i in seq_along(ps)) {
-  s <- tab[tab$p == ps[i], ]
-  lines(s$n, s$per_candidate_ms, type = "b", pch = 19, col = cols[i])
-}
-ticks <- 10^seq(-2, 4)
-axis(4, at = 1000 * ticks / default_candidates, labels = format(ticks, scientific = FALSE))
-mtext("seconds per default call (4 x 7000 candidates)", side = 4, line = 3)
-legend("topleft", legend = paste("p =", ps), col = cols, lty = 1, pch = 19, bty = "n")
-invisible(dev.off())
-print(tab, row.names = FALSE, digits = 4)

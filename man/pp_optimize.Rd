@@ -162,8 +162,11 @@ pp_optimize(x, ...)
     \code{search}, \code{temperature}, \code{decay}, \code{energy},
     \code{restarts} and \code{threads}, with the same meaning and checks as
     the arguments of those names, so that one list can be kept and passed to
-    several calls. A name given both here and as an argument, or a name
-    not in that list, is an error.}
+    several calls; and \code{subsample}, which no argument takes: \code{TRUE}
+    (the default) for the searches on a subsample of 10000 rows above that
+    many, \code{FALSE} for searches on all rows, or a whole number of rows
+    (at least 100) for that size (see Many rows). A name given both here and
+    as an argument, or a name not in that list, is an error.}
   \item{CV}{\code{TRUE} for the leave-one-out classes and posteriors of an
     exact fit instead of the fit, as \code{MASS::lda(CV = TRUE)} gives them
     (see Leave-one-out below and Value); \code{FALSE}, the default, for the
@@ -380,6 +383,31 @@ pp_optimize(x, ...)
     five of the calls it warned on were more than 1\% below the best value
     known, and about four in five of those calls were warned on
     (\file{bench/README.md}).
+  }
+
+  \subsection{Many rows}{
+    Every candidate of a search projects every row (and for the split
+    indices sorts them), so on many rows a search costs in proportion to
+    them. Above 10000 rows (\code{control = list(subsample = )} sets the
+    size, \code{FALSE} turns this off) the restarts and the informed
+    starts work on a stratified subsample of about that many rows: each
+    class keeps its share of the rows but at least 200 (or an equal part of
+    a smaller size; all rows of a smaller class), so that every class is
+    seen. The rows are drawn with \code{sample()} from R's stream before any
+    search, so \code{set.seed()} reproduces them under every plan and
+    thread count. The result is then confirmed on all rows: every search's
+    projection is rated on them (\code{restart_values}), the best is
+    polished on them (the smooth indices: 500 ratings of the library's
+    polish; the split indices: an annealing search from it at temperature
+    0.1 and decay 0.999 on a second subsample of 100000 rows, or all rows
+    where fewer), and
+    \code{index_value} is the library's rating of the returned projection
+    on all the rows given. \code{print()} and \code{summary()} say so; the
+    result's \code{subsample} gives the rows searched. On 1e5 rows the Lr
+    index came within 1e-8 of the search on all rows at a twelfth of its
+    cost; the split indices within 0.4 \% on simulated data and 0.9 \% on
+    a real set of 58000 rows, at a quarter to a ninth of the cost
+    (\file{bench/DECISIONS.md}).
   }
 
   \subsection{Random numbers}{
@@ -617,7 +645,8 @@ fit <- pp_optimize(x, class, q = 2)
     the \code{informed} searches come on top of them.}
   \item{restart_values}{the index value each search ended on (polished),
     in the order of the searches, the \code{informed} ones last, rated as
-    \code{index_value}; for the exact search its value.}
+    \code{index_value} (on a subsample, before the polish on all rows); for
+    the exact search its value.}
   \item{kept}{the position of the kept search among them (the first of the
     highest).}
   \item{optimum}{the best value the index can reach over all orthonormal
@@ -644,6 +673,11 @@ fit <- pp_optimize(x, class, q = 2)
     (relative shortfalls), \code{at_ceiling} (the best is the index's
     ceiling) and \code{doubtful} (\code{agree < 2} and not at the ceiling);
     \code{NULL} otherwise.}
+  \item{subsample}{for searches on a subsample of the rows (see Many
+    rows), a list: \code{rows} searched, \code{of} the rows given, and
+    \code{polished}, the kept search's rating on all rows before its polish
+    there (\code{NULL} when the polish did not raise it); \code{NULL}
+    otherwise.}
   \item{tuning}{the tuning values used, \code{decay} as resolved.}
   \item{na.action}{what \code{na.action} recorded of the rows it left out
     (\code{NULL} when it left none out).}

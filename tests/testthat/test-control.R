@@ -85,7 +85,8 @@ child_code <- function(plan_code, restarts) {
     "for (k in seq_len(rounds)) {",
     "  writeLines(as.character(Sys.getpid()), paste0(ready, '-', k))",
     sprintf(paste("  caught[k] <- tryCatch({ pp_optimize(x, cl, q = 2, search = 'annealing',",
-                  "restarts = %d); NA_real_ },"), restarts),
+                  "restarts = %d, control = list(subsample = FALSE)); NA_real_ },"),
+            restarts),
     "                        interrupt = function(cond) as.numeric(Sys.time()))",
     "  started <- Sys.time()",
     "  again <- reference()",
@@ -308,7 +309,7 @@ test_that("the workers end their searches when the caller's R ends under Rscript
                  "cl <- rep(1:2, length.out = n); x[, 1] <- x[, 1] + cl",
                  sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(ready)),
                  "pp_optimize(x, cl, index = 'gini', search = 'annealing', restarts = 4,",
-                 "            decay = 0.9999, refine = FALSE)"),
+                 "            decay = 0.9999, refine = FALSE, control = list(subsample = FALSE))"),
                file.path(dir, "child.R"))
     system2(rscript(), file.path(dir, "child.R"), wait = FALSE,
             env = c(r_libs(), paste0("TMPDIR=", dir)),
@@ -353,7 +354,8 @@ test_that("a time limit ends a search as R's own error, caught by tryCatch, prin
     "  got <- tryCatch({",
     "    setTimeLimit(elapsed = 1, transient = TRUE)",
     "    pp_optimize(x, cl, index = 'gini', q = 2, search = 'cooling', decay = 0.995,",
-    "                restarts = restarts, refine = FALSE, threads = 1)",
+    "                restarts = restarts, refine = FALSE, threads = 1,",
+    "                control = list(subsample = FALSE))",
     "    'finished'",
     "  }, error = function(e) paste('error:', conditionMessage(e)),",
     "  interrupt = function(i) 'interrupt')",
@@ -391,7 +393,7 @@ test_that("no call leaves a sink, a handler, an option or R's BLAS threads chang
     "set.seed(1); n <- 100000; x <- matrix(rnorm(n * 6), n)",
     "cl <- rep(1:2, length.out = n); x[, 1] <- x[, 1] + cl",
     "long <- function(restarts) pp_optimize(x, cl, index = 'gini', q = 2, search = 'cooling',",
-    "  decay = 0.995, restarts = restarts, threads = 1)",
+    "  decay = 0.995, restarts = restarts, threads = 1, control = list(subsample = FALSE))",
     "e <- tryCatch({ setTimeLimit(elapsed = 2, transient = TRUE); long(2) },",
     "              error = function(e) 'error')",
     "setTimeLimit()",
@@ -458,13 +460,15 @@ test_that("a long single search reports its progress in parts of a step", {
   x <- matrix(rnorm(n * 6), n)
   cl <- rep(1:2, length.out = n)
   x[, 1] <- x[, 1] + cl
+  # The searches on all 40000 rows, not on a subsample of them.
+  all_rows <- list(subsample = FALSE)
   set.seed(2)
   started <- as.numeric(Sys.time())
   # The annealing search at this decay makes some 7000 passes, about two
   # seconds on 40000 rows, four report intervals (the cooling search stops at
   # 1000 passes, which can take under a second).
   updates <- progress_of(fit <- pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.999,
-                                            restarts = 1, threads = 1))
+                                            restarts = 1, threads = 1, control = all_rows))
   elapsed <- as.numeric(Sys.time()) - started
   # About one report every half second of searching, in whole steps that
   # make one search's. Under the coverage counts (scripts/coverage.sh) the
@@ -477,18 +481,18 @@ test_that("a long single search reports its progress in parts of a step", {
   # The same search without progress, bit for bit.
   set.seed(2)
   plain <- pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.999, restarts = 1,
-                       threads = 1)
+                       threads = 1, control = all_rows)
   expect_identical(plain$projection, fit$projection)
   # On threads the loop reports too, and the search is the same.
   set.seed(2)
   threaded <- progress_of(on_threads <- pp_optimize(x, cl, q = 2, search = "annealing",
                                                      decay = 0.9995, restarts = 1,
-                                                     threads = 2))
+                                                     threads = 2, control = all_rows))
   expect_gte(nrow(threaded), 2)
   expect_identical(sum(threaded[, "amount"]), steps)
   set.seed(2)
   expect_identical(pp_optimize(x, cl, q = 2, search = "annealing", decay = 0.9995,
-                               restarts = 1, threads = 1)$projection,
+                               restarts = 1, threads = 1, control = all_rows)$projection,
                    on_threads$projection)
 
   # Whatever the progress function draws from R's stream during the search
@@ -606,7 +610,7 @@ test_that("a progress handler that errors or jumps away ends the search cleanly"
   # below end it at the first one.
   long <- function() {
     pp_optimize(x, cl, index = "gini", q = 2, search = "cooling", decay = 0.995, restarts = 1,
-                threads = 1, refine = FALSE)
+                threads = 1, refine = FALSE, control = list(subsample = FALSE))
   }
   # An error in a handler is raised once the search has returned.
   expect_error(withCallingHandlers(long(), progression = function(p) {
