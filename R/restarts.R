@@ -11,25 +11,39 @@
 # Threads: a search rates its candidates on the threads call_threads()
 # decides (R/threads.R), the same result on any number.
 #
-# The searches from `informed` starts follow the random restarts, each with
-# a stream of its own after theirs, so the random restarts are the same with
-# and without them.
+# The searches from `informed` starts follow the first round's random
+# restarts, each with a stream of its own after theirs, so the random
+# restarts are the same with and without them.
+#
+# Adaptive restarts: with `more` > 0, rounds of .restart_round random
+# restarts are added, up to `more` in all, while the best value so far has
+# not been reached by two searches (restart_doubt() on the searches' values,
+# with the index's ceiling `finish$ceiling`). The streams of every restart
+# the call may run are drawn from R's stream before the first round
+# (restart_streams()): the first round's random restarts, the informed
+# starts, then the added ones in order. Whether a round is added depends on
+# the values alone, and a round's size on nothing else, so the result is the
+# same under every plan and with any number of workers or threads. The fits
+# come back in that order but with the added random restarts before the
+# informed starts, as `restarts` of them in all (attribute "restarts").
 #
 # Progress goes to `progress`, the call's progressr progressor (see
 # search_stage()), .search_steps whole steps per search, reported in parts
-# while a long search runs. A user interrupt is raised here once the
+# while a long search runs; the steps of the restarts not added are
+# reported at the end. A user interrupt is raised here once the
 # searches have stopped: one caught by the library ends its search and asks
 # the other restarts, through the stop file of a stop_signal(), to end
 # theirs; one that reaches R while it waits for workers writes that file on
 # its way out, and the workers end their searches within about a second.
 # Should this R process end before the workers do (an interrupt under
 # Rscript, a kill), they end theirs as soon as they see it gone.
-run_searches <- function(args, restarts, finish, informed = list(), progress = NULL) {
+run_searches <- function(args, restarts, finish, informed = list(), progress = NULL,
+                         more = 0L) {
   total <- restarts + length(informed)
-  if (total == 1L) {
+  if (total == 1L && more == 0L) {
     fit <- settle(with_control(finish_search(args, finish), progress))
     if (!is.null(progress)) progress(amount = .search_steps - fit$reported)
-    return(list(fit))
+    return(structure(list(fit), restarts = restarts))
   }
   workers <- future::nbrOfWorkers()
   if (workers > 1) args$threads <- call_threads(args$threads, workers)
@@ -45,28 +59,70 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
     unlink(c(signal$running, Sys.glob(paste0(started, "*"))))
     if (reset) replace_workers()
   }, add = TRUE)
-  fits <- withCallingHandlers(
-    with_caller_generator(
-      future.apply::future_lapply(seq_len(total), restart_search, args = args,
+  seeds <- restart_streams(total + more)
+  ceiling <- if (is.null(finish$ceiling)) Inf else finish$ceiling
+  round <- function(which) {
+    fits <- withCallingHandlers(
+      future.apply::future_lapply(which, restart_search, args = args,
                                   finish = finish, informed = informed,
                                   restarts = restarts, progress = progress,
-                                  signal = signal, future.seed = TRUE,
+                                  signal = signal, future.seed = seeds[which],
                                   future.packages = "quorvik",
                                   # restart_search is the package's own and
                                   # its arguments go as arguments: no globals
                                   # to look for in its code
-                                  future.globals = FALSE)),
-    interrupt = function(cond) {
-      file.create(signal$file)
-      reset <<- inherits(future::plan(), "cluster") &&
-        length(Sys.glob(paste0(started, "*"))) < min(total, workers)
-    })
-  unlink(signal$file)
-  status <- vapply(fits, `[[`, integer(1), "status")
-  if (any(status == 1L)) raise_interrupt()
-  for (fit in fits) settle(fit)
-  if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
-  fits
+                                  future.globals = FALSE),
+      interrupt = function(cond) {
+        file.create(signal$file)
+        reset <<- inherits(future::plan(), "cluster") &&
+          length(Sys.glob(paste0(started, "*"))) < min(length(which), workers)
+      })
+    unlink(signal$file)
+    status <- vapply(fits, `[[`, integer(1), "status")
+    if (any(status == 1L)) raise_interrupt()
+    for (fit in fits) settle(fit)
+    if (any(status != 0L)) stop("a restart was stopped before its end", call. = FALSE)
+    fits
+  }
+  fits <- round(seq_len(total))
+  added <- 0L
+  while (added < more &&
+         restart_doubt(vapply(fits, `[[`, numeric(1), "index"), ceiling)$doubtful) {
+    size <- min(.restart_round, more - added)
+    fits <- c(fits, round(total + added + seq_len(size)))
+    added <- added + size
+  }
+  if (!is.null(progress) && added < more)
+    progress(amount = .search_steps * (more - added))
+  random <- c(seq_len(restarts), total + seq_len(added))
+  structure(fits[c(random, setdiff(seq_along(fits), random))],
+            restarts = restarts + added)
+}
+
+# The streams of `count` restarts, drawn from R's stream as future.apply
+# draws those of its elements (future.seed = TRUE): one L'Ecuyer-CMRG seed
+# made from R's stream, R's stream then advanced by one draw, and the
+# restarts' streams the sub-streams of that seed's successive streams. The
+# first k streams are the same whatever the count.
+restart_streams <- function(count) {
+  with_caller_generator({
+    env <- globalenv()
+    caller <- get(".Random.seed", envir = env)
+    if (RNGkind()[1L] != "L'Ecuyer-CMRG") {
+      RNGkind("L'Ecuyer-CMRG")
+      seed <- get(".Random.seed", envir = env)
+      assign(".Random.seed", caller, envir = env)
+    } else {
+      seed <- caller
+    }
+    sample.int(1L, 1L)
+    streams <- vector("list", count)
+    for (i in seq_len(count)) {
+      streams[[i]] <- parallel::nextRNGSubStream(seed)
+      seed <- parallel::nextRNGStream(seed)
+    }
+    streams
+  })
 }
 
 # New workers for the current cluster plan: the plan set again, after the
@@ -94,7 +150,8 @@ with_caller_generator <- function(code) {
 }
 
 # One restart, on whichever R process the plan chose: a random restart, or
-# for i beyond `restarts` a search from an informed start. An interrupt
+# for i of restarts + 1 to restarts + length(informed) a search from an
+# informed start. An interrupt
 # caught by the library is not raised on a worker (the worker would never
 # answer); it is returned as the status, and the stop file tells the other
 # restarts. On a worker too, R's BLAS runs on one thread (local_blas_threads()).
@@ -105,7 +162,7 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
     if (stop_requested(signal)) return(list(status = 2L))
     file.create(paste0(signal$file, "-started-", i))
   }
-  if (i > restarts) {
+  if (i > restarts && i <= restarts + length(informed)) {
     args$start <- informed[[i - restarts]]
     args$temperature <- min(args$temperature, .informed_temperature)
     if (split_polish_applies(finish$index, nrow(args$x)))

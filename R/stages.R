@@ -47,7 +47,7 @@ exact_stage <- function(data, settings, q, divisors) {
 # class_data()), for the informed starts.
 search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL,
-                         cache = scatter_cache()) {
+                         cache = scatter_cache(), more = 0L) {
   given <- data$x; codes <- data$codes; sizes <- data$sizes
   rm(data)
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
@@ -58,7 +58,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   most <- if (refine && is.null(start) && !has_exact(index, r))
     informed_most(index, q, length(sizes)) else 0L
   progress <- progressr::progressor(
-    steps = .search_steps * (restarts + most + (most > 0L)))
+    steps = .search_steps * (restarts + more + most + (most > 0L)))
   informed <- list()
   if (most > 0L) {
     searched <- class_data(x, codes, sizes, cache = cache)
@@ -91,8 +91,10 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                threads = tuning$threads)
   rm(xs)
   release_memory(args$x)
-  finish <- list(divisors = divisors, metric = metric, refine = refine, index = index)
-  fits <- run_searches(args, restarts, finish, informed, progress)
+  finish <- list(divisors = divisors, metric = metric, refine = refine, index = index,
+                 ceiling = fit_ceiling(sizes, index))
+  fits <- run_searches(args, restarts, finish, informed, progress, more)
+  restarts <- attr(fits, "restarts")
   if (refine && smooth_index(index) && is.null(metric))
     fits <- polish_winner(fits, args, index, restarts)
   # A split index is rated afresh on the data as given to the stage even
@@ -115,7 +117,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
-       values = values, kept = kept, informed = length(informed),
+       values = values, kept = kept, restarts = restarts, informed = length(informed),
        informed_from = attr(informed, "from"),
        searched = vapply(fits, `[[`, numeric(1), "searched"),
        polish = vapply(fits, `[[`, integer(1), "polish"),
