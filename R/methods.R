@@ -150,26 +150,27 @@ print_search_notes <- function(x) {
 # how far the others stopped, and what that means.
 print_doubt <- function(d) {
   if (is.null(d)) return(invisible())
-  reached <- if (d$agree == d$restarts) sprintf("all %d searches reached the best value", d$restarts)
-    else sprintf("%d of %d searches reached the best value", d$agree, d$restarts)
   others <- d$restarts - d$agree
+  reached <- if (others == 0L) sprintf("all %d reached the best value", d$restarts) else
+    sprintf("%d of %d reached the best value", d$agree, d$restarts)
   stopped <- if (others == 0L) "" else if (others == 1L)
     sprintf("; the other stopped %s below it", percent(d$nearest)) else
       sprintf("; the other %d stopped %s to %s below it", others, percent(d$nearest),
               percent(d$farthest))
-  added <- if (is.na(d$added)) "" else if (d$added == 0L) " (no restarts added)" else
-    sprintf(" (%d restart%s added)", d$added, if (d$added == 1L) "" else "s")
-  lines <- paste0("Restarts: ", reached, " (within ", 100 * .restart_agreement, "%)",
+  added <- if (!is.na(d$added) && d$added > 0L)
+    sprintf(" The adaptive restarts added %d random restart%s to the first round.", d$added,
+            if (d$added == 1L) "" else "s")
+  lines <- paste0("Searches: ", reached, " (within ", 100 * .restart_agreement, "%)",
                   stopped, ".", added)
   meaning <- if (isTRUE(d$at_ceiling)) {
     "The best is the index's ceiling: no projection rates higher."
   } else if (d$doubtful) {
-    paste0("The best was reached once", if (!is.na(d$added)) ", even after restarts were added",
+    paste0("The best was reached once", if (!is.na(d$added)) ", even with restarts added",
            ": the searches met several peaks, and a higher one may exist. More restarts",
            " (`restarts`) or a slower schedule (`decay` closer to 1) may find it.")
   } else {
-    paste("Independent searches that reach the same value suggest it is the highest peak",
-          "they can find, though not that no higher one exists.")
+    paste("Independent searches reaching the same value suggest it is the highest peak",
+          "such searches find, though not that no higher one exists.")
   }
   cat(strwrap(lines, width = 78L, exdent = 2L), strwrap(meaning, width = 78L, indent = 2L,
                                                        exdent = 2L), sep = "\n")

@@ -356,8 +356,8 @@ test_that("print tells when the restarts disagree", {
   expect_identical(d$agree, sum(v >= max(v) - 1e-3 * abs(max(v))))
   expect_identical(d$doubtful, d$agree < 2L && !d$at_ceiling)
   out <- paste(capture.output(print(fit)), collapse = "\n")
-  expect_match(out, sprintf("Restarts: %d of 4 within 0.1%% of the best", d$agree), fixed = TRUE)
-  if (d$doubtful) expect_match(out, "The restarts disagree", fixed = TRUE)
+  expect_match(out, sprintf("Searches: %d of 4 reached the best value", d$agree), fixed = TRUE)
+  if (d$doubtful) expect_match(out, "The best was reached once", fixed = TRUE)
   # Where the optimum is known, the gap to it tells instead.
   set.seed(1)
   expect_null(pp_optimize(x4, sp, index = "lr", r = 2, q = 1, search = "annealing",
@@ -367,12 +367,25 @@ test_that("print tells when the restarts disagree", {
   # iris one cut parts setosa from the rest at best, Gini 1 - (100 / 150) / 2.
   top <- 1 - (100 / 150) / 2
   expect_equal(quorvik:::fit_ceiling(c(50L, 50L, 50L), "gini"), top)
-  cases <- list(list(values = c(top, 0.5, 0.4), doubtful = FALSE, at_ceiling = TRUE),
-                list(values = c(0.6, 0.5, 0.4), doubtful = TRUE, at_ceiling = FALSE),
-                list(values = c(0.6, 0.6, 0.4), doubtful = FALSE, at_ceiling = FALSE))
+  # How many reached the best, how far the others stopped, and what it means.
+  cases <- list(
+    list(values = c(top, 0.5, 0.4), added = NA_integer_, doubtful = FALSE, at_ceiling = TRUE,
+         text = c("1 of 3 reached the best value (within 0.1%); the other 2 stopped",
+                  "index's ceiling")),
+    list(values = c(0.6, 0.5, 0.4, 0.5997), added = 4L, doubtful = FALSE, at_ceiling = FALSE,
+         text = c("2 of 4 reached the best value (within 0.1%); the other 2 stopped 16.7%",
+                  "to 33.3% below it. The adaptive restarts added 4 random restarts",
+                  "Independent searches reaching the same value")),
+    list(values = c(0.6, 0.5), added = 4L, doubtful = TRUE, at_ceiling = FALSE,
+         text = c("the other stopped 16.7% below it. The adaptive", "reached once, even with")),
+    list(values = c(0.6, 0.6), added = 0L, doubtful = FALSE, at_ceiling = FALSE,
+         text = "Searches: all 2 reached the best value (within 0.1%). Independent"))
   for (case in cases) {
-    d <- quorvik:::restart_doubt(case$values, top)
+    d <- quorvik:::restart_doubt(case$values, top, case$added)
     expect_identical(d[c("doubtful", "at_ceiling")], case[c("doubtful", "at_ceiling")])
+    shown <- paste(capture.output(quorvik:::print_doubt(d)), collapse = "\n")
+    for (text in case$text) expect_match(gsub("\n ", "", shown), text, fixed = TRUE,
+                                          info = text)
   }
   expect_identical(quorvik:::fit_ceiling(c(50L, 50L), "lr"), Inf)
 })

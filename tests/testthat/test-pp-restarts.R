@@ -223,3 +223,44 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
   expect_identical(given$restarts, 3L)
   expect_identical(given$tuning$decay, 0.998)
 })
+
+test_that("adaptive restarts: rounds added while the best is reached once, the same under every plan", {
+  skip_if_not_installed("MASS")
+  crabs <- crabs_data()
+  fgl <- MASS::fgl
+  # Fast, noisy searches whose restarts disagree: crabs runs to the cap,
+  # fgl stops where its last round reaches the best a second time.
+  cases <- list(list(x = crabs$x, class = crabs$class, seed = 1, cap = TRUE),
+                list(x = fgl[, 1:9], class = fgl$type, seed = 2, cap = FALSE))
+  call <- function(case, ...) {
+    set.seed(case$seed)
+    fit <- pp_optimize(case$x, case$class, index = "gini", q = 2, search = "cooling",
+                       decay = 0.9, ...)
+    list(fit = fit[c("projection", "index_value", "restart_values", "kept", "restarts",
+                     "informed", "doubt")], after = .Random.seed)
+  }
+  sequential <- with_plan(future::sequential, lapply(cases, call))
+  parallel <- with_plan(future::multisession, lapply(cases, call), workers = 2,
+                        rscript_libs = .libPaths())
+  expect_identical(parallel, sequential)
+  for (i in seq_along(cases)) {
+    fit <- sequential[[i]]$fit
+    info <- sprintf("case %d", i)
+    expect_gt(fit$restarts, 4L)
+    v <- fit$restart_values
+    informed <- fit$restarts + seq_len(fit$informed)
+    # The first round is the call with four restarts, informed starts
+    # included: every restart's stream was drawn before it, in a fixed order.
+    expect_identical(v[c(1:4, informed)], call(cases[[i]], restarts = 4)$fit$restart_values,
+                     info = info)
+    # Each round was added because the searches before it reached their best
+    # once; the last one reached it twice, or the cap stopped the call.
+    top <- quorvik:::fit_ceiling(tabulate(as.integer(cases[[i]]$class)), "gini")
+    doubtful <- function(k) quorvik:::restart_doubt(v[c(seq_len(k), informed)], top)$doubtful
+    for (k in seq(4L, fit$restarts - 2L, by = 2L)) expect_true(doubtful(k), info = info)
+    expect_identical(fit$restarts == 8L && doubtful(8L), cases[[i]]$cap, info = info)
+    expect_identical(fit$doubt$added, fit$restarts - 4L, info = info)
+    # The user's count is kept as given.
+    expect_identical(call(cases[[i]], restarts = 3)$fit$restarts, 3L, info = info)
+  }
+})
