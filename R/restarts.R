@@ -17,8 +17,9 @@
 #
 # Adaptive restarts: with `more` > 0, rounds of .restart_round random
 # restarts are added, up to `more` in all, while the best value so far has
-# not been reached by two searches (restart_doubt() on the searches' values,
-# with the index's ceiling `finish$ceiling`). The streams of every restart
+# not been reached by two searches (restart_doubt() on the values `rate`
+# gives the searches, in field `given`, with the index's ceiling
+# `finish$ceiling`). The streams of every restart
 # the call may run are drawn from R's stream before the first round
 # (restart_streams()): the first round's random restarts, the informed
 # starts, then the added ones in order. Whether a round is added depends on
@@ -38,7 +39,7 @@
 # Should this R process end before the workers do (an interrupt under
 # Rscript, a kill), they end theirs as soon as they see it gone.
 run_searches <- function(args, restarts, finish, informed = list(), progress = NULL,
-                         more = 0L) {
+                         more = 0L, rate = NULL) {
   total <- restarts + length(informed)
   if (total == 1L && more == 0L) {
     fit <- settle(with_control(finish_search(args, finish), progress))
@@ -86,8 +87,9 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
   }
   fits <- round(seq_len(total))
   added <- 0L
-  while (added < more &&
-         restart_doubt(vapply(fits, `[[`, numeric(1), "index"), ceiling)$doubtful) {
+  while (added < more) {
+    fits <- rate(fits)
+    if (!restart_doubt(vapply(fits, `[[`, numeric(1), "given"), ceiling)$doubtful) break
     size <- min(.restart_round, more - added)
     fits <- c(fits, round(total + added + seq_len(size)))
     added <- added + size

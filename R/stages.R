@@ -91,9 +91,22 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                threads = tuning$threads)
   rm(xs)
   release_memory(args$x)
+  # The adaptive restarts decide on the values reported, the ratings of the
+  # searches' projections on the data as given to the stage: a search's own
+  # rating of the data searched can differ from it where rounding breaks ties
+  # of the projected values otherwise.
+  rate_given <- function(fits) {
+    x <- scaled_data(given, exponent)
+    for (i in seq_along(fits)) if (is.null(fits[[i]]$given)) {
+      fits[[i]]$given <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
+                                    codes, sizes, index, r, lambda)$value
+      release_memory(x, full = FALSE)
+    }
+    fits
+  }
   finish <- list(divisors = divisors, metric = metric, refine = refine, index = index,
                  ceiling = fit_ceiling(sizes, index))
-  fits <- run_searches(args, restarts, finish, informed, progress, more)
+  fits <- run_searches(args, restarts, finish, informed, progress, more, rate_given)
   restarts <- attr(fits, "restarts")
   if (refine && smooth_index(index) && is.null(metric))
     fits <- polish_winner(fits, args, index, restarts)
@@ -104,14 +117,10 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   if (rerate || is_split_index(index)) {
     args <- NULL
     release_memory(given)
-    x <- scaled_data(given, exponent)
     # Each rating leaves its projected data as garbage; on large data a quick
     # collection after each keeps the restarts' from piling up.
-    for (i in seq_along(fits)) {
-      fits[[i]]$index <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
-                                    codes, sizes, index, r, lambda)$value
-      release_memory(x, full = FALSE)
-    }
+    fits <- rate_given(fits)
+    for (i in seq_along(fits)) fits[[i]]$index <- fits[[i]]$given
   }
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)

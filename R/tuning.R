@@ -12,7 +12,7 @@
 # for the split indices"). The same tolerance is the doubt's (restart_doubt()).
 .default_restarts <- 4L
 .restart_round <- 2L
-.restart_cap <- 8L
+.restart_cap <- 6L
 .restart_agreement <- 1e-3
 # The decay each search uses when none is given; annealing's measured by
 # how close its searches come to the best LDA index ("Quality on real data",

@@ -231,7 +231,7 @@ test_that("adaptive restarts: rounds added while the best is reached once, the s
   # Fast, noisy searches whose restarts disagree: crabs runs to the cap,
   # fgl stops where its last round reaches the best a second time.
   cases <- list(list(x = crabs$x, class = crabs$class, seed = 1, cap = TRUE),
-                list(x = fgl[, 1:9], class = fgl$type, seed = 2, cap = FALSE))
+                list(x = fgl[, 1:9], class = fgl$type, seed = 4, cap = FALSE))
   call <- function(case, ...) {
     set.seed(case$seed)
     fit <- pp_optimize(case$x, case$class, index = "gini", q = 2, search = "cooling",
@@ -258,7 +258,8 @@ test_that("adaptive restarts: rounds added while the best is reached once, the s
     top <- quorvik:::fit_ceiling(tabulate(as.integer(cases[[i]]$class)), "gini")
     doubtful <- function(k) quorvik:::restart_doubt(v[c(seq_len(k), informed)], top)$doubtful
     for (k in seq(4L, fit$restarts - 2L, by = 2L)) expect_true(doubtful(k), info = info)
-    expect_identical(fit$restarts == 8L && doubtful(8L), cases[[i]]$cap, info = info)
+    cap <- quorvik:::.restart_cap
+    expect_identical(fit$restarts == cap && doubtful(cap), cases[[i]]$cap, info = info)
     expect_identical(fit$doubt$added, fit$restarts - 4L, info = info)
     # The user's count is kept as given.
     expect_identical(call(cases[[i]], restarts = 3)$fit$restarts, 3L, info = info)
