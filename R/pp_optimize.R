@@ -99,7 +99,8 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   # Restarts not given: for a split index the first round of the adaptive
   # restarts, with rounds added up to .restart_cap (run_searches()).
   adaptive <- is.null(restarts) && is_split_index(index)
-  if (is.null(restarts)) restarts <- if (many) .lr_restarts else .default_restarts
+  if (is.null(restarts))
+    restarts <- if (many) .lr_restarts else if (adaptive) .restart_first else .default_restarts
   restarts <- check_restarts(restarts)
   threads <- check_threads(threads)
   list(d = d, index = index, r = r, q = q, search = search, search_given = search_given,

@@ -5,12 +5,14 @@
 # measured again with bench/quality.R.
 
 # --- Restarts and schedules ---------------------------------------------------
-# Restarts of a stochastic search when `restarts` is not given; for a split
-# index the first round of adaptive restarts, rounds of .restart_round added
-# up to .restart_cap random restarts in all while fewer than two searches
-# come within a relative .restart_agreement of the best ("Adaptive restarts
-# for the split indices"). The same tolerance is the doubt's (restart_doubt()).
+# Restarts of a stochastic search when `restarts` is not given. For a split
+# index the restarts are adaptive: a first round of .restart_first random
+# restarts (with the informed starts), then rounds of .restart_round added up
+# to .restart_cap random restarts in all while fewer than two searches come
+# within a relative .restart_agreement of the best ("Adaptive restarts for
+# the split indices"). The same tolerance is the doubt's (restart_doubt()).
 .default_restarts <- 4L
+.restart_first <- 2L
 .restart_round <- 2L
 .restart_cap <- 6L
 .restart_agreement <- 1e-3

@@ -520,21 +520,27 @@ test_that("the class-parting logistic starts of a split index are its best direc
 })
 
 test_that("a default call runs the random and informed searches the README counts", {
-  # index, q, random restarts, informed starts by where they come from
+  # index, q, random restarts (NA: the adaptive restarts of a split index),
+  # informed starts by where they come from
   cases <- list(
     list("lda", 2L, 1L, character(0)),  # the exact solution, no search
-    list("gini", 1L, 4L, c("lda", "plane", "split", "split")),
-    list("entropy", 2L, 4L, c("lda", "lr", "split", "split")),
-    list("gini", 3L, 4L, c("lda", "lr", "split", "split")),
+    list("gini", 1L, NA, c("lda", "plane", "split", "split")),
+    list("entropy", 2L, NA, c("lda", "lr", "split", "split")),
+    list("gini", 3L, NA, c("lda", "lr", "split", "split")),
     list("lr", 1L, 16L, "lda"),
     list("lr", 2L, 16L, c("lda", "lr")))
   for (case in cases) {
     set.seed(1)
     fit <- pp_optimize(x4, sp, index = case[[1]], q = case[[2]])
     label <- paste(case[[1]], "q =", case[[2]])
-    expect_identical(fit$restarts, case[[3]], label = label)
+    if (is.na(case[[3]])) {
+      expect_true(fit$restarts %in% seq(quorvik:::.restart_first, quorvik:::.restart_cap,
+                                        by = quorvik:::.restart_round), label = label)
+    } else {
+      expect_identical(fit$restarts, case[[3]], label = label)
+    }
     expect_identical(as.character(fit$informed_from), case[[4]], label = label)
-    expect_length(fit$restart_values, case[[3]] + length(case[[4]]))
+    expect_length(fit$restart_values, fit$restarts + length(case[[4]]))
   }
 })
 
