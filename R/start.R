@@ -108,14 +108,19 @@ class_split_starts <- function(data, q, divisors, index) {
   # class nearly alone on its side to cuts that leave the other so.
   weights <- if (g == 2L) .split_weights else 1
   fits <- expand.grid(set = seq_along(sets), weight = weights)
+  full_rank <- qr(design)$rank == ncol(design)
   directions <- lapply(seq_len(nrow(fits)), function(i) {
     progress_tick()
     y <- as.numeric(member %in% sets[[fits$set[i]]])
-    fit <- tryCatch(suppressWarnings(
-      stats::glm.fit(design, y, weights = ifelse(y == 1, fits$weight[i], 1),
-                     family = stats::quasibinomial())),
-      error = function(e) NULL)
-    w <- if (is.null(fit)) NULL else fit$coefficients[-1L]
+    prior <- ifelse(y == 1, fits$weight[i], 1)
+    w <- if (full_rank) logistic_coefficients(design, y, prior)
+    if (is.null(w)) {
+      fit <- tryCatch(suppressWarnings(
+        stats::glm.fit(design, y, weights = prior, family = stats::quasibinomial())),
+        error = function(e) NULL)
+      w <- if (!is.null(fit)) fit$coefficients
+    }
+    w <- w[-1L]
     if (is.null(w)) return(NULL)
     w[is.na(w)] <- 0
     a <- if (is.null(divisors)) w else w * divisors
@@ -172,6 +177,34 @@ class_split_starts <- function(data, q, divisors, index) {
   })
   values <- vapply(sets, function(a) rate(coefficients(a)), numeric(1))
   sets[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(sets)))]]
+}
+
+# The coefficients of the logistic regression of y (0 or 1) on the columns
+# of `design` with prior weights `prior`, by iteratively reweighted least
+# squares from the normal equations: the start, the weights' floor, the
+# deviance and its stopping rule (a relative change below 1e-8, at most 25
+# steps) as stats::glm.fit() takes them for the binomial family, at about
+# half its cost on thousands of rows (its pivoting QR each step is most of
+# it). NULL where the weighted cross-products are singular, for the caller
+# to fit otherwise.
+logistic_coefficients <- function(design, y, prior) {
+  mu <- (prior * y + 0.5) / (prior + 1)
+  eta <- stats::qlogis(mu)
+  old <- Inf
+  for (step in seq_len(25L)) {
+    v <- pmax(mu * (1 - mu), .Machine$double.eps)
+    w <- prior * v
+    beta <- tryCatch(solve(crossprod(design, design * w),
+                           crossprod(design, w * (eta + (y - mu) / v))),
+                     error = function(e) NULL)
+    if (is.null(beta) || !all(is.finite(beta))) return(NULL)
+    eta <- drop(design %*% beta)
+    mu <- stats::plogis(eta)
+    deviance <- -2 * sum(prior * ifelse(y == 1, log(mu), log1p(-mu)))
+    if (is.finite(deviance) && abs(deviance - old) / (abs(deviance) + 0.1) < 1e-8) break
+    old <- deviance
+  }
+  drop(beta)
 }
 
 # The best direction for a split index in the plane of the two leading LDA
