@@ -228,7 +228,7 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
   expect_identical(given$tuning$decay, 0.998)
 })
 
-test_that("adaptive restarts: rounds added while the best is reached once, the same under every plan", {
+test_that("adaptive restarts: rounds added while the best is reached once, alike on every plan", {
   skip_if_not_installed("MASS")
   crabs <- crabs_data()
   fgl <- MASS::fgl
