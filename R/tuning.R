@@ -14,7 +14,7 @@
 .default_restarts <- 4L
 .restart_first <- 2L
 .restart_round <- 2L
-.restart_cap <- 6L
+.restart_cap <- 4L
 .restart_agreement <- 1e-3
 # The decay each search uses when none is given; annealing's measured by
 # how close its searches come to the best LDA index ("Quality on real data",

@@ -331,7 +331,8 @@ pp_optimize(x, ...)
     first round of 2 random restarts runs with the informed starts; then,
     while fewer than two searches have reached the best value so far
     (within a relative 0.1\%, and the best is not the index's ceiling),
-    rounds of 2 more random restarts are added, up to 6 in all. The
+    rounds of 2 more random restarts are added, up to 4 in all: a call
+    costs at most what four fixed restarts cost. The
     decision depends on the values alone, never on time, and every
     restart's random stream is drawn from R's stream before the first
     round, so the result is the same under every plan and thread count.

@@ -602,8 +602,8 @@ test_that("the polish by whole rows climbs to the next peak and never falls", {
   expect_equal(crossprod(out$projection), diag(2), tolerance = 1e-10)
   # A default call on these data: its searches' peaks, with one observation
   # more on the pure side of the cut, the value that restarts 30 times as
-  # long found.
-  set.seed(8)
+  # long found (10 of the seeds 1 to 12 reach it, 11 with four fixed restarts).
+  set.seed(1)
   fit <- pp_optimize(pima[, 1:7], pima$type, index = "entropy", q = 1)
   expect_gte(fit$index_value, 0.3844155841 - 1e-9)
 })
