@@ -60,7 +60,8 @@ restart_doubt <- function(values, ceiling = Inf, added = NA_integer_) {
   reached <- gaps <= .restart_agreement
   others <- gaps[!reached]
   agree <- sum(reached)
-  at_ceiling <- best >= ceiling - 1e-9 * abs(ceiling)
+  # (no ceiling, Inf, for the other indices)
+  at_ceiling <- is.finite(ceiling) && best >= ceiling - 1e-9 * abs(ceiling)
   list(agree = agree, restarts = n,
        median_gap = stats::median(gaps), worst_gap = max(gaps),
        nearest = if (length(others)) min(others) else NA_real_,
@@ -128,7 +129,9 @@ print_search_notes <- function(x) {
       if (split > 0L)
         sprintf("the %d best %s", split, if (x$q == 1L) "class-parting logistic directions"
                 else if (x$q == 2L) "pairs of class-parting logistic directions"
-                else "triples of class-parting logistic directions"))
+                else "triples of class-parting logistic directions"),
+      if ("columns" %in% from)
+        "columns searched one by one in the complements of those before")
     last <- length(sources)
     lines <- paste0(if (last > 1L) c("", rep("", last - 2L), "and ") else "",
                     "from ", sources, c(rep(if (last > 2L) "," else "", last - 1L), "."))

@@ -166,6 +166,15 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
   }
   if (i > restarts && i <= restarts + length(informed)) {
     args$start <- informed[[i - restarts]]
+    if (identical(args$start, "columns")) {
+      # (its searches move no progress bar: the search from it does)
+      made <- with_blas_threads(1L, with_control(column_start(args, finish$index), NULL, signal))
+      if (made$status != 0L) {
+        if (!is.null(signal)) file.create(signal$file)
+        return(made["status"])
+      }
+      args$start <- made$start
+    }
     args$temperature <- min(args$temperature, .informed_temperature)
     if (split_polish_applies(finish$index, nrow(args$x)))
       args$decay <- min(args$decay, .informed_split_decay)

@@ -65,16 +65,57 @@ informed_starts <- function(data, q, divisors, index = "lr") {
     starts <- c(starts, split)
     from <- c(from, rep("split", length(split)))
   }
+  if (column_starts(index, q)) {
+    # made by the search that takes it (column_start()), on its own stream
+    starts <- c(starts, list("columns"))
+    from <- c(from, "columns")
+  }
   kept <- !vapply(starts, is.null, logical(1))
   structure(starts[kept], from = from[kept])
+}
+
+# A start for a split index with q > 1 built column by column: each column
+# the result of a q = 1 search (the call's search and schedule, then on up
+# to 1000 rows the polish by whole rows) in the orthogonal complement of the
+# columns before it. A split index rates a projection by its worst column;
+# the searches of all q columns at once settle on projections whose every
+# column is a peak given the others (searching a column again with the
+# others fixed gained nothing), while one perfect or near-perfect column
+# after another leaves a complement with room for the next: on sonar
+# (entropy, q = 3) such starts reached 1.25 to 1.29 times the best value the
+# long searches had found (bench/DECISIONS.md). It draws from R's stream,
+# so it is made by the restart that searches from it (restart_search()):
+# `start`, and the `status` of its searches (0, or that of the one stopped).
+column_start <- function(args, index) {
+  x <- args$x
+  p <- ncol(x)
+  b <- matrix(0, p, 0L)
+  polish <- split_polish_applies(index, nrow(x))
+  for (j in seq_len(args$q)) {
+    if (stop_requested()) return(list(status = 2L))
+    basis <- if (j == 1L) diag(p) else
+      qr.Q(qr(b), complete = TRUE)[, -seq_len(j - 1L), drop = FALSE]
+    column <- args
+    column$x <- x %*% basis
+    column$q <- 1L
+    column$start <- NULL
+    f <- do.call(search_native, column)
+    if (f$status != 0L) return(list(status = f$status))
+    a <- matrix(f$projection, ncol = 1L)
+    if (polish) a <- split_polish(column$x, args$codes, args$sizes, index, a, f$index)$projection
+    b <- cbind(b, basis %*% a)
+  }
+  list(start = b, status = 0L)
 }
 
 # Which informed starts informed_starts() makes, and at most how many (some
 # may turn out NULL, a singular W).
 plane_start <- function(index, q, g) q == 1L && is_split_index(index) && g > 2L
 split_starts <- function(index, q) is_split_index(index) && q <= 3L
+column_starts <- function(index, q) is_split_index(index) && q > 1L
 informed_most <- function(index, q, g) {
-  1L + (q > 1L || plane_start(index, q, g)) + if (split_starts(index, q)) .split_starts else 0L
+  1L + (q > 1L || plane_start(index, q, g)) + (if (split_starts(index, q)) .split_starts else 0L) +
+    column_starts(index, q)
 }
 
 # Starts for a split index that part a set of classes from the others: for

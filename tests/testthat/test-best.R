@@ -378,10 +378,14 @@ test_that("print tells when the restarts disagree", {
                   "Independent searches reaching the same value")),
     list(values = c(0.6, 0.5), added = 4L, doubtful = TRUE, at_ceiling = FALSE,
          text = c("the other stopped 16.7% below it. The adaptive", "reached once, even with")),
+    # no ceiling (Inf, an index other than Gini and entropy): reached once
+    list(values = c(0.6, 0.5), top = Inf, added = NA_integer_, doubtful = TRUE,
+         at_ceiling = FALSE, text = "The best was reached once: the searches met"),
     list(values = c(0.6, 0.6), added = 0L, doubtful = FALSE, at_ceiling = FALSE,
          text = "Searches: all 2 reached the best value (within 0.1%). Independent"))
   for (case in cases) {
-    d <- quorvik:::restart_doubt(case$values, top, case$added)
+    d <- quorvik:::restart_doubt(case$values, if (is.null(case$top)) top else case$top,
+                                 case$added)
     expect_identical(d[c("doubtful", "at_ceiling")], case[c("doubtful", "at_ceiling")])
     shown <- paste(capture.output(quorvik:::print_doubt(d)), collapse = "\n")
     for (text in case$text) expect_match(gsub("\n ", "", shown), text, fixed = TRUE,
@@ -525,8 +529,8 @@ test_that("a default call runs the random and informed searches the README count
   cases <- list(
     list("lda", 2L, 1L, character(0)),  # the exact solution, no search
     list("gini", 1L, NA, c("lda", "plane", "split", "split")),
-    list("entropy", 2L, NA, c("lda", "lr", "split", "split")),
-    list("gini", 3L, NA, c("lda", "lr", "split", "split")),
+    list("entropy", 2L, NA, c("lda", "lr", "split", "split", "columns")),
+    list("gini", 3L, NA, c("lda", "lr", "split", "split", "columns")),
     list("lr", 1L, 16L, "lda"),
     list("lr", 2L, 16L, c("lda", "lr")))
   for (case in cases) {
