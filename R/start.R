@@ -75,9 +75,9 @@ informed_starts <- function(data, q, divisors, index = "lr") {
 }
 
 # A start for a split index with q > 1 built column by column: each column
-# the result of a q = 1 search (the call's search and schedule, then on up
-# to 1000 rows the polish by whole rows) in the orthogonal complement of the
-# columns before it. A split index rates a projection by its worst column;
+# the result of a q = 1 search (the call's search, at the informed starts'
+# decay of at most .informed_split_decay, then on up to 1000 rows the polish
+# by whole rows) in the orthogonal complement of the columns before it. A split index rates a projection by its worst column;
 # the searches of all q columns at once settle on projections whose every
 # column is a peak given the others (searching a column again with the
 # others fixed gained nothing), while one perfect or near-perfect column
@@ -99,6 +99,7 @@ column_start <- function(args, index) {
     column$x <- x %*% basis
     column$q <- 1L
     column$start <- NULL
+    column$decay <- min(args$decay, .informed_split_decay)
     f <- do.call(search_native, column)
     if (f$status != 0L) return(list(status = f$status))
     a <- matrix(f$projection, ncol = 1L)
