@@ -312,7 +312,11 @@ pp_optimize(x, ...)
     most); the two the
     index rates best start searches (\code{q = 1}), or the two best pairs
     (\code{q = 2}) or triples (\code{q = 3}) of the six best, each turned
-    orthogonal to those before it. These indices depend on the basis within the
+    orthogonal to those before it. With \code{q > 1} the split indices get
+    one more, built column by column: each column the result of a
+    \code{q = 1} search (at decay at most 0.995, polished by whole rows on
+    up to 1000 rows) in the orthogonal complement of the columns before
+    it, made on that search's own random stream. These indices depend on the basis within the
     span, and the exact projections come in the basis of their
     eigenproblem, so for \code{q > 1} each start is first turned within
     its span to the best of 12 angles from 0 to 90 degrees in each plane
