@@ -77,15 +77,16 @@ informed_starts <- function(data, q, divisors, index = "lr") {
 # A start for a split index with q > 1 built column by column: each column
 # the result of a q = 1 search (the call's search, at the informed starts'
 # decay of at most .informed_split_decay, then on up to 1000 rows the polish
-# by whole rows) in the orthogonal complement of the columns before it. A split index rates a projection by its worst column;
-# the searches of all q columns at once settle on projections whose every
-# column is a peak given the others (searching a column again with the
-# others fixed gained nothing), while one perfect or near-perfect column
-# after another leaves a complement with room for the next: on sonar
-# (entropy, q = 3) such starts reached 1.25 to 1.29 times the best value the
-# long searches had found (bench/DECISIONS.md). It draws from R's stream,
-# so it is made by the restart that searches from it (restart_search()):
-# `start`, and the `status` of its searches (0, or that of the one stopped).
+# by whole rows) in the orthogonal complement of the columns before it. A
+# split index rates a projection by its worst column; the searches of all q
+# columns at once settle on projections whose every column is a peak given
+# the others (searching a column again with the others fixed gained
+# nothing), while one perfect or near-perfect column after another leaves a
+# complement with room for the next: on sonar (entropy, q = 3) such starts
+# reached 1.22 to 1.29 times the best value the long searches had found
+# (bench/DECISIONS.md). It draws from R's stream, so it is made by the
+# restart that searches from it (restart_search()): `start`, and the
+# `status` of its searches (0, or that of the one stopped).
 column_start <- function(args, index) {
   x <- args$x
   p <- ncol(x)
