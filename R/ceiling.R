@@ -45,7 +45,10 @@ xlogx <- function(v) ifelse(v > 0, v * log(v), 0)
 # The sentence that gives the ceiling of a fit of a split index, for a
 # plot's subtitle or a printed fit; NULL for other indices.
 ceiling_note <- function(fit) {
-  top <- split_ceiling(tabulate(as.integer(fit$class), length(fit$levels)), fit$index)
+  # a fit has its classes, its summary their sizes
+  sizes <- if (!is.null(fit$class)) tabulate(as.integer(fit$class), length(fit$levels)) else
+    as.integer(fit$sizes)
+  top <- split_ceiling(sizes, fit$index)
   if (is.null(top)) return(NULL)
   sprintf(paste("The %s index is at most %s with these %d classes: one cut per column",
                 "parts them at best into two pure groups (%d and %d classes)."),

@@ -73,8 +73,8 @@ cross_validate <- function(d, folds, prior, args, call) {
   if (!is.null(prior)) prior <- check_prior(c(prior), d$levels)
   k <- max(folds)
   progress <- progressr::progressor(steps = k)
-  results <- run_futures(k, fold_fit, x = d$x, class = d$factor, folds = folds, args = args,
-                         prior = prior, progress = progress)
+  results <- run_futures(seq_len(k), fold_fit, x = d$x, class = d$factor, folds = folds,
+                         args = args, prior = prior, progress = progress)
   status <- vapply(results, `[[`, integer(1), "status")
   if (any(status == 1L)) raise_interrupt()
   failed <- which(status == 3L)

@@ -41,26 +41,32 @@ relative_gap <- function(x) (x$optimum - x$index_value) / x$optimum
 # coef, predict, fitted and nobs are in R/predict.R, summary in R/summary.R,
 # plot and autoplot in R/plot.R and R/autoplot.R.
 
-# How much the restarts disagree: how many end within a relative 1e-3 of the
-# best, and how far the median lies below it. A search whose restarts do not
-# reach the best at least twice has met several peaks, and more restarts or
-# a slower schedule may find a higher one; unless the best is the index's
-# ceiling (`ceiling`, split_ceiling() for a split index), which no
-# projection exceeds. On the held-out data sets of bench/README.md (360
-# default calls of the split indices) that took away 9 of the 95 warnings on
-# calls within 1 % of the best value known, 6 of the 10 on cases whose seeds
-# all agree, and no warning on a call further below.
-restart_doubt <- function(values, ceiling = Inf) {
+# How many independent searches reached the best value, and how far the
+# others stopped: `agree` of the `restarts` searches ended within a relative
+# .restart_agreement of the best; `nearest` and `farthest` are the gaps below
+# it of the others (NA when there are none), `median_gap` and `worst_gap` of
+# all. A best reached once means the searches met several peaks, and more
+# restarts or a slower schedule may find a higher one; unless the best is the
+# index's ceiling (`ceiling`, split_ceiling() for a split index), which no
+# projection exceeds. `added`: the random restarts the adaptive restarts
+# added to the first round, NA for a fixed count (see run_searches()). The
+# adaptive restarts of the split indices stop on the same rule.
+restart_doubt <- function(values, ceiling = Inf, added = NA_integer_) {
   n <- length(values)
   best <- max(values)
   if (n < 2L || !is.finite(best)) return(NULL)
   scale <- if (best != 0) abs(best) else 1
-  agree <- sum(values >= best - 1e-3 * scale)
-  at_ceiling <- best >= ceiling - 1e-9 * abs(ceiling)
+  gaps <- (best - values) / scale
+  reached <- gaps <= .restart_agreement
+  others <- gaps[!reached]
+  agree <- sum(reached)
+  # (no ceiling, Inf, for the other indices)
+  at_ceiling <- is.finite(ceiling) && best >= ceiling - 1e-9 * abs(ceiling)
   list(agree = agree, restarts = n,
-       median_gap = (best - stats::median(values)) / scale,
-       worst_gap = (best - min(values)) / scale,
-       at_ceiling = at_ceiling,
+       median_gap = stats::median(gaps), worst_gap = max(gaps),
+       nearest = if (length(others)) min(others) else NA_real_,
+       farthest = if (length(others)) max(others) else NA_real_,
+       at_ceiling = at_ceiling, added = added,
        doubtful = agree < 2L && !at_ceiling)
 }
 
@@ -123,7 +129,9 @@ print_search_notes <- function(x) {
       if (split > 0L)
         sprintf("the %d best %s", split, if (x$q == 1L) "class-parting logistic directions"
                 else if (x$q == 2L) "pairs of class-parting logistic directions"
-                else "triples of class-parting logistic directions"))
+                else "triples of class-parting logistic directions"),
+      if ("columns" %in% from)
+        "columns searched one by one in the complements of those before")
     last <- length(sources)
     lines <- paste0(if (last > 1L) c("", rep("", last - 2L), "and ") else "",
                     "from ", sources, c(rep(if (last > 2L) "," else "", last - 1L), "."))
@@ -139,16 +147,37 @@ print_search_notes <- function(x) {
   if (!is.null(note)) cat(strwrap(note, width = 78L, exdent = 2L), sep = "\n")
   if (isTRUE(x$refine) && split_polish_applies(x$index, nrow(x$projected)))
     cat("Every search was polished by moving rows across the cut of its worst column.\n")
-  d <- x$doubt
-  if (!is.null(d)) {
-    cat(sprintf(paste0("Restarts: %d of %d within 0.1%% of the best; median %.3g%%, ",
-                       "worst %.3g%% below it.\n"),
-                d$agree, d$restarts, 100 * d$median_gap, 100 * d$worst_gap))
-    if (isTRUE(d$at_ceiling))
-      cat("  The best is the index's ceiling: no projection rates higher.\n")
-    else if (d$doubtful)
-      cat("  The restarts disagree: the best was reached once, so the search met several",
-          "\n  peaks, and more restarts or a slower schedule (decay closer to 1) may find a",
-          "\n  higher one.\n")
-  }
+  print_doubt(x$doubt)
 }
+
+# The doubt of restart_doubt() in words: how many searches reached the best,
+# how far the others stopped, and what that means.
+print_doubt <- function(d) {
+  if (is.null(d)) return(invisible())
+  others <- d$restarts - d$agree
+  reached <- if (others == 0L) sprintf("all %d reached the best value", d$restarts) else
+    sprintf("%d of %d reached the best value", d$agree, d$restarts)
+  stopped <- if (others == 0L) "" else if (others == 1L)
+    sprintf("; the other stopped %s below it", percent(d$nearest)) else
+      sprintf("; the other %d stopped %s to %s below it", others, percent(d$nearest),
+              percent(d$farthest))
+  added <- if (!is.na(d$added) && d$added > 0L)
+    sprintf(" The adaptive restarts added %d random restart%s to the first round.", d$added,
+            if (d$added == 1L) "" else "s")
+  lines <- paste0("Searches: ", reached, " (within ", 100 * .restart_agreement, "%)",
+                  stopped, ".", added)
+  meaning <- if (isTRUE(d$at_ceiling)) {
+    "The best is the index's ceiling: no projection rates higher."
+  } else if (d$doubtful) {
+    paste0("The best was reached once", if (!is.na(d$added)) ", even with restarts added",
+           ": the searches met several peaks, and a higher one may exist. More restarts",
+           " (`restarts`) or a slower schedule (`decay` closer to 1) may find it.")
+  } else {
+    paste("Independent searches reaching the same value suggest it is the highest peak",
+          "such searches find, though not that no higher one exists.")
+  }
+  cat(strwrap(lines, width = 78L, exdent = 2L), strwrap(meaning, width = 78L, indent = 2L,
+                                                       exdent = 2L), sep = "\n")
+}
+
+percent <- function(gap) sprintf("%.3g%%", 100 * gap)

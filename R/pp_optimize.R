@@ -100,13 +100,18 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   if (is.null(decay)) decay <- if (many) .lr_decay else .default_decay[[stochastic]]
   decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
-  if (is.null(restarts)) restarts <- if (many) .lr_restarts else .default_restarts
+  # Restarts not given: for a split index the first round of the adaptive
+  # restarts, with rounds added up to .restart_cap (run_searches()).
+  adaptive <- is.null(restarts) && is_split_index(index)
+  if (is.null(restarts))
+    restarts <- if (many) .lr_restarts else if (adaptive) .restart_first else .default_restarts
   restarts <- check_restarts(restarts)
   threads <- check_threads(threads)
   list(d = d, data = rows_data(d, threads), index = index, r = r, q = q, search = search,
        search_given = search_given,
        lambda = lambda, temperature = temperature, decay = decay, energy = energy,
-       restarts = restarts, refine = refine, start = start, threads = threads)
+       restarts = restarts, more = if (adaptive) .restart_cap - restarts else 0L,
+       refine = refine, start = start, threads = threads)
 }
 
 # The exact fit of the columns that carry weight when some carry none (see
@@ -123,7 +128,8 @@ fit_without_zero_columns <- function(a, scale, call) {
   colnames(kept) <- d$vars[zero$keep]
   args <- list(kept, d$factor, index = a$index, q = a$q, temperature = a$temperature,
                decay = a$decay, energy = a$energy, r = a$r, lambda = a$lambda,
-               restarts = a$restarts, scale = if (is.null(divisors)) FALSE else
+               restarts = if (a$more > 0L) NULL else a$restarts,
+               scale = if (is.null(divisors)) FALSE else
                  divisors[zero$keep], refine = a$refine, threads = a$threads,
                na.action = stats::na.pass,
                control = list(subsample = if (is.finite(a$subsample)) a$subsample else FALSE))
@@ -231,7 +237,7 @@ find_projection <- function(problem, a) {
     found <- search_stage(problem$given, plan$exponent, problem$rated_divisors,
                           problem$settings, a$q, search, tuning_of(a), a$restarts, a$refine,
                           sphere = !is.null(problem$divisors), start = problem$start,
-                          cache = problem$rated_cache)
+                          cache = problem$rated_cache, more = a$more)
   if (search != "exact")
     warn_vanished(index, found$vanished, found$ratings)
   if (!is.finite(found$index))
@@ -285,7 +291,8 @@ projection_fit <- function(found, problem, a, call) {
   structure(list(projection = projection, index_value = found$index,
                  index = a$index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
-                 restarts = if (search == "exact") 1L else a$restarts,
+                 restarts = if (search == "exact") 1L else
+                   if (is.null(found$restarts)) a$restarts else found$restarts,
                  restart_values = found$values, kept = found$kept,
                  optimum = if (!is.null(found$optimum)) found$optimum else
                    if (!is.null(found$degenerate)) NA_real_ else
@@ -295,7 +302,9 @@ projection_fit <- function(found, problem, a, call) {
                  informed_from = found$informed_from,
                  exact = found$exact,
                  doubt = if (has_exact(a$index, a$r)) NULL else
-                   restart_doubt(found$values, fit_ceiling(d$sizes, a$index)),
+                   restart_doubt(found$values, fit_ceiling(d$sizes, a$index),
+                                 added = if (a$more > 0L && !is.null(found$restarts))
+                                   found$restarts - a$restarts else NA_integer_),
                  separated = found$separated, subsample = found$subsample,
                  tuning = tuning_of(a), na.action = d$na.action, call = call),
             class = "pp_projection")

@@ -11,47 +11,82 @@
 # Threads: a search rates its candidates on the threads call_threads()
 # decides (R/threads.R), the same result on any number.
 #
-# The searches from `informed` starts follow the random restarts, each with
-# a stream of its own after theirs, so the random restarts are the same with
-# and without them.
+# The searches from `informed` starts follow the first round's random
+# restarts, each with a stream of its own after theirs, so the random
+# restarts are the same with and without them.
+#
+# Adaptive restarts: with `more` > 0, rounds of .restart_round random
+# restarts are added, up to `more` in all, while the best value so far has
+# not been reached by two searches (restart_doubt() on the values `rate`
+# gives the searches, in field `given`, with the index's ceiling
+# `finish$ceiling`). The streams of every restart
+# the call may run are drawn from R's stream before the first round
+# (restart_streams()): the first round's random restarts, the informed
+# starts, then the added ones in order. Whether a round is added depends on
+# the values alone, and a round's size on nothing else, so the result is the
+# same under every plan and with any number of workers or threads. The fits
+# come back in that order but with the added random restarts before the
+# informed starts, as `restarts` of them in all (attribute "restarts").
 #
 # Progress goes to `progress`, the call's progressr progressor (see
 # search_stage()), .search_steps whole steps per search, reported in parts
-# while a long search runs. A user interrupt is raised here once the
+# while a long search runs; the steps of the restarts not added are
+# reported at the end. A user interrupt is raised here once the
 # searches have stopped: one caught by the library ends its search and asks
 # the other restarts, through the stop file of a stop_signal(), to end
 # theirs; one that reaches R while it waits for workers writes that file on
 # its way out, and the workers end their searches within about a second.
 # Should this R process end before the workers do (an interrupt under
 # Rscript, a kill), they end theirs as soon as they see it gone.
-run_searches <- function(args, restarts, finish, informed = list(), progress = NULL) {
+run_searches <- function(args, restarts, finish, informed = list(), progress = NULL,
+                         more = 0L, rate = NULL) {
   total <- restarts + length(informed)
-  if (total == 1L) {
+  if (total == 1L && more == 0L) {
     fit <- settle(with_control(finish_search(args, finish), progress))
     if (!is.null(progress)) progress(amount = .search_steps - fit$reported)
-    return(list(fit))
+    return(structure(list(fit), restarts = restarts))
   }
   workers <- future::nbrOfWorkers()
   if (workers > 1) args$threads <- call_threads(args$threads, workers)
-  fits <- run_futures(total, restart_search, args = args, finish = finish,
-                      informed = informed, restarts = restarts, progress = progress)
-  status <- vapply(fits, `[[`, integer(1), "status")
-  if (any(status == 1L)) raise_interrupt()
-  for (fit in fits) settle(fit)
-  if (any(status != 0L)) stop_arg("a restart was stopped before its end")
-  fits
+  seeds <- restart_streams(total + more)
+  ceiling <- if (is.null(finish$ceiling)) Inf else finish$ceiling
+  round <- function(which) {
+    fits <- run_futures(which, restart_search, args = args, finish = finish,
+                        informed = informed, restarts = restarts, progress = progress,
+                        seeds = seeds[which])
+    status <- vapply(fits, `[[`, integer(1), "status")
+    if (any(status == 1L)) raise_interrupt()
+    for (fit in fits) settle(fit)
+    if (any(status != 0L)) stop_arg("a restart was stopped before its end")
+    fits
+  }
+  fits <- round(seq_len(total))
+  added <- 0L
+  while (added < more) {
+    fits <- rate(fits)
+    if (!restart_doubt(vapply(fits, `[[`, numeric(1), "given"), ceiling)$doubtful) break
+    size <- min(.restart_round, more - added)
+    fits <- c(fits, round(total + added + seq_len(size)))
+    added <- added + size
+  }
+  if (!is.null(progress) && added < more)
+    progress(amount = .search_steps * (more - added))
+  random <- c(seq_len(restarts), total + seq_len(added))
+  structure(fits[c(random, setdiff(seq_along(fits), random))],
+            restarts = restarts + added)
 }
 
-# Runs task(i, ..., signal = ) for i from 1 to total as futures, wherever
-# future::plan() sends them, each on its own parallel-safe stream that
-# future.apply derives from R's stream here, before any of them runs: the
-# same tasks under every plan and with any number of workers. A task begins
-# with begin_task(), and catches an interrupt itself, returning it as its
-# status. An interrupt that reaches R here, while it waits for the workers,
-# writes the stop file of the call's stop_signal() on its way out; the tasks
-# see it and end within about a second. task is the package's own and its
-# arguments go as arguments: no globals to look for in its code.
-run_futures <- function(total, task, ...) {
+# Runs task(i, ..., signal = ) for each i of `which` as futures, wherever
+# future::plan() sends them, each on its own parallel-safe stream: `seeds`,
+# one per task, or for TRUE the streams future.apply derives from R's stream
+# here, before any of them runs: the same tasks under every plan and with
+# any number of workers. A task begins with begin_task(), and catches an
+# interrupt itself, returning it as its status. An interrupt that reaches R
+# here, while it waits for the workers, writes the stop file of the call's
+# stop_signal() on its way out; the tasks see it and end within about a
+# second. task is the package's own and its arguments go as arguments: no
+# globals to look for in its code.
+run_futures <- function(which, task, ..., seeds = TRUE) {
   workers <- future::nbrOfWorkers()
   signal <- stop_signal()
   # An interrupt while the futures are still being sent to the workers of a
@@ -67,13 +102,13 @@ run_futures <- function(total, task, ...) {
   }, add = TRUE)
   out <- withCallingHandlers(
     with_caller_generator(
-      future.apply::future_lapply(seq_len(total), task, ..., signal = signal,
-                                  future.seed = TRUE, future.packages = "quorvik",
+      future.apply::future_lapply(which, task, ..., signal = signal,
+                                  future.seed = seeds, future.packages = "quorvik",
                                   future.globals = FALSE)),
     interrupt = function(cond) {
       file.create(signal$file)
       reset <<- inherits(future::plan(), "cluster") &&
-        length(Sys.glob(paste0(started, "*"))) < min(total, workers)
+        length(Sys.glob(paste0(started, "*"))) < min(length(which), workers)
     })
   unlink(signal$file)
   out
@@ -86,6 +121,32 @@ begin_task <- function(signal, i) {
   if (stop_requested(signal)) return(NULL)
   file.create(paste0(signal$file, "-started-", i))
   signal
+}
+
+# The streams of `count` restarts, drawn from R's stream as future.apply
+# draws those of its elements (future.seed = TRUE): one L'Ecuyer-CMRG seed
+# made from R's stream, R's stream then advanced by one draw, and the
+# restarts' streams the sub-streams of that seed's successive streams. The
+# first k streams are the same whatever the count.
+restart_streams <- function(count) {
+  with_caller_generator({
+    env <- globalenv()
+    caller <- get(".Random.seed", envir = env)
+    if (RNGkind()[1L] != "L'Ecuyer-CMRG") {
+      RNGkind("L'Ecuyer-CMRG")
+      seed <- get(".Random.seed", envir = env)
+      assign(".Random.seed", caller, envir = env)
+    } else {
+      seed <- caller
+    }
+    sample.int(1L, 1L)
+    streams <- vector("list", count)
+    for (i in seq_len(count)) {
+      streams[[i]] <- parallel::nextRNGSubStream(seed)
+      seed <- parallel::nextRNGStream(seed)
+    }
+    streams
+  })
 }
 
 # New workers for the current cluster plan: the plan set again, after the
@@ -113,7 +174,8 @@ with_caller_generator <- function(code) {
 }
 
 # One restart, on whichever R process the plan chose: a random restart, or
-# for i beyond `restarts` a search from an informed start. An interrupt
+# for i of restarts + 1 to restarts + length(informed) a search from an
+# informed start. An interrupt
 # caught by the library is not raised on a worker (the worker would never
 # answer); it is returned as the status, and the stop file tells the other
 # restarts. On a worker too, R's BLAS runs on one thread (local_blas_threads()).
@@ -123,8 +185,17 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
     signal <- begin_task(signal, i)
     if (is.null(signal)) return(list(status = 2L))
   }
-  if (i > restarts) {
+  if (i > restarts && i <= restarts + length(informed)) {
     args$start <- informed[[i - restarts]]
+    if (identical(args$start, "columns")) {
+      # (its searches move no progress bar: the search from it does)
+      made <- with_blas_threads(1L, with_control(column_start(args, finish$index), NULL, signal))
+      if (made$status != 0L) {
+        if (!is.null(signal)) file.create(signal$file)
+        return(made["status"])
+      }
+      args$start <- made$start
+    }
     args$temperature <- min(args$temperature, .informed_temperature)
     if (split_polish_applies(finish$index, nrow(args$x)))
       args$decay <- min(args$decay, .informed_split_decay)

@@ -48,7 +48,7 @@ exact_stage <- function(data, settings, q, divisors, keep = FALSE) {
 # class_data()), for the informed starts.
 search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL,
-                         cache = scatter_cache()) {
+                         cache = scatter_cache(), more = 0L) {
   given <- data$x; codes <- data$codes; sizes <- data$sizes
   rm(data)
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
@@ -59,7 +59,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   most <- if (refine && is.null(start) && !has_exact(index, r))
     informed_most(index, q, length(sizes)) else 0L
   progress <- progressr::progressor(
-    steps = .search_steps * (restarts + most + (most > 0L)))
+    steps = .search_steps * (restarts + more + most + (most > 0L)))
   informed <- list()
   if (most > 0L) {
     searched <- class_data(x, codes, sizes, cache = cache)
@@ -92,8 +92,23 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                threads = tuning$threads)
   rm(xs)
   release_memory(args$x)
-  finish <- list(divisors = divisors, metric = metric, refine = refine, index = index)
-  fits <- run_searches(args, restarts, finish, informed, progress)
+  # The adaptive restarts decide on the values reported, the ratings of the
+  # searches' projections on the data as given to the stage: a search's own
+  # rating of the data searched can differ from it where rounding breaks ties
+  # of the projected values otherwise.
+  rate_given <- function(fits) {
+    x <- scaled_data(given, exponent)
+    for (i in seq_along(fits)) if (is.null(fits[[i]]$given)) {
+      fits[[i]]$given <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
+                                    codes, sizes, index, r, lambda)$value
+      release_memory(x, full = FALSE)
+    }
+    fits
+  }
+  finish <- list(divisors = divisors, metric = metric, refine = refine, index = index,
+                 ceiling = fit_ceiling(sizes, index))
+  fits <- run_searches(args, restarts, finish, informed, progress, more, rate_given)
+  restarts <- attr(fits, "restarts")
   if (refine && smooth_index(index) && is.null(metric))
     fits <- polish_winner(fits, args, index, restarts)
   # A split index is rated afresh on the data as given to the stage even
@@ -103,21 +118,17 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   if (rerate || is_split_index(index)) {
     args <- NULL
     release_memory(given)
-    x <- scaled_data(given, exponent)
     # Each rating leaves its projected data as garbage; on large data a quick
     # collection after each keeps the restarts' from piling up.
-    for (i in seq_along(fits)) {
-      fits[[i]]$index <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
-                                    codes, sizes, index, r, lambda)$value
-      release_memory(x, full = FALSE)
-    }
+    fits <- rate_given(fits)
+    for (i in seq_along(fits)) fits[[i]]$index <- fits[[i]]$given
   }
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
        values = values, kept = kept, projections = lapply(fits, `[[`, "projection"),
-       informed = length(informed),
+       restarts = restarts, informed = length(informed),
        informed_from = attr(informed, "from"),
        searched = vapply(fits, `[[`, numeric(1), "searched"),
        polish = vapply(fits, `[[`, integer(1), "polish"),

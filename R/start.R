@@ -65,16 +65,59 @@ informed_starts <- function(data, q, divisors, index = "lr") {
     starts <- c(starts, split)
     from <- c(from, rep("split", length(split)))
   }
+  if (column_starts(index, q)) {
+    # made by the search that takes it (column_start()), on its own stream
+    starts <- c(starts, list("columns"))
+    from <- c(from, "columns")
+  }
   kept <- !vapply(starts, is.null, logical(1))
   structure(starts[kept], from = from[kept])
+}
+
+# A start for a split index with q > 1 built column by column: each column
+# the result of a q = 1 search (the call's search, at the informed starts'
+# decay of at most .informed_split_decay, then on up to 1000 rows the polish
+# by whole rows) in the orthogonal complement of the columns before it. A
+# split index rates a projection by its worst column; the searches of all q
+# columns at once settle on projections whose every column is a peak given
+# the others (searching a column again with the others fixed gained
+# nothing), while one perfect or near-perfect column after another leaves a
+# complement with room for the next: on sonar (entropy, q = 3) such starts
+# reached 1.22 to 1.29 times the best value the long searches had found
+# (bench/DECISIONS.md). It draws from R's stream, so it is made by the
+# restart that searches from it (restart_search()): `start`, and the
+# `status` of its searches (0, or that of the one stopped).
+column_start <- function(args, index) {
+  x <- args$x
+  p <- ncol(x)
+  b <- matrix(0, p, 0L)
+  polish <- split_polish_applies(index, nrow(x))
+  for (j in seq_len(args$q)) {
+    if (stop_requested()) return(list(status = 2L))
+    basis <- if (j == 1L) diag(p) else
+      qr.Q(qr(b), complete = TRUE)[, -seq_len(j - 1L), drop = FALSE]
+    column <- args
+    column$x <- x %*% basis
+    column$q <- 1L
+    column$start <- NULL
+    column$decay <- min(args$decay, .informed_split_decay)
+    f <- do.call(search_native, column)
+    if (f$status != 0L) return(list(status = f$status))
+    a <- matrix(f$projection, ncol = 1L)
+    if (polish) a <- split_polish(column$x, args$codes, args$sizes, index, a, f$index)$projection
+    b <- cbind(b, basis %*% a)
+  }
+  list(start = b, status = 0L)
 }
 
 # Which informed starts informed_starts() makes, and at most how many (some
 # may turn out NULL, a singular W).
 plane_start <- function(index, q, g) q == 1L && is_split_index(index) && g > 2L
 split_starts <- function(index, q) is_split_index(index) && q <= 3L
+column_starts <- function(index, q) is_split_index(index) && q > 1L
 informed_most <- function(index, q, g) {
-  1L + (q > 1L || plane_start(index, q, g)) + if (split_starts(index, q)) .split_starts else 0L
+  1L + (q > 1L || plane_start(index, q, g)) + (if (split_starts(index, q)) .split_starts else 0L) +
+    column_starts(index, q)
 }
 
 # Starts for a split index that part a set of classes from the others: for
@@ -108,14 +151,19 @@ class_split_starts <- function(data, q, divisors, index) {
   # class nearly alone on its side to cuts that leave the other so.
   weights <- if (g == 2L) .split_weights else 1
   fits <- expand.grid(set = seq_along(sets), weight = weights)
+  full_rank <- qr(design)$rank == ncol(design)
   directions <- lapply(seq_len(nrow(fits)), function(i) {
     progress_tick()
     y <- as.numeric(member %in% sets[[fits$set[i]]])
-    fit <- tryCatch(suppressWarnings(
-      stats::glm.fit(design, y, weights = ifelse(y == 1, fits$weight[i], 1),
-                     family = stats::quasibinomial())),
-      error = function(e) NULL)
-    w <- if (is.null(fit)) NULL else fit$coefficients[-1L]
+    prior <- ifelse(y == 1, fits$weight[i], 1)
+    w <- if (full_rank) logistic_coefficients(design, y, prior)
+    if (is.null(w)) {
+      fit <- tryCatch(suppressWarnings(
+        stats::glm.fit(design, y, weights = prior, family = stats::quasibinomial())),
+        error = function(e) NULL)
+      w <- if (!is.null(fit)) fit$coefficients
+    }
+    w <- w[-1L]
     if (is.null(w)) return(NULL)
     w[is.na(w)] <- 0
     a <- if (is.null(divisors)) w else w * divisors
@@ -172,6 +220,34 @@ class_split_starts <- function(data, q, divisors, index) {
   })
   values <- vapply(sets, function(a) rate(coefficients(a)), numeric(1))
   sets[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(sets)))]]
+}
+
+# The coefficients of the logistic regression of y (0 or 1) on the columns
+# of `design` with prior weights `prior`, by iteratively reweighted least
+# squares from the normal equations: the start, the weights' floor, the
+# deviance and its stopping rule (a relative change below 1e-8, at most 25
+# steps) as stats::glm.fit() takes them for the binomial family, at about
+# half its cost on thousands of rows (its pivoting QR each step is most of
+# it). NULL where the weighted cross-products are singular, for the caller
+# to fit otherwise.
+logistic_coefficients <- function(design, y, prior) {
+  mu <- (prior * y + 0.5) / (prior + 1)
+  eta <- stats::qlogis(mu)
+  old <- Inf
+  for (step in seq_len(25L)) {
+    v <- pmax(mu * (1 - mu), .Machine$double.eps)
+    w <- prior * v
+    beta <- tryCatch(solve(crossprod(design, design * w),
+                           crossprod(design, w * (eta + (y - mu) / v))),
+                     error = function(e) NULL)
+    if (is.null(beta) || !all(is.finite(beta))) return(NULL)
+    eta <- drop(design %*% beta)
+    mu <- stats::plogis(eta)
+    deviance <- -2 * sum(prior * ifelse(y == 1, log(mu), log1p(-mu)))
+    if (is.finite(deviance) && abs(deviance - old) / (abs(deviance) + 0.1) < 1e-8) break
+    old <- deviance
+  }
+  drop(beta)
 }
 
 # The best direction for a split index in the plane of the two leading LDA

@@ -5,8 +5,17 @@
 # measured again with bench/quality.R.
 
 # --- Restarts and schedules ---------------------------------------------------
-# Restarts of a stochastic search when `restarts` is not given.
+# Restarts of a stochastic search when `restarts` is not given. For a split
+# index the restarts are adaptive: a first round of .restart_first random
+# restarts (with the informed starts), then rounds of .restart_round added up
+# to .restart_cap random restarts in all while fewer than two searches come
+# within a relative .restart_agreement of the best ("Adaptive restarts for
+# the split indices"). The same tolerance is the doubt's (restart_doubt()).
 .default_restarts <- 4L
+.restart_first <- 2L
+.restart_round <- 2L
+.restart_cap <- 4L
+.restart_agreement <- 1e-3
 # The decay each search uses when none is given; annealing's measured by
 # how close its searches come to the best LDA index ("Quality on real data",
 # bench/README.md).

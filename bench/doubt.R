@@ -3,7 +3,8 @@
 # q = 1 to 3, on the held-out sets of bench/data_sets.R (the smaller ones
 # first), and of the Lr index with r = 1 on a few of them. One row per call
 # in bench/doubt_corpus.csv: the value, every restart's value (the last
-# `informed` of them from the informed starts), the restart kept, whether
+# `informed` of them from the informed starts, after the `restarts` random
+# ones, which the adaptive restarts decide), the restart kept, whether
 # the call is flagged doubtful, and its seconds (one thread: the calls run
 # on the workers, one each).
 #   OPENBLAS_NUM_THREADS=1 R_LIBS=build/rlib Rscript bench/doubt.R [workers]
@@ -42,7 +43,7 @@ one_call <- function(case, seed) {
   data.frame(data = case$data, index = case$index, r = case$r, q = case$q, seed = seed,
              index_value = sprintf("%.17g", fit$index_value),
              restart_values = paste(sprintf("%.17g", fit$restart_values), collapse = ";"),
-             informed = fit$informed, kept = fit$kept,
+             restarts = fit$restarts, informed = fit$informed, kept = fit$kept,
              doubtful = isTRUE(fit$doubt$doubtful), seconds = round(t, 3))
 }
 

@@ -112,7 +112,9 @@ pp_optimize(x, ...)
     are better spent on a slower \code{decay}; a billion ran out of memory.)
     The exact search makes none. \code{NULL}, the default, takes 4, and 16
     for the polished annealing of the Lr index with \code{r} other than 2,
-    whose many peaks shorter searches, each polished, meet more often.}
+    whose many peaks shorter searches, each polished, meet more often; for
+    the Gini and entropy indices it makes the restarts adaptive (see
+    Details). A number given is the number run.}
   \item{scale}{the space the projection is orthonormal in. \code{TRUE} (the
     default): every variable is divided by its standard deviation (1 for a
     constant one), so the result does not depend on the units of the
@@ -356,7 +358,11 @@ pp_optimize(x, ...)
     most); the two the
     index rates best start searches (\code{q = 1}), or the two best pairs
     (\code{q = 2}) or triples (\code{q = 3}) of the six best, each turned
-    orthogonal to those before it. These indices depend on the basis within the
+    orthogonal to those before it. With \code{q > 1} the split indices get
+    one more, built column by column: each column the result of a
+    \code{q = 1} search (at decay at most 0.995, polished by whole rows on
+    up to 1000 rows) in the orthogonal complement of the columns before
+    it, made on that search's own random stream. These indices depend on the basis within the
     span, and the exact projections come in the basis of their
     eigenproblem, so for \code{q > 1} each start is first turned within
     its span to the best of 12 angles from 0 to 90 degrees in each plane
@@ -370,19 +376,35 @@ pp_optimize(x, ...)
     ones), each with its own random stream after those of the restarts.
   }
 
+  \subsection{Adaptive restarts}{
+    For the Gini and entropy indices without \code{restarts} given, a
+    first round of 2 random restarts runs with the informed starts; then,
+    while fewer than two searches have reached the best value so far
+    (within a relative 0.1\%, and the best is not the index's ceiling),
+    rounds of 2 more random restarts are added, up to 4 in all: a call
+    costs at most what four fixed restarts cost. The
+    decision depends on the values alone, never on time, and every
+    restart's random stream is drawn from R's stream before the first
+    round, so the result is the same under every plan and thread count.
+    \code{fit$restarts} is the number of random restarts run.
+  }
+
   \subsection{Doubt}{
     For the indices without a closed form, \code{doubt} in the result says
-    how many restarts ended within a relative 0.1\% of the best and how far
-    the median and the worst fell below it; \code{print()} warns when fewer
-    than two came that close: the restarts then met different peaks, and
-    more restarts or a slower schedule (\code{decay} closer to 1) may find
-    a higher one. It does not warn where the best is the index's ceiling
+    how many independent searches reached the best value (within a
+    relative 0.1\%, \code{agree} of \code{restarts}), how far the others
+    stopped below it (\code{nearest}, \code{farthest}; \code{median_gap}
+    and \code{worst_gap} of all), and how many random restarts the adaptive
+    restarts added (\code{added}, \code{NA} for a number given).
+    \code{print()} and \code{summary()} say it in words, and warn when the
+    best was reached once: the searches then met several peaks, and more
+    restarts or a slower schedule (\code{decay} closer to 1) may find a
+    higher one. They do not warn where the best is the index's ceiling
     with the classes' sizes (the split indices: one cut parting the classes
     into two pure groups), which no projection exceeds. The warning is a
-    hint, not a proof: on the held-out data sets measured, about three in
-    five of the calls it warned on were more than 1\% below the best value
-    known, and about four in five of those calls were warned on
-    (\file{bench/README.md}).
+    hint, not a proof: a call's own searches cannot tell a best that others
+    missed from a lower peak that several of them met. On the held-out data
+    sets measured (\file{bench/README.md}) PRECISION_TEXT
   }
 
   \subsection{Many rows}{

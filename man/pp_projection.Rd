@@ -57,10 +57,12 @@
   orthonormal, for the exact search its eigenvalues and, when \code{q}
   exceeds the number of directions that carry class information (at most
   \eqn{g - 1}), which columns merely complete the basis, and for the
-  indices without a closed form how many restarts came within 0.1\% of the
-  best with the median and worst shortfall, with a warning line when fewer
-  than two did (the restarts disagree, so more restarts or a slower
-  schedule may find a higher value); then the projection.
+  indices without a closed form how many searches reached the best value
+  (within 0.1\%), how far the others stopped below it and how many restarts
+  the adaptive restarts added, with a line on what that means: the index's
+  ceiling, or, when the best was reached once, that the searches met
+  several peaks and more restarts or a slower schedule may find a higher
+  value; then the projection.
 }
 \seealso{\code{\link{pp_optimize}}, \code{\link{predict.pp_projection}},
   \code{\link{summary.pp_projection}}, \code{\link{plot.pp_projection}}}

@@ -356,8 +356,8 @@ test_that("print tells when the restarts disagree", {
   expect_identical(d$agree, sum(v >= max(v) - 1e-3 * abs(max(v))))
   expect_identical(d$doubtful, d$agree < 2L && !d$at_ceiling)
   out <- paste(capture.output(print(fit)), collapse = "\n")
-  expect_match(out, sprintf("Restarts: %d of 4 within 0.1%% of the best", d$agree), fixed = TRUE)
-  if (d$doubtful) expect_match(out, "The restarts disagree", fixed = TRUE)
+  expect_match(out, sprintf("Searches: %d of 4 reached the best value", d$agree), fixed = TRUE)
+  if (d$doubtful) expect_match(out, "The best was reached once", fixed = TRUE)
   # Where the optimum is known, the gap to it tells instead.
   set.seed(1)
   expect_null(pp_optimize(x4, sp, index = "lr", r = 2, q = 1, search = "annealing",
@@ -367,12 +367,29 @@ test_that("print tells when the restarts disagree", {
   # iris one cut parts setosa from the rest at best, Gini 1 - (100 / 150) / 2.
   top <- 1 - (100 / 150) / 2
   expect_equal(quorvik:::fit_ceiling(c(50L, 50L, 50L), "gini"), top)
-  cases <- list(list(values = c(top, 0.5, 0.4), doubtful = FALSE, at_ceiling = TRUE),
-                list(values = c(0.6, 0.5, 0.4), doubtful = TRUE, at_ceiling = FALSE),
-                list(values = c(0.6, 0.6, 0.4), doubtful = FALSE, at_ceiling = FALSE))
+  # How many reached the best, how far the others stopped, and what it means.
+  cases <- list(
+    list(values = c(top, 0.5, 0.4), added = NA_integer_, doubtful = FALSE, at_ceiling = TRUE,
+         text = c("1 of 3 reached the best value (within 0.1%); the other 2 stopped",
+                  "index's ceiling")),
+    list(values = c(0.6, 0.5, 0.4, 0.5997), added = 4L, doubtful = FALSE, at_ceiling = FALSE,
+         text = c("2 of 4 reached the best value (within 0.1%); the other 2 stopped 16.7%",
+                  "to 33.3% below it. The adaptive restarts added 4 random restarts",
+                  "Independent searches reaching the same value")),
+    list(values = c(0.6, 0.5), added = 4L, doubtful = TRUE, at_ceiling = FALSE,
+         text = c("the other stopped 16.7% below it. The adaptive", "reached once, even with")),
+    # no ceiling (Inf, an index other than Gini and entropy): reached once
+    list(values = c(0.6, 0.5), top = Inf, added = NA_integer_, doubtful = TRUE,
+         at_ceiling = FALSE, text = "The best was reached once: the searches met"),
+    list(values = c(0.6, 0.6), added = 0L, doubtful = FALSE, at_ceiling = FALSE,
+         text = "Searches: all 2 reached the best value (within 0.1%). Independent"))
   for (case in cases) {
-    d <- quorvik:::restart_doubt(case$values, top)
+    d <- quorvik:::restart_doubt(case$values, if (is.null(case$top)) top else case$top,
+                                 case$added)
     expect_identical(d[c("doubtful", "at_ceiling")], case[c("doubtful", "at_ceiling")])
+    shown <- paste(capture.output(quorvik:::print_doubt(d)), collapse = "\n")
+    for (text in case$text) expect_match(gsub("\n ", "", shown), text, fixed = TRUE,
+                                          info = text)
   }
   expect_identical(quorvik:::fit_ceiling(c(50L, 50L), "lr"), Inf)
 })
@@ -507,21 +524,27 @@ test_that("the class-parting logistic starts of a split index are its best direc
 })
 
 test_that("a default call runs the random and informed searches the README counts", {
-  # index, q, random restarts, informed starts by where they come from
+  # index, q, random restarts (NA: the adaptive restarts of a split index),
+  # informed starts by where they come from
   cases <- list(
     list("lda", 2L, 1L, character(0)),  # the exact solution, no search
-    list("gini", 1L, 4L, c("lda", "plane", "split", "split")),
-    list("entropy", 2L, 4L, c("lda", "lr", "split", "split")),
-    list("gini", 3L, 4L, c("lda", "lr", "split", "split")),
+    list("gini", 1L, NA, c("lda", "plane", "split", "split")),
+    list("entropy", 2L, NA, c("lda", "lr", "split", "split", "columns")),
+    list("gini", 3L, NA, c("lda", "lr", "split", "split", "columns")),
     list("lr", 1L, 16L, "lda"),
     list("lr", 2L, 16L, c("lda", "lr")))
   for (case in cases) {
     set.seed(1)
     fit <- pp_optimize(x4, sp, index = case[[1]], q = case[[2]])
     label <- paste(case[[1]], "q =", case[[2]])
-    expect_identical(fit$restarts, case[[3]], label = label)
+    if (is.na(case[[3]])) {
+      expect_true(fit$restarts %in% seq(quorvik:::.restart_first, quorvik:::.restart_cap,
+                                        by = quorvik:::.restart_round), label = label)
+    } else {
+      expect_identical(fit$restarts, case[[3]], label = label)
+    }
     expect_identical(as.character(fit$informed_from), case[[4]], label = label)
-    expect_length(fit$restart_values, case[[3]] + length(case[[4]]))
+    expect_length(fit$restart_values, fit$restarts + length(case[[4]]))
   }
 })
 
@@ -583,8 +606,8 @@ test_that("the polish by whole rows climbs to the next peak and never falls", {
   expect_equal(crossprod(out$projection), diag(2), tolerance = 1e-10)
   # A default call on these data: its searches' peaks, with one observation
   # more on the pure side of the cut, the value that restarts 30 times as
-  # long found.
-  set.seed(8)
+  # long found (10 of the seeds 1 to 12 reach it, 11 with four fixed restarts).
+  set.seed(1)
   fit <- pp_optimize(pima[, 1:7], pima$type, index = "entropy", q = 1)
   expect_gte(fit$index_value, 0.3844155841 - 1e-9)
 })

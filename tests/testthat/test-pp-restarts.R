@@ -206,11 +206,11 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
   expect_identical(lr$restarts, 16L)
   expect_identical(lr$tuning$decay, 0.997)
   # The others, and the Lr index bare, with r = 2 or with the user's values,
-  # keep 4 searches at 0.999.
+  # keep 4 searches at 0.999; a split index starts with a first round of
+  # adaptive restarts.
   others <- list(
     list(index = "lr", q = 1, refine = FALSE),
     list(index = "lr", q = 1, r = 2, search = "annealing"),
-    list(index = "gini", q = 1),
     list(index = "lda", q = 1, search = "annealing"))
   for (args in others) {
     set.seed(1)
@@ -219,7 +219,56 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
     expect_identical(fit$tuning$decay, 0.999, info = deparse(args))
   }
   set.seed(1)
+  gini <- pp_optimize(x4, sp, index = "gini", q = 1)
+  expect_true(gini$restarts %in% seq(quorvik:::.restart_first, quorvik:::.restart_cap))
+  expect_identical(gini$tuning$decay, 0.999)
+  set.seed(1)
   given <- pp_optimize(x4, sp, index = "lr", q = 1, restarts = 3, decay = 0.998)
   expect_identical(given$restarts, 3L)
   expect_identical(given$tuning$decay, 0.998)
+})
+
+test_that("adaptive restarts: rounds added while the best is reached once, alike on every plan", {
+  skip_if_not_installed("MASS")
+  crabs <- crabs_data()
+  fgl <- MASS::fgl
+  # Fast, noisy searches whose restarts disagree: crabs runs to the cap,
+  # fgl stops where its last round reaches the best a second time.
+  cases <- list(list(x = crabs$x, class = crabs$class, seed = 1, cap = TRUE),
+                list(x = fgl[, 1:9], class = fgl$type, seed = 3, cap = FALSE))
+  call <- function(case, ...) {
+    set.seed(case$seed)
+    fit <- pp_optimize(case$x, case$class, index = "gini", q = 2, search = "cooling",
+                       decay = 0.9, ...)
+    list(fit = fit[c("projection", "index_value", "restart_values", "kept", "restarts",
+                     "informed", "doubt")], after = .Random.seed)
+  }
+  sequential <- with_plan(future::sequential, lapply(cases, call))
+  parallel <- with_plan(future::multisession, lapply(cases, call), workers = 2,
+                        rscript_libs = .libPaths())
+  expect_identical(parallel, sequential)
+  for (i in seq_along(cases)) {
+    fit <- sequential[[i]]$fit
+    info <- sprintf("case %d", i)
+    first <- quorvik:::.restart_first
+    expect_gt(fit$restarts, first)
+    v <- fit$restart_values
+    informed <- fit$restarts + seq_len(fit$informed)
+    # The first round is the call with its count of restarts given, informed
+    # starts included: every restart's stream was drawn before it, in a
+    # fixed order.
+    expect_identical(v[c(seq_len(first), informed)],
+                     call(cases[[i]], restarts = first)$fit$restart_values, info = info)
+    # Each round was added because the searches before it reached their best
+    # once; the last one reached it twice, or the cap stopped the call.
+    top <- quorvik:::fit_ceiling(tabulate(as.integer(cases[[i]]$class)), "gini")
+    doubtful <- function(k) quorvik:::restart_doubt(v[c(seq_len(k), informed)], top)$doubtful
+    step <- quorvik:::.restart_round
+    for (k in seq(first, fit$restarts - step, by = step)) expect_true(doubtful(k), info = info)
+    cap <- quorvik:::.restart_cap
+    expect_identical(fit$restarts == cap && doubtful(cap), cases[[i]]$cap, info = info)
+    expect_identical(fit$doubt$added, fit$restarts - first, info = info)
+    # The user's count is kept as given.
+    expect_identical(call(cases[[i]], restarts = 3)$fit$restarts, 3L, info = info)
+  }
 })
