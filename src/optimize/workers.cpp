@@ -3,20 +3,34 @@
 // fell asleep takes longer than that to wake), then on a condition variable.
 // The batch is published without a lock; the lock and the wake are only for
 // helpers that sleep. Every batch is taken job by job from one counter, so a
-// helper that starts late simply finds less to do.
+// helper that starts late simply finds less to do, and which thread runs a
+// job never changes what the job computes.
+//
+// The waiting policy keeps a spinning thread from taking a core that work
+// needs. A helper spins only while the gap between two batches, measured by
+// the caller, is short enough for a spin to bridge it (twice the mean gap at
+// most kSpinFor), and then for the mean batch and twice the mean gap, at
+// most kSpinFor; the caller, waiting for the last helper of a batch, spins
+// at most twice the mean batch. A spin yields its core between looks.
+// When the machine has fewer free cores than the pool has threads (other
+// work ready to run, read when the pool starts and every kLookEvery after,
+// control/cores.h), nothing spins: every wait blocks at once.
 #include "workers.h"
 
-#include <chrono>
-
 #include "../control/control.h"
+#include "../control/cores.h"
 #include <system_error>
 
 namespace quorvik {
 namespace {
 
-// How long a helper spins before it sleeps, and the caller before it waits
-// for the last helper of a batch.
-constexpr std::chrono::microseconds kSpinFor{500};
+// The longest a helper spins before it sleeps, and the caller before it
+// waits for the last helper of a batch; the time between two readings of
+// the free cores; the weight of the newest gap or batch in its mean (1 in
+// kMeanWeight).
+constexpr long kSpinFor = 500000;  // ns
+constexpr std::chrono::milliseconds kLookEvery{50};
+constexpr long kMeanWeight = 4;
 // How long the caller waits for the last helper between two looks at the
 // control of the call (stopping_now()), under a controlled call.
 constexpr std::chrono::milliseconds kWaitSlice{1};
@@ -29,22 +43,36 @@ inline void relax() {
 #endif
 }
 
-// Spins until done() or the spin time is over; whether done() held.
+// Spins until done() or `spin` ns are over, yielding the core between
+// stretches of looks; whether done() held.
 template <class Done>
-bool spin_until(const Done &done) {
-    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+bool spin_until(const Done &done, long spin) {
+    if (spin <= 0) return done();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(spin);
     for (;;) {
         for (int i = 0; i < kSpinsPerClock; ++i) {
             if (done()) return true;
             relax();
         }
         if (std::chrono::steady_clock::now() >= until) return done();
+        std::this_thread::yield();
     }
+}
+
+// The running mean of a time in ns (mean < 0: none yet).
+void add_to_mean(long &mean, long value) {
+    mean = mean < 0 ? value : mean + (value - mean) / kMeanWeight;
 }
 
 }  // namespace
 
 Workers::Workers(int threads) {
+    // Before any helper runs: the free cores with this thread alone.
+    if (threads > 1) {
+        contested_ = free_cores(1) < threads;
+        next_look_ = Clock::now() + kLookEvery;
+        helper_spin_.store(contested_ ? 0 : kSpinFor, std::memory_order_relaxed);
+    }
     for (int t = 1; t < threads; ++t) {
         try {
             helpers_.emplace_back(&Workers::helper_loop, this);
@@ -72,7 +100,34 @@ void Workers::take_jobs() {
     }
 }
 
+long Workers::plan_spins(Clock::time_point now) {
+    if (mean_batch_ >= 0)
+        add_to_mean(mean_gap_,
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_end_).count());
+    if (now >= next_look_) {
+        // This thread and the helpers not asleep are the pool's own.
+        const int awake = size() - sleeping_.load(std::memory_order_relaxed);
+        contested_ = free_cores(awake) < size();
+        next_look_ = now + kLookEvery;
+    }
+    if (contested_) {
+        helper_spin_.store(0, std::memory_order_relaxed);
+        return 0;
+    }
+    if (mean_gap_ >= 0) {
+        // A helper waits out the rest of a batch and the gap after it.
+        const long bridge = mean_batch_ + 2 * mean_gap_;
+        helper_spin_.store(2 * mean_gap_ > kSpinFor ? 0
+                           : bridge < kSpinFor      ? bridge
+                                                    : kSpinFor,
+                           std::memory_order_relaxed);
+    }
+    return mean_batch_ < 0 || 2 * mean_batch_ > kSpinFor ? kSpinFor : 2 * mean_batch_;
+}
+
 void Workers::dispatch(int count, Thunk thunk, const void *job) {
+    const auto start = Clock::now();
+    const long caller_spin = plan_spins(start);
     thunk_ = thunk;
     job_ = job;
     count_ = count;
@@ -90,7 +145,14 @@ void Workers::dispatch(int count, Thunk thunk, const void *job) {
     // Wait until every helper has left the batch, so that its job and its
     // memory may go.
     const auto finished = [this] { return busy_.load(std::memory_order_acquire) == 0; };
-    if (spin_until(finished)) return;
+    if (!spin_until(finished, caller_spin)) wait_for_helpers(finished);
+    last_end_ = Clock::now();
+    add_to_mean(mean_batch_,
+                std::chrono::duration_cast<std::chrono::nanoseconds>(last_end_ - start).count());
+}
+
+template <class Finished>
+void Workers::wait_for_helpers(const Finished &finished) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (Control::active() == nullptr) {
         done_.wait(lock, finished);
@@ -111,7 +173,7 @@ void Workers::helper_loop() {
     unsigned seen = 0;
     for (;;) {
         const auto moved = [&] { return generation_.load(std::memory_order_acquire) != seen; };
-        if (!spin_until(moved)) {
+        if (!spin_until(moved, helper_spin_.load(std::memory_order_relaxed))) {
             std::unique_lock<std::mutex> lock(mutex_);
             sleeping_.fetch_add(1);
             wake_.wait(lock, [&] { return generation_.load() != seen; });

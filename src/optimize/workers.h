@@ -8,6 +8,7 @@
 #define QUORVIK_WORKERS_H
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -45,9 +46,17 @@ private:
     static void call(const void *job, int i) {
         (*static_cast<const Job *>(job))(i);
     }
+    using Clock = std::chrono::steady_clock;
     void dispatch(int count, Thunk thunk, const void *job);
     void helper_loop();
     void take_jobs();
+    // Sets the helpers' spin for the wait after this batch and returns the
+    // caller's, from the gaps and batches measured so far and the cores
+    // free now (the waiting policy in workers.cpp).
+    long plan_spins(Clock::time_point now);
+    // Blocks until finished(), polling the control of the call if any.
+    template <class Finished>
+    void wait_for_helpers(const Finished &finished);
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
@@ -62,6 +71,15 @@ private:
     std::atomic<int> busy_{0};
     std::atomic<int> sleeping_{0};  // helpers waiting on wake_
     std::atomic<bool> closing_{false};
+    // The waiting policy: how long a helper spins before it sleeps (ns, 0:
+    // it sleeps at once), set by the caller, which alone reads and writes
+    // the rest: the mean gap between two batches and the mean batch (ns),
+    // when the last batch ended, when the free cores are read next and
+    // whether they were too few for the pool at the last reading.
+    std::atomic<long> helper_spin_{0};
+    long mean_gap_ = -1, mean_batch_ = -1;
+    Clock::time_point last_end_{}, next_look_{};
+    bool contested_ = false;
 };
 
 }  // namespace quorvik
