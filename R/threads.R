@@ -6,7 +6,10 @@
 #   the cap, with a message;
 # - for NULL, parallelly::availableCores() where the work runs (it respects
 #   options(mc.cores) and the limits of the machine, and it is 1 inside a
-#   future worker);
+#   future worker), and no more than the cores free at the time of each
+#   search, native_free_cores(), with one at least: on a machine whose cores
+#   other work keeps busy, threads would only take turns on the cores with
+#   it and each other (bench/threads.R);
 # - one for each restart on a plan of several workers, so that the workers do
 #   not oversubscribe the machine;
 # - and, in the library itself, a search on data of fewer than 1000 numbers
@@ -15,10 +18,12 @@
 # The cap is the library's, read from it, since the library holds every
 # count to it whatever it is given. The result is the same on any number of
 # threads.
-call_threads <- function(threads, workers = 1L) {
+# `free` is read only for NULL.
+call_threads <- function(threads, workers = 1L, free = native_free_cores()) {
   if (workers > 1) return(1L)
   most <- native_max_threads()
-  if (is.null(threads)) return(min(as.integer(parallelly::availableCores()), most))
+  if (is.null(threads))
+    return(max(1L, min(as.integer(parallelly::availableCores()), most, free)))
   if (threads > most) {
     message(sprintf(
       "`threads` = %d: a search or rating runs on at most %d threads, so %d are used.",

@@ -22,6 +22,7 @@
 
 #include "quorvik.h"
 #include "control/blas.h"
+#include "control/cores.h"
 #include "optimize/search.h"
 #include "r_host.h"
 
@@ -298,6 +299,10 @@ SEXP quorvik_blas_threads_call(SEXP settings) {
 // the R layer's decision of a call's threads.
 SEXP quorvik_max_threads_call() { return Rf_ScalarInteger(quorvik::kMaxThreads); }
 
+// The cores free for a call's threads now, this thread's own included
+// (control/cores.h), for the R layer's default thread count.
+SEXP quorvik_free_cores_call() { return Rf_ScalarInteger(quorvik::free_cores(1)); }
+
 // Seeds the library's own generator, as the search entry does for the
 // annealing: settings, a named list of the double seed, passed to initrandom
 // as its single-precision value. For callers of the exported searches
@@ -316,6 +321,7 @@ const R_CallMethodDef call_methods[] = {
     {"quorvik_polish_call", reinterpret_cast<DL_FUNC>(&quorvik_polish_call), 5},
     {"quorvik_blas_threads_call", reinterpret_cast<DL_FUNC>(&quorvik_blas_threads_call), 1},
     {"quorvik_max_threads_call", reinterpret_cast<DL_FUNC>(&quorvik_max_threads_call), 0},
+    {"quorvik_free_cores_call", reinterpret_cast<DL_FUNC>(&quorvik_free_cores_call), 0},
     {"quorvik_seed_call", reinterpret_cast<DL_FUNC>(&quorvik_seed_call), 1},
     {nullptr, nullptr, 0}};
 

@@ -138,3 +138,13 @@ test_that("a request above 8 threads is taken as 8 with a message, with the same
   expect_silent(pp_index(tx, tcl, "entropy", threads = 8))
   expect_silent(pp_index(tx, tcl, "entropy", threads = NULL))
 })
+
+test_that("the default count takes no more threads than the cores free, and one at least", {
+  avail <- as.integer(parallelly::availableCores())
+  for (free in c(0L, 1L, 3L, 64L))
+    expect_identical(quorvik:::call_threads(NULL, free = free),
+                     max(1L, min(avail, quorvik:::native_max_threads(), free)), info = free)
+  expect_identical(quorvik:::call_threads(4L, free = 0L), 4L)
+  free <- quorvik:::native_free_cores()
+  expect_true(free >= 0L && free <= parallel::detectCores())
+})
