@@ -254,14 +254,14 @@ SEXP quorvik_rate_call(SEXP x, SEXP codes, SEXP sizes, SEXP settings) {
 // quorvik_polish on the R layer's vectors without copying the data: x
 // (n x p, double), codes (n, integer), sizes (g, integer), projection (p q,
 // double; not changed), and settings, a named list of the integers index
-// (the method code), q, r and budget and the doubles lambda and value (NA to
+// (the method code), q, r, budget and threads and the doubles lambda and value (NA to
 // have it rated). Returns list(projection, index, ratings, status, counts).
 SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP settings) {
     CallArgs args("quorvik_polish_call", settings);
     int n, p, g;
     args.data(x, codes, sizes, &n, &p, &g);
     int method = args.integer("index"), q = args.integer("q"), r = args.integer("r"),
-        budget = args.integer("budget");
+        budget = args.integer("budget"), threads = args.integer("threads");
     double lambda = args.real("lambda");
     const double value = args.real("value");
     args.done();
@@ -278,7 +278,7 @@ SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP s
     quorvik_polish(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &method, &q, &r, &lambda,
                    &budget, REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
                    INTEGER(VECTOR_ELT(out, 2)), INTEGER(VECTOR_ELT(out, 3)),
-                   REAL(VECTOR_ELT(out, 4)));
+                   REAL(VECTOR_ELT(out, 4)), &threads);
     UNPROTECT(1);
     return out;
 }

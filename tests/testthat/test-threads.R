@@ -148,3 +148,16 @@ test_that("the default count takes no more threads than the cores free, and one 
   free <- quorvik:::native_free_cores()
   expect_true(free >= 0L && free <= parallel::detectCores())
 })
+
+test_that("a polished Lr call whose polish shares its rows among threads gives the same bits", {
+  set.seed(3)
+  big <- matrix(rnorm(700 * 4), 700, 4) + rep(c(0, 1, 2), length.out = 700)
+  cl <- factor(rep(1:3, length.out = 700))
+  fit <- function(threads) {
+    set.seed(9)
+    f <- pp_optimize(big, cl, index = "lr", q = 2, restarts = 1, decay = 0.9, threads = threads)
+    list(f$projection, f$index_value, .Random.seed)
+  }
+  one <- fit(1L)
+  expect_identical(fit(3L), one)
+})
