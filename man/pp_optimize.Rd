@@ -367,10 +367,10 @@ pp_optimize(x, ...)
   free cores than the search has threads; a batch then goes only to as many
   threads as there are free cores, so that asking for more threads than a
   busy machine has to spare costs little. On large data a search uses no
-  more threads than the scratch of its candidates allows within about the size of the
-  data matrix (a Gini or entropy search on 200000 rows and 20 variables
-  uses three), so that a call's peak memory stays within about three
-  times the data.
+  more threads than the scratch of its candidates allows within about the
+  size of the data matrix (a Gini or entropy search on 200000 rows and 20
+  variables uses three), so that a call's peak memory stays within about
+  three times the data.
 
   With \code{restarts = 1}, \code{scale = FALSE} and \code{refine = FALSE}
   the call is one search on R's own stream, the same search, bit for bit, as
