@@ -41,6 +41,16 @@ int runnable_threads() {
 #endif
 }
 
+// The cores of the machine that are online, at least 1.
+int online_cores() {
+#if defined(__linux__)
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (online > 0) return static_cast<int>(online);
+#endif
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
+
 }  // namespace
 
 int usable_cores() {
@@ -61,7 +71,10 @@ int free_cores(int own) {
     if (running <= 0) return cores;
     const int others = running - own;
     if (others <= 0) return cores;
-    return others >= cores ? 0 : cores - others;
+    // The count of ready threads is the machine's: it is held against the
+    // machine's cores, and what is left against the cores of this process.
+    const int left = online_cores() - others;
+    return left <= 0 ? 0 : left < cores ? left : cores;
 }
 
 }  // namespace quorvik

@@ -11,9 +11,10 @@ namespace quorvik {
 int usable_cores();
 
 // The cores left over once the threads ready to run on the machine now,
-// less `own` of them that are this call's, have each taken one: from 0 to
-// usable_cores(). Where the system does not tell how many threads are ready,
-// every usable core is taken as free.
+// less `own` of them that are this call's, have each taken one of the
+// machine's cores, and no more than usable_cores(): from 0 to that. Where the
+// system does not tell how many threads are ready, every usable core is
+// taken as free.
 int free_cores(int own);
 
 }  // namespace quorvik

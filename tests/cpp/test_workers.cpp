@@ -54,8 +54,10 @@ bool every_job_once(int threads) {
 
 TEST(Workers, EveryJobRunsOnceWhetherThePoolSpinsOrBlocks) {
     for (int threads : {1, 2, 4}) EXPECT_TRUE(every_job_once(threads)) << threads << " threads";
-    // Every core busy: the pool reads no free core and blocks at every wait.
-    Burners busy(quorvik::usable_cores());
+    // Every core busy: the pool reads no free core, blocks at every wait
+    // and runs its batches on the caller alone.
+    const int machine = static_cast<int>(std::thread::hardware_concurrency());
+    Burners busy(machine > quorvik::usable_cores() ? machine : quorvik::usable_cores());
     for (int threads : {2, 4}) EXPECT_TRUE(every_job_once(threads)) << threads << " threads";
 }
 
@@ -68,7 +70,10 @@ TEST(Cores, FreeCoresLieBetweenNoneAndTheUsableOnesAndFallToNoneWhenAllAreBusy) 
     // The caller's own threads never count against it.
     EXPECT_EQ(quorvik::free_cores(1 << 20), cores);
 #if defined(__linux__)
-    Burners busy(cores);
+    // One burner for every core of the machine, whatever this process may
+    // run on.
+    const int machine = static_cast<int>(std::thread::hardware_concurrency());
+    Burners busy(machine > cores ? machine : cores);
     EXPECT_EQ(quorvik::free_cores(1), 0);
 #endif
 }
