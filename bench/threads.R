@@ -23,8 +23,9 @@ repeats <- if (any(startsWith(args, "repeats="))) {
   2L
 }
 
-# One call in a fresh R process on the library `lib`: its elapsed seconds
-# and index value.
+# One call in a fresh R process on the library `lib`: its elapsed seconds,
+# index value and the threads its first search was given (call_threads()
+# as the call starts).
 child <- file.path(tempdir(), "threads_child.R")
 writeLines(c(
   "a <- commandArgs(TRUE)",
@@ -35,11 +36,12 @@ writeLines(c(
   "x <- matrix(rnorm(n * p), n, p) +",
   "  outer(cl, seq_len(p), function(c, j) 0.5 * c * ((j %% 3) - 1))",
   "threads <- if (a[4] == 'default') NULL else as.integer(a[4])",
+  "used <- quorvik:::call_threads(threads)",
   "restarts <- if (a[5] == 'default') NULL else as.integer(a[5])",
   "set.seed(7)",
   "t <- system.time(f <- pp_optimize(x, factor(cl), index = a[3], q = 2,",
   "                                  threads = threads, restarts = restarts))",
-  "cat(t[['elapsed']], format(f$index_value, digits = 17), '\\n')"), child)
+  "cat(t[['elapsed']], format(f$index_value, digits = 17), used, '\\n')"), child)
 
 one_call <- function(lib, n, p, index, threads, restarts) {
   out <- system2("Rscript", c(child, n, p, index, threads, restarts), stdout = TRUE,
@@ -50,21 +52,26 @@ one_call <- function(lib, n, p, index, threads, restarts) {
 runnable <- function() as.integer(sub("/.*", "", strsplit(readLines("/proc/loadavg"), " ")[[1]][4]))
 
 # The calls of a part, each on both libraries and every thread setting, in
-# turn for `repeats` rounds; the minimum time of each and its value.
+# turn for `repeats` rounds (times the call's own `rounds`, more for the
+# short calls); the minimum time of each, the count of distinct values it
+# gave (1: the same on every thread count) and the threads it was given.
 measure <- function(calls, settings) {
   rows <- list()
-  for (round in seq_len(repeats))
+  for (round in seq_len(repeats * max(vapply(calls, `[[`, numeric(1), "rounds"))))
     for (k in seq_along(calls)) for (th in settings) for (lib in names(libs)) {
       cl <- calls[[k]]
+      if (round > repeats * cl$rounds) next
       got <- one_call(libs[[lib]], cl$n, cl$p, cl$index, th, cl$restarts)
       rows[[length(rows) + 1L]] <- data.frame(call = names(calls)[k], lib = lib, threads = th,
-                                              seconds = got[1], value = got[2])
+                                              seconds = got[1], value = got[2], used = got[3])
     }
   all <- do.call(rbind, rows)
   best <- aggregate(seconds ~ call + lib + threads, all, min)
   values <- aggregate(value ~ call + lib + threads, all, function(v) length(unique(v)))
   names(values)[4] <- "distinct_values"
-  merge(best, values)
+  used <- aggregate(used ~ call + lib + threads, all,
+                    function(v) paste(sort(unique(v)), collapse = ","))
+  merge(merge(best, values), used)
 }
 
 show_ratio <- function(best, against) {
@@ -84,9 +91,9 @@ if ("busy" %in% parts) {
     as.integer(system("sh -c 'yes > /dev/null & echo $!'", intern = TRUE)), integer(1))
   stop_burners <- function() for (pid in burners) tools::pskill(pid)
   best <- tryCatch(measure(list("gini 1e4 x 20" = list(n = 10000, p = 20, index = "gini",
-                                                       restarts = "default"),
+                                                       restarts = "default", rounds = 1),
                                 "lr 2000 x 20" = list(n = 2000, p = 20, index = "lr",
-                                                      restarts = "default")),
+                                                      restarts = "default", rounds = 2)),
                            c("default", "1")),
                    finally = stop_burners())
   print(best)
@@ -95,8 +102,10 @@ if ("busy" %in% parts) {
 
 if ("quiet" %in% parts) {
   cat(sprintf("quiet: runnable before: %d\n", runnable()))
-  best <- measure(list("gini 20000 x 50" = list(n = 20000, p = 50, index = "gini", restarts = 1),
-                       "lr 20000 x 50" = list(n = 20000, p = 50, index = "lr", restarts = 1)),
+  best <- measure(list("gini 20000 x 50" = list(n = 20000, p = 50, index = "gini", restarts = 1,
+                                                   rounds = 1),
+                       "lr 20000 x 50" = list(n = 20000, p = 50, index = "lr", restarts = 1,
+                                                 rounds = 3)),
                   c("1", "2", "4"))
   print(best)
   show_ratio(best, "1")
