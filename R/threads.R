@@ -22,8 +22,7 @@
 call_threads <- function(threads, workers = 1L, free = native_free_cores()) {
   if (workers > 1) return(1L)
   most <- native_max_threads()
-  if (is.null(threads))
-    return(max(1L, min(as.integer(parallelly::availableCores()), most, free)))
+  if (is.null(threads)) return(max(1L, min(available_cores(), most, free)))
   if (threads > most) {
     message(sprintf(
       "`threads` = %d: a search or rating runs on at most %d threads, so %d are used.",
@@ -31,6 +30,16 @@ call_threads <- function(threads, workers = 1L, free = native_free_cores()) {
     threads <- most
   }
   as.integer(threads)
+}
+
+# parallelly::availableCores() by its methods but "nproc", which starts a
+# program at each call (on a busy machine a wait of tens of milliseconds,
+# and a call decides its threads at every search and polish); the cores the
+# process may run on, which that program reads, bound native_free_cores()
+# already.
+available_cores <- function() {
+  methods <- eval(formals(parallelly::availableCores)$methods, asNamespace("parallelly"))
+  as.integer(parallelly::availableCores(methods = setdiff(methods, "nproc")))
 }
 
 # The count a call asks for: NULL (decided where the work runs) or a whole

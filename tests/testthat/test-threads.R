@@ -140,7 +140,8 @@ test_that("a request above 8 threads is taken as 8 with a message, with the same
 })
 
 test_that("the default count takes no more threads than the cores free, and one at least", {
-  avail <- as.integer(parallelly::availableCores())
+  avail <- quorvik:::available_cores()
+  expect_identical(avail, as.integer(parallelly::availableCores()))
   for (free in c(0L, 1L, 3L, 64L))
     expect_identical(quorvik:::call_threads(NULL, free = free),
                      max(1L, min(avail, quorvik:::native_max_threads(), free)), info = free)
