@@ -27,6 +27,10 @@ native_data <- function(x) {
 # The most threads the library runs a search or a split rating on.
 native_max_threads <- function() .Call(C_quorvik_max_threads_call)
 
+# The cores free for a call's threads now: the cores the process may run on
+# less the threads of other work ready to run, from 0 up.
+native_free_cores <- function() .Call(C_quorvik_free_cores_call)
+
 # The thread count of R's BLAS: `threads` >= 1 sets it and returns the count
 # before, 0 only returns it; 0 where the count cannot be set.
 native_blas_threads <- function(threads = 0L) {

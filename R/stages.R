@@ -149,7 +149,7 @@ polish_winner <- function(fits, args, index, restarts) {
   budget <- polish_budget(polish_angles(nrow(b), args$q, basis_dependent(index, args$r)))
   budget <- budget - budget %/% .restart_polish_divisor
   polished <- polish_projection(args$x, args$codes, args$sizes, index, args$r, args$lambda,
-                                b, values[kept], budget)
+                                b, values[kept], budget, args$threads)
   fits[[kept]]$projection <- polished$projection
   fits[[kept]]$index <- polished$index
   fits[[kept]]$polish <- fits[[kept]]$polish + polished$ratings
@@ -206,7 +206,7 @@ finish_search <- function(args, finish) {
     budget <- polish_budget(polish_angles(p, args$q, basis_dependent(finish$index, args$r)))
     if (!informed) budget <- budget %/% .restart_polish_divisor
     polished <- polish_projection(args$x, args$codes, args$sizes, finish$index,
-                                  args$r, args$lambda, b, value, budget)
+                                  args$r, args$lambda, b, value, budget, args$threads)
     b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
   vanished <- fit$vanished; ratings <- fit$ratings

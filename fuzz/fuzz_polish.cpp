@@ -17,6 +17,9 @@
 
 namespace {
 
+// The polish on one thread, as the R layer calls it for small data.
+int one_thread = 1;
+
 struct Result {
     double value;
     std::vector<double> projection;
@@ -84,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         int nn = n, pp = p, gg = g, mm = method, qq = q, rr = r, bb = budget;
         double ll = lambda;
         quorvik_polish(&nn, &pp, &gg, x.data(), codes.data(), sizes.data(), &mm, &qq, &rr, &ll, &bb,
-                       out.projection.data(), &out.value, &out.ratings, &out.status, counts);
+                       out.projection.data(), &out.value, &out.ratings, &out.status, counts,
+                       &one_thread);
         check_host_clean(name);
         if (!same_bytes(x, x0) || codes != codes0 || sizes != sizes0)
             fail(name, "an input changed");

@@ -57,8 +57,8 @@ pp_index(x, ...)
     more than the columns, are used, and a larger count is taken as 8 with a
     message. The value is the same, bit for bit, on any number. The default is
     the option \code{quorvik.threads}, and when that is unset
-    \code{parallelly::availableCores()}, which is 1 inside a future worker;
-    see \code{\link{pp_optimize}}. The other indices sum over the rows in
+    \code{parallelly::availableCores()}, which is 1 inside a future worker,
+    held to the cores other work leaves free; see \code{\link{pp_optimize}}. The other indices sum over the rows in
     one order and take one thread.}
   \item{...}{for the formula method, the arguments of the default method;
     for the default method nothing (an unknown argument is an error).}

@@ -148,7 +148,10 @@ pp_optimize(x, ...)
     \code{parallelly::availableCores()} where the search runs: it respects
     \code{options(mc.cores)}, the limits of the machine, the container and
     \code{R CMD check}, and it is 1 inside a future worker (at most 8
-    here too, without a message). Restarts under a
+    here too, without a message), and no more than the cores that other
+    work on the machine leaves free when each search starts (the cores the
+    process may run on less the other threads ready to run), so that on a
+    busy machine a default call runs on one thread. Restarts under a
     plan with more than one worker run one thread each, so that the workers
     do not oversubscribe the machine. The result is the same, bit for bit,
     on any number of threads: the random numbers are drawn in the same order
@@ -450,11 +453,17 @@ pp_optimize(x, ...)
   whose state is not all in \code{.Random.seed}, it rates those passes one
   at a time instead.) The gain is largest for the indices that cost most
   per rating (Gini, entropy, Lr) on larger data; on small data the threads
-  cost more than they save. On large data a search uses no more threads
-  than the scratch of its candidates allows within about the size of the
-  data matrix (a Gini or entropy search on 200000 rows and 20 variables
-  uses three), so that a call's peak memory stays within about three
-  times the data.
+  cost more than they save. The polish of the smooth indices shares the
+  rows of each rating (and of each Lr gradient) among the threads on large
+  data. Threads that wait for work spin only as long as the gaps between
+  the search's batches call for, and not at all when the machine has fewer
+  free cores than the search has threads; a batch then goes only to as many
+  threads as there are free cores, so that asking for more threads than a
+  busy machine has to spare costs little. On large data a search uses no
+  more threads than the scratch of its candidates allows within about the
+  size of the data matrix (a Gini or entropy search on 200000 rows and 20
+  variables uses three), so that a call's peak memory stays within about
+  three times the data.
 
   With \code{restarts = 1}, \code{scale = FALSE} and \code{refine = FALSE}
   the call is one search on R's own stream, the same search, bit for bit, as

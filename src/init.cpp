@@ -23,6 +23,7 @@
 #include "quorvik.h"
 #include "control/blas.h"
 #include "control/control.h"
+#include "control/cores.h"
 #include "host.h"
 #include "numeric/class_pass.h"
 #include "optimize/search.h"
@@ -313,14 +314,14 @@ SEXP quorvik_pass_call(SEXP x, SEXP codes, SEXP sizes, SEXP pre, SEXP settings) 
 // quorvik_polish on the R layer's vectors without copying the data: x
 // (n x p, double), codes (n, integer), sizes (g, integer), projection (p q,
 // double; not changed), and settings, a named list of the integers index
-// (the method code), q, r and budget and the doubles lambda and value (NA to
+// (the method code), q, r, budget and threads and the doubles lambda and value (NA to
 // have it rated). Returns list(projection, index, ratings, status, counts).
 SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP settings) {
     CallArgs args("quorvik_polish_call", settings);
     int n, p, g;
     args.data(x, codes, sizes, &n, &p, &g);
     int method = args.integer("index"), q = args.integer("q"), r = args.integer("r"),
-        budget = args.integer("budget");
+        budget = args.integer("budget"), threads = args.integer("threads");
     double lambda = args.real("lambda");
     const double value = args.real("value");
     args.done();
@@ -337,7 +338,7 @@ SEXP quorvik_polish_call(SEXP x, SEXP codes, SEXP sizes, SEXP projection, SEXP s
     quorvik_polish(&n, &p, &g, REAL(x), INTEGER(codes), INTEGER(sizes), &method, &q, &r, &lambda,
                    &budget, REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
                    INTEGER(VECTOR_ELT(out, 2)), INTEGER(VECTOR_ELT(out, 3)),
-                   REAL(VECTOR_ELT(out, 4)));
+                   REAL(VECTOR_ELT(out, 4)), &threads);
     UNPROTECT(1);
     return out;
 }
@@ -358,6 +359,10 @@ SEXP quorvik_blas_threads_call(SEXP settings) {
 // the R layer's decision of a call's threads.
 SEXP quorvik_max_threads_call() { return Rf_ScalarInteger(quorvik::kMaxThreads); }
 
+// The cores free for a call's threads now, this thread's own included
+// (control/cores.h), for the R layer's default thread count.
+SEXP quorvik_free_cores_call() { return Rf_ScalarInteger(quorvik::free_cores(1)); }
+
 // Seeds the library's own generator, as the search entry does for the
 // annealing: settings, a named list of the double seed, passed to initrandom
 // as its single-precision value. For callers of the exported searches
@@ -377,6 +382,7 @@ const R_CallMethodDef call_methods[] = {
     {"quorvik_pass_call", reinterpret_cast<DL_FUNC>(&quorvik_pass_call), 5},
     {"quorvik_blas_threads_call", reinterpret_cast<DL_FUNC>(&quorvik_blas_threads_call), 1},
     {"quorvik_max_threads_call", reinterpret_cast<DL_FUNC>(&quorvik_max_threads_call), 0},
+    {"quorvik_free_cores_call", reinterpret_cast<DL_FUNC>(&quorvik_free_cores_call), 0},
     {"quorvik_seed_call", reinterpret_cast<DL_FUNC>(&quorvik_seed_call), 1},
     {nullptr, nullptr, 0}};
 

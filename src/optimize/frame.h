@@ -10,6 +10,7 @@
 
 #include "quorvik.h"
 #include "../indices/layer.h"
+#include "workers.h"
 
 namespace quorvik {
 
@@ -133,6 +134,33 @@ Rating rating_of(const Search &s, const double *y, double *scratch);
 
 // Doubles of index scratch one rating needs.
 long index_scratch(const Search &s);
+
+// Whether a single candidate's rating pays for sharing its rows among
+// threads: on large data, and for the Lr index (whose terms are each a call
+// of pow) on many projected values.
+bool rows_pay(const Search &s);
+
+// Runs part(lo, hi) on the pool for stretches of rows lo .. hi - 1 that
+// together make 0 .. n - 1, one stretch a thread, each a multiple of 8 rows
+// but the last.
+template <class Part>
+void on_rows(Workers &workers, int n, const Part &part) {
+    const int parts = workers.size();
+    const int rows = (n / parts + 8) / 8 * 8;
+    workers.run(parts, [&](int t) {
+        const long lo = static_cast<long>(t) * rows;
+        if (lo >= n) return;
+        part(static_cast<int>(lo), lo + rows < n ? static_cast<int>(lo + rows) : n);
+    });
+}
+
+// The rating of the candidate a (p x q), projected into `projected` (n x q)
+// with its rows shared out among the pool's threads, and for the Lr index
+// its n q calls of pow as well (terms: 2 n q doubles; unread for the other
+// indices); every sum goes in its order on this thread, so the bits are
+// rating_of's on one thread.
+Rating rate_on_rows(const Search &s, Workers &workers, const double *a, double *projected,
+                    double *scratch, double *terms);
 
 // to := centre + scale * norm_rand(), row by row, column index fastest:
 // element i + j*p gets the (i*q + j)-th deviate.

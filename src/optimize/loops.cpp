@@ -50,6 +50,44 @@
 namespace quorvik {
 namespace {
 
+// From this many numbers of data on, a single candidate's projection is
+// shared out by rows among the threads; for the Lr index, whose terms are
+// each a call of pow, from this many terms on as well.
+constexpr long kRowsOnThreads = 100000;
+constexpr long kLrTermsOnThreads = 1000;
+
+}  // namespace
+
+bool rows_pay(const Search &s) {
+    return static_cast<long>(s.n) * s.p >= kRowsOnThreads ||
+           (s.method == QUORVIK_LR && static_cast<long>(s.n) * s.q >= kLrTermsOnThreads);
+}
+
+Rating rate_on_rows(const Search &s, Workers &workers, const double *a, double *projected,
+                    double *scratch, double *terms) {
+    if (s.method != QUORVIK_LR) {
+        on_rows(workers, s.n, [&](int lo, int hi) {
+            project_rows(s.n, s.p, s.q, s.x, a, projected, lo, hi, Kernel::Best);
+        });
+        return rating_of(s, projected, scratch);
+    }
+    // For the Lr index the quotients of its means, its n q calls of pow are
+    // shared out by rows as well; the sums go in their order on this thread.
+    double *by_size = terms, *by_n = terms + static_cast<long>(s.n) * s.q;
+    on_rows(workers, s.n, [&](int lo, int hi) {
+        project_rows(s.n, s.p, s.q, s.x, a, projected, lo, hi, Kernel::Best);
+        lr_quotients(s.n, s.q, projected, s.codes, s.sizes, lo, hi, by_size, by_n);
+    });
+    const double between =
+        lr_between_of(s.n, s.q, s.g, s.codes, s.sizes, s.r, by_size, by_n, scratch);
+    on_rows(workers, s.n, [&](int lo, int hi) {
+        lr_terms(s.n, s.q, projected, s.codes, s.r, scratch, lo, hi, terms);
+    });
+    return lr_finish(s.n, s.q, s.r, between, terms);
+}
+
+namespace {
+
 // One candidate's deviates, tuning and work memory. The one lane of a
 // search rated one candidate at a time has no deviates and no coefficients
 // of its own: it draws into the search's candidate and orthonormalises it
@@ -183,12 +221,6 @@ void write_lane(const Search &s, const Lane &lane, double *value) {
     if (rates(s)) write_rating(lane.rating, value);
 }
 
-// From this many numbers of data on, a single candidate's projection is
-// shared out by rows among the threads; for the Lr index, whose terms are
-// each a call of pow, from this many terms on as well.
-constexpr long kRowsOnThreads = 100000;
-constexpr long kLrTermsOnThreads = 1000;
-
 // From this many numbers of data on, the candidates of a batch are projected
 // together, their rows shared out among the threads, in stretches of this
 // many rows (a few hundred kilobytes of data, which stay in cache while
@@ -227,42 +259,11 @@ void project_jointly(const Search &s, Workers &workers, Lanes &lanes, long from,
 // out instead; every element is still summed by one thread in increasing k,
 // so the bits are those of one thread.
 void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
-    if (to - from == 1 && workers.size() > 1 &&
-        (static_cast<long>(s.n) * s.p >= kRowsOnThreads ||
-         (lanes.terms() && static_cast<long>(s.n) * s.q >= kLrTermsOnThreads))) {
+    if (to - from == 1 && workers.size() > 1 && rows_pay(s)) {
         Lane &lane = lanes[from];
         build_lane(s, lane);
-        const int parts = workers.size();
-        const int rows = (s.n / parts + 8) / 8 * 8;
-        // For the Lr index the quotients of its means, its n q calls of pow
-        // are shared out by rows as well; the sums go in their order on
-        // this thread.
-        double *by_size = lanes.terms();
-        double *by_n = by_size ? by_size + static_cast<long>(s.n) * s.q : nullptr;
-        workers.run(parts, [&](int t) {
-            const long lo = static_cast<long>(t) * rows;
-            if (lo >= s.n) return;
-            const int hi = lo + rows < s.n ? static_cast<int>(lo + rows) : s.n;
-            project_rows(s.n, s.p, s.q, s.x, lane.candidate, lane.projected, static_cast<int>(lo),
-                         hi, Kernel::Best);
-            if (by_size)
-                lr_quotients(s.n, s.q, lane.projected, s.codes, s.sizes, static_cast<int>(lo), hi,
-                             by_size, by_n);
-        });
-        if (by_size) {
-            const double between =
-                lr_between_of(s.n, s.q, s.g, s.codes, s.sizes, s.r, by_size, by_n, lane.scratch);
-            workers.run(parts, [&](int t) {
-                const long lo = static_cast<long>(t) * rows;
-                if (lo >= s.n) return;
-                const int hi = lo + rows < s.n ? static_cast<int>(lo + rows) : s.n;
-                lr_terms(s.n, s.q, lane.projected, s.codes, s.r, lane.scratch, static_cast<int>(lo),
-                         hi, lanes.terms());
-            });
-            lane.rating = lr_finish(s.n, s.q, s.r, between, lanes.terms());
-            return;
-        }
-        lane.rating = rating_of(s, lane.projected, lane.scratch);
+        lane.rating =
+            rate_on_rows(s, workers, lane.candidate, lane.projected, lane.scratch, lanes.terms());
         return;
     }
     if (to - from > 1 && workers.size() > 1 && static_cast<long>(s.n) * s.p >= kJointProjection) {

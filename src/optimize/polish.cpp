@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "../contract.h"
 #include "../control/control.h"
@@ -65,6 +66,11 @@ struct Polish {
     long used;  // ratings spent; an Lr gradient counts as two
     bool stopped;
     Search index;  // the index as the frame rates it: method, r, lambda
+    // On threads (rows_pay()): the pool, and 2 n q doubles for the Lr
+    // index's quotients and terms (rate_on_rows()) and the gradient's
+    // powers; else nullptr.
+    Workers *workers;
+    double *terms;
 };
 
 // The projections near a as a function of the angles.
@@ -180,8 +186,12 @@ bool move_to(const Chart &c, const double *theta) {
 // number, so that the search moves away.
 double rate(Polish &P, const double *b) {
     ++P.used;
-    project_rows(P.n, P.p, P.q, P.x, b, P.y, 0, P.n, Kernel::Best);
     double value;
+    if (P.workers) {
+        write_rating(rate_on_rows(P.index, *P.workers, b, P.y, P.scratch, P.terms), &value);
+        return std::isfinite(value) ? value : kMinusInfinity;
+    }
+    project_rows(P.n, P.p, P.q, P.x, b, P.y, 0, P.n, Kernel::Best);
     write_rating(rating_of(P.index, P.y, P.scratch), &value);
     return std::isfinite(value) ? value : kMinusInfinity;
 }
@@ -202,8 +212,16 @@ double power_term(double v, int r) {
 // False where B or W is not positive and finite.
 bool lr_gradient(Polish &P, const double *b, double *slope) {
     const int n = P.n, p = P.p, q = P.q, g = P.g, r = P.r;
-    project_rows(n, p, q, P.x, b, P.y, 0, n, Kernel::Best);
-    double bsum = 0.0, wsum = 0.0;
+    // The rows' work (the projection, the powers of their deviations, the
+    // dot products with the data's columns) on the pool where there is one;
+    // every sum is made whole by one thread in its order.
+    const auto by_rows = [&](const auto &part) {
+        if (P.workers)
+            on_rows(*P.workers, n, part);
+        else
+            part(0, n);
+    };
+    double bsum = 0.0;
     for (int j = 0; j < q; ++j) {
         const double *bj = b + static_cast<long>(j) * p;
         for (int c = 0; c < g; ++c) {
@@ -213,14 +231,29 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
             // the projected class mean, for the rows' deviations below
             P.sums[c + static_cast<long>(j) * g] = dot(P.means + static_cast<long>(c) * p, bj, p);
         }
-        double *yj = P.y + static_cast<long>(j) * n;
-        const double *mean = P.sums + static_cast<long>(j) * g;
-        for (int i = 0; i < n; ++i) {
-            const double e = yj[i] - mean[P.codes[i] - 1];
-            wsum += std::pow(std::fabs(e), r);
-            yj[i] = power_term(e, r);
-        }
     }
+    // The rows' |E|^r into `powers` (with a pool) or summed at once, in the
+    // same order.
+    double *powers = P.terms;
+    double wsum = 0.0;
+    by_rows([&](int lo, int hi) {
+        project_rows(n, p, q, P.x, b, P.y, lo, hi, Kernel::Best);
+        for (int j = 0; j < q; ++j) {
+            double *yj = P.y + static_cast<long>(j) * n;
+            const double *mean = P.sums + static_cast<long>(j) * g;
+            for (int i = lo; i < hi; ++i) {
+                const double e = yj[i] - mean[P.codes[i] - 1];
+                const double power = std::pow(std::fabs(e), r);
+                if (powers)
+                    powers[i + static_cast<long>(j) * n] = power;
+                else
+                    wsum += power;
+                yj[i] = power_term(e, r);
+            }
+        }
+    });
+    if (powers)
+        for (long e = 0; e < static_cast<long>(n) * q; ++e) wsum += powers[e];
     if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
         return false;
     const double value = std::pow(bsum / wsum, 1.0 / r);
@@ -229,7 +262,12 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
         for (int c = 0; c < g; ++c) sums[c] = 0.0;
         const double *yj = P.y + static_cast<long>(j) * n;
         for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
-        for (int k = 0; k < p; ++k) {
+    }
+    // The slope of each variable k, its dot products whole on one thread.
+    const auto slope_of = [&](int k) {
+        for (int j = 0; j < q; ++j) {
+            const double *sums = P.sums + static_cast<long>(j) * g;
+            const double *yj = P.y + static_cast<long>(j) * n;
             const double dw = dot(P.x + static_cast<long>(k) * n, yj, n);
             double class_part = 0.0, db = 0.0;
             for (int c = 0; c < g; ++c) {
@@ -239,7 +277,11 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
             }
             slope[k + static_cast<long>(j) * p] = value * (db / bsum - (dw - class_part) / wsum);
         }
-    }
+    };
+    if (P.workers)
+        P.workers->run(p, slope_of);
+    else
+        for (int k = 0; k < p; ++k) slope_of(k);
     return true;
 }
 
@@ -449,7 +491,7 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
 class Work {
 public:
     Work(int n, int p, int q, int g, int method, int r, double lambda, const double *x,
-         const int *codes, const int *sizes, bool within, long budget) {
+         const int *codes, const int *sizes, bool within, long budget, int threads) {
         const int rest = p - q;
         const long pq = static_cast<long>(p) * q;
         const int outward = rest * q;
@@ -481,7 +523,9 @@ public:
                    budget > 0 ? budget : 1,
                    0,
                    false,
-                   Search{}};
+                   Search{},
+                   nullptr,
+                   nullptr};
         // The frame's rating of n x q projected data (rating_of).
         P.index.n = n;
         P.index.p = p;
@@ -493,6 +537,17 @@ public:
         P.index.sizes = sizes;
         P.index.codes = const_cast<int *>(codes);  // read only
         P.index.scratch = P.scratch;
+        P.index.x = x;
+        // The pool, where the rows pay for it (thread_lanes(), rows_pay()).
+        const int lanes = thread_lanes(threads, rows_pay(P.index) ? kMaxThreads : 1);
+        if (lanes > 1) {
+            terms_ = take<double>(2L * n * q);
+            pool_.reset(new Workers(lanes));
+            if (pool_->size() > 1) {
+                P.workers = pool_.get();
+                P.terms = terms_;
+            }
+        }
         c = Chart{p,
                   q,
                   outward,
@@ -522,7 +577,11 @@ public:
             }
         }
     }
-    ~Work() { give_back(block_); }
+    ~Work() {
+        pool_.reset();  // the helpers joined before their memory goes
+        if (terms_) give_back(terms_);
+        give_back(block_);
+    }
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;
 
@@ -539,6 +598,8 @@ public:
 
 private:
     double *block_;
+    double *terms_ = nullptr;
+    std::unique_ptr<Workers> pool_;
 };
 
 // The smooth indices; r is read by the Lr index only, lambda by the PDA
@@ -562,7 +623,7 @@ double lr_on_angles(int n, int p, int q, int g, int r, bool within, const double
                     const int *codes, const int *sizes, const double *a, const double *theta,
                     double *grad) {
     if (!valid(n, p, g, q, QUORVIK_LR, r, 0.0, codes)) return kRejected;
-    Work work(n, p, q, g, QUORVIK_LR, r, 0.0, x, codes, sizes, within, 1);
+    Work work(n, p, q, g, QUORVIK_LR, r, 0.0, x, codes, sizes, within, 1, 1);
     work.centre(a);
     const double value = value_at(work.P, work.c, theta);
     gradient_at(work.P, work.c, theta, value, work.w.slope, grad);
@@ -574,7 +635,7 @@ double lr_on_angles(int n, int p, int q, int g, int r, bool within, const double
 extern "C" void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, int *sizes,
                                int *method, int *q, int *r, double *lambda, int *budget,
                                double *projection, double *value, int *ratings, int *status,
-                               double *counts) {
+                               double *counts, int *threads) {
     using namespace quorvik;
     *ratings = 0;
     if (!valid(*n, *p, *g, *q, *method, *r, *lambda, codes) || *budget < 0) {
@@ -585,7 +646,7 @@ extern "C" void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, in
     Outcome outcome;
     {
         Work work(*n, *p, *q, *g, *method, *r, *lambda, x, codes, sizes, within_span(*method, *r),
-                  *budget);
+                  *budget, *threads);
         Polish &P = work.P;
         const Chart &c = work.c;
         Control control;

@@ -97,10 +97,12 @@ void quorvik_split_rate(int *n, int *q, int *g, double *x, int *codes, int *size
 // for quorvik_rate; a polish ended early returns the best projection met.
 // Counts below 1, q above p, a method outside those four, r below 1 (Lr),
 // lambda outside [0, 1) (PDA), a negative budget or a code outside 1..g
-// give the value NaN with the projection as it was.
+// give the value NaN with the projection as it was. threads [in]: the
+// threads each rating and Lr gradient shares its rows among on large data
+// (thread_lanes()), the same result for every value.
 void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, int *sizes, int *method, int *q,
                     int *r, double *lambda, int *budget, double *projection, double *value,
-                    int *ratings, int *status, double *counts);
+                    int *ratings, int *status, double *counts, int *threads);
 }
 
 #endif

@@ -8,6 +8,7 @@
 #define QUORVIK_WORKERS_H
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -32,11 +33,12 @@ public:
     template <class Job>
     void run(int count, const Job &job) {
         if (count <= 0) return;
-        if (helpers_.empty() || count == 1) {
+        const int active = helpers_.empty() || count == 1 ? 0 : plan(Clock::now());
+        if (active == 0) {
             for (int i = 0; i < count; ++i) job(i);
             return;
         }
-        dispatch(count, &call<Job>, &job);
+        dispatch(count, active, &call<Job>, &job);
     }
 
 private:
@@ -45,15 +47,24 @@ private:
     static void call(const void *job, int i) {
         (*static_cast<const Job *>(job))(i);
     }
-    void dispatch(int count, Thunk thunk, const void *job);
-    void helper_loop();
+    using Clock = std::chrono::steady_clock;
+    // The helpers a batch may take (0: the caller runs it alone), and the
+    // spins of the waits, from the gaps and batches measured so far and the
+    // cores free now (the waiting policy in workers.cpp).
+    int plan(Clock::time_point now);
+    void dispatch(int count, int active, Thunk thunk, const void *job);
+    void helper_loop(int index);
     void take_jobs();
+    // Blocks until finished(), polling the control of the call if any.
+    template <class Finished>
+    void wait_for_helpers(const Finished &finished);
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    // The batch in hand: its generation, the job, the next index and how
-    // many helpers are still inside it.
+    // The batch in hand: its generation (the count of batches times kSlots
+    // plus the helpers it may take, so that a helper reads both at once),
+    // the job, the next index and how many helpers are still inside it.
     std::atomic<unsigned> generation_{0};
     Thunk thunk_ = nullptr;
     const void *job_ = nullptr;
@@ -62,6 +73,16 @@ private:
     std::atomic<int> busy_{0};
     std::atomic<int> sleeping_{0};  // helpers waiting on wake_
     std::atomic<bool> closing_{false};
+    // The waiting policy: how long a helper spins before it sleeps (ns, 0:
+    // it sleeps at once), set by the caller, which alone reads and writes
+    // the rest: the caller's spin, the mean gap between two batches and the
+    // mean batch (ns), when the last batch ended, when the free cores are
+    // read next, and the helpers a batch may take as of the last reading.
+    std::atomic<long> helper_spin_{0};
+    long caller_spin_ = 0, mean_gap_ = -1, mean_batch_ = -1;
+    Clock::time_point last_end_{}, next_look_{};
+    bool contested_ = false;
+    int allowed_ = 0;
 };
 
 }  // namespace quorvik

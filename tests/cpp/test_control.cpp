@@ -17,6 +17,9 @@
 
 namespace {
 
+// The polish on one thread, as the R layer calls it for small data.
+int one_thread = 1;
+
 using quorvik::Outcome;
 using reference::DataSet;
 using reference::SearchSettings;
@@ -295,7 +298,8 @@ TEST_F(ControlTest, APolishEndsEarlyWithTheBestSoFar) {
             double lambda = 0.0, counts[2];
             value = std::nan("");
             quorvik_polish(&n, &p, &g, d.x.data(), d.codes.data(), d.sizes.data(), &m, &q, &r,
-                           &lambda, &budget, a.data(), &value, &ratings, &status, counts);
+                           &lambda, &budget, a.data(), &value, &ratings, &status, counts,
+                           &one_thread);
             return ratings;
         };
         const std::vector<double> start{0.6, 0.8, 0.0, 0.0, 0.0, 1.0};

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The polish on one thread, as the R layer calls it for small data.
+int one_thread = 1;
+
 using support::kNaN;
 
 using reference::DataSet;
@@ -203,7 +206,7 @@ TEST_F(PolishTest, ReachesTheClosedFormOptimumOfTheSquares) {
             quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
                            const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()),
                            &method, &qq, &r, &lambda, &budget, a.data(), &value, &ratings, &status,
-                           counts);
+                           counts, &one_thread);
             EXPECT_EQ(status, 0);
             EXPECT_GT(ratings, 0);
             EXPECT_LE(counts[1], ratings);  // a gradient counts as two ratings
@@ -322,7 +325,7 @@ TEST_F(PolishTest, DifferencesReachTheDeterminantOptimum) {
                 quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
                                const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()),
                                &m, &qq, &r, &lam, &budget, a.data(), &value, &ratings, &status,
-                               counts);
+                               counts, &one_thread);
                 EXPECT_EQ(status, 0);
                 EXPECT_EQ(counts[1], ratings);
                 EXPECT_NEAR(value, optimum, 1e-9 * optimum);
@@ -353,7 +356,7 @@ TEST_F(PolishTest, DifferencesSpendTheBudget) {
         double lambda = 0.0, value = kNaN, counts[2] = {-1, -1};
         quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
                        const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()), &m, &q,
-                       &r, &lambda, &b, a.data(), &value, &ratings, &status, counts);
+                       &r, &lambda, &b, a.data(), &value, &ratings, &status, counts, &one_thread);
         EXPECT_EQ(counts[1], ratings);
         EXPECT_LE(ratings, 2 * budget + 400);
         return ratings;
@@ -393,11 +396,54 @@ TEST_F(PolishTest, NeverReturnsLessThanItWasGiven) {
         quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()),
                        const_cast<int *>(d.codes.data()), const_cast<int *>(d.sizes.data()),
                        &method, &q, &r, &lambda, &budget, a.data(), &value, &ratings, &status,
-                       counts);
+                       counts, &one_thread);
         EXPECT_EQ(value, k.value);
         EXPECT_TRUE(support::same_bits(a, start));
         if (k.budget == 0) {
             EXPECT_EQ(ratings, 0);
+        }
+    }
+}
+
+// On threads each rating and Lr gradient shares its rows out (data large
+// enough for that): the projection, value and ratings spent are those of one
+// thread, bit for bit.
+TEST_F(PolishTest, OnThreadsGivesTheBitsOfOneThread) {
+    const DataSet lr_data = random_classes(700, 6, 31), wide = random_classes(5000, 20, 32);
+    const struct {
+        const char *what;
+        const DataSet &d;
+        int method, r, budget;
+    } cases[] = {{"Lr, r = 1", lr_data, QUORVIK_LR, 1, 300},
+                 {"Lr, r = 2", lr_data, QUORVIK_LR, 2, 300},
+                 {"LDA", wide, QUORVIK_LDA, 1, 80},
+                 {"PDA", wide, QUORVIK_PDA, 1, 80}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<double> start = random_basis(k.d.p, 2, 5);
+        std::vector<double> one;
+        double one_value = 0.0;
+        int one_ratings = 0;
+        for (int threads : {1, 2, 3}) {
+            std::vector<double> a = start;
+            int n = k.d.n, p = k.d.p, g = k.d.g, method = k.method, q = 2, r = k.r,
+                budget = k.budget, ratings = -1, status = -1;
+            double lambda = 0.1, value = kNaN, counts[2];
+            quorvik_polish(&n, &p, &g, const_cast<double *>(k.d.x.data()),
+                           const_cast<int *>(k.d.codes.data()), const_cast<int *>(k.d.sizes.data()),
+                           &method, &q, &r, &lambda, &budget, a.data(), &value, &ratings, &status,
+                           counts, &threads);
+            EXPECT_EQ(status, 0);
+            if (threads == 1) {
+                one = a;
+                one_value = value;
+                one_ratings = ratings;
+                EXPECT_GT(ratings, 10);
+                continue;
+            }
+            EXPECT_TRUE(support::same_bits(a, one)) << threads << " threads";
+            EXPECT_TRUE(support::same_bits(value, one_value));
+            EXPECT_EQ(ratings, one_ratings);
         }
     }
 }
@@ -435,7 +481,7 @@ TEST_F(PolishTest, OutsideTheContractGivesNaN) {
         double lambda = k.lambda, value = 0.25, counts[2];
         quorvik_polish(&n, &p, &g, const_cast<double *>(d.x.data()), codes.data(),
                        const_cast<int *>(d.sizes.data()), &method, &q, &r, &lambda, &budget,
-                       a.data(), &value, &ratings, &status, counts);
+                       a.data(), &value, &ratings, &status, counts, &one_thread);
         EXPECT_TRUE(std::isnan(value));
         EXPECT_EQ(ratings, 0);
         EXPECT_TRUE(support::same_bits(a, given));

@@ -8,7 +8,8 @@ nsizes <- c(50L, 50L, 50L)
 search_settings <- list(index = 1L, search = 2L, q = 2L, r = 1L, lambda = 0.1, decay = 0.5,
                         temperature = 1, energy = 0.001, threads = 1L, seed = 12345)
 rate_settings <- list(index = 1L, r = 1L, lambda = 0.1, threads = 1L)
-polish_settings <- list(index = 1L, q = 2L, r = 1L, lambda = 0, budget = 50L, value = NA_real_)
+polish_settings <- list(index = 1L, q = 2L, r = 1L, lambda = 0, budget = 50L, value = NA_real_,
+                        threads = 1L)
 nstart <- diag(4)[, 1:2]
 
 search_call <- function(x = nx, codes = ncodes, sizes = nsizes, start = NULL,

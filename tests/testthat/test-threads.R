@@ -138,3 +138,27 @@ test_that("a request above 8 threads is taken as 8 with a message, with the same
   expect_silent(pp_index(tx, tcl, "entropy", threads = 8))
   expect_silent(pp_index(tx, tcl, "entropy", threads = NULL))
 })
+
+test_that("the default count takes no more threads than the cores free, and one at least", {
+  avail <- quorvik:::available_cores()
+  expect_identical(avail, as.integer(parallelly::availableCores()))
+  for (free in c(0L, 1L, 3L, 64L))
+    expect_identical(quorvik:::call_threads(NULL, free = free),
+                     max(1L, min(avail, quorvik:::native_max_threads(), free)), info = free)
+  expect_identical(quorvik:::call_threads(4L, free = 0L), 4L)
+  free <- quorvik:::native_free_cores()
+  expect_true(free >= 0L && free <= parallel::detectCores())
+})
+
+test_that("a polished Lr call whose polish shares its rows among threads gives the same bits", {
+  set.seed(3)
+  big <- matrix(rnorm(700 * 4), 700, 4) + rep(c(0, 1, 2), length.out = 700)
+  cl <- factor(rep(1:3, length.out = 700))
+  fit <- function(threads) {
+    set.seed(9)
+    f <- pp_optimize(big, cl, index = "lr", q = 2, restarts = 1, decay = 0.9, threads = threads)
+    list(f$projection, f$index_value, .Random.seed)
+  }
+  one <- fit(1L)
+  expect_identical(fit(3L), one)
+})

@@ -208,7 +208,8 @@ refusals <- list(
   quote(rate_call(x, codes, sizes, index = 1L, r = 1, lambda = 0.2, threads = 1L)),
   quote(rate_call(x, as.double(codes), sizes, index = 1L)),
   quote(.Call(quorvik:::C_quorvik_polish_call, x, codes, sizes, double(5),
-              list(index = 3L, q = 2L, r = 1L, lambda = 0, budget = 10L, value = NA_real_))),
+              list(index = 3L, q = 2L, r = 1L, lambda = 0, budget = 10L, value = NA_real_,
+                   threads = 1L))),
   quote(.Call(quorvik:::C_quorvik_blas_threads_call, list(threads = -1L))),
   quote(.Call(quorvik:::C_quorvik_pass_call, x, replace(codes, 1L, 0L), sizes, NULL,
               list(threads = 1L, scatter = 1L))))
@@ -234,7 +235,7 @@ start_value <- rate_call(call_x %*% start, call_codes, c(200L, 200L), index = 3L
                          lambda = 0, threads = 1L)$value
 polished <- .Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
                   as.double(start), list(index = 3L, q = 2L, r = 1L, lambda = 0,
-                                         budget = 500L, value = NA_real_))
+                                         budget = 500L, value = NA_real_, threads = 1L))
 expect(polished$status == 0L && polished$index >= start_value && polished$ratings > 0,
        "quorvik_polish_call ran")
 expect(max(abs(crossprod(matrix(polished$projection, 3)) - diag(2))) < 1e-12,
@@ -244,7 +245,7 @@ pda_start <- rate_call(call_x %*% start, call_codes, c(200L, 200L), index = 6L, 
                        lambda = 0.1, threads = 1L)$value
 pda_polished <- .Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
                       as.double(start), list(index = 6L, q = 2L, r = 1L, lambda = 0.1,
-                                             budget = 500L, value = NA_real_))
+                                             budget = 500L, value = NA_real_, threads = 1L))
 expect(pda_polished$status == 0L && pda_polished$index >= pda_start &&
          pda_polished$ratings == pda_polished$counts[2L],
        "quorvik_polish_call ran the PDA polish")
@@ -254,7 +255,7 @@ entropy <- search_call(call_x, call_codes, c(200L, 200L), NULL, index = 5L, sear
 expect(is.finite(entropy$index) && entropy$status == 0L, "entropy search with its table")
 refused <- tryCatch(.Call(quorvik:::C_quorvik_polish_call, call_x, call_codes, c(200L, 200L),
                           double(5), list(index = 3L, q = 2L, r = 1L, lambda = 0, budget = 500L,
-                                          value = NA_real_)),
+                                          value = NA_real_, threads = 1L)),
                     error = function(e) "refused")
 expect(identical(refused, "refused"), "quorvik_polish_call took a projection of the wrong length")
 
