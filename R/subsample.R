@@ -56,9 +56,11 @@ subsample_stage <- function(problem, a, rows) {
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
   codes <- given$codes; sizes <- given$sizes
   x <- scaled_data(given$x, problem$plan$exponent)
+  # The ratings on all rows take the call's threads, with the same result.
+  threads <- call_threads(a$threads)
   rate <- function(b) {
     rated <- rate_quiet(x %*% original_coefficients(b, divisors), codes, sizes, index, r,
-                        lambda)
+                        lambda, threads)
     release_memory(x, full = FALSE)
     rated$value
   }
@@ -75,7 +77,8 @@ subsample_stage <- function(problem, a, rows) {
     xs <- standardise(x, divisors)
     release_memory(xs)
     polished <- polish_projection(xs, codes, sizes, index, r, lambda,
-                                  matrix(b, nrow(b), a$q), budget = .subsample_polish_budget)
+                                  matrix(b, nrow(b), a$q), budget = .subsample_polish_budget,
+                                  threads = a$threads)
     rm(xs)
     polished_value <- rate(polished$projection)
     polish <- is.finite(polished_value) && polished_value > value

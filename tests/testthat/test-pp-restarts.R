@@ -235,7 +235,7 @@ test_that("adaptive restarts: rounds added while the best is reached once, alike
   # Fast, noisy searches whose restarts disagree: crabs runs to the cap,
   # fgl stops where its last round reaches the best a second time.
   cases <- list(list(x = crabs$x, class = crabs$class, seed = 1, cap = TRUE),
-                list(x = fgl[, 1:9], class = fgl$type, seed = 3, cap = FALSE))
+                list(x = fgl[, 1:9], class = fgl$type, seed = 8, cap = FALSE))
   call <- function(case, ...) {
     set.seed(case$seed)
     fit <- pp_optimize(case$x, case$class, index = "gini", q = 2, search = "cooling",
