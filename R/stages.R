@@ -48,7 +48,7 @@ exact_stage <- function(data, settings, q, divisors, keep = FALSE) {
 # class_data()), for the informed starts.
 search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL,
-                         cache = scatter_cache(), more = 0L) {
+                         cache = scatter_cache(), more = 0L, after = 0L) {
   given <- data$x; codes <- data$codes; sizes <- data$sizes
   rm(data)
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
@@ -56,10 +56,12 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   # One progress bar for the stage: .search_steps for the starts' making,
   # where there are informed starts, and for each search; the steps of the
   # informed starts that turned out NULL are reported once they are made.
+  # `after` steps more are left for the caller's work after the stage, which
+  # reports them through the stage's `progress`.
   most <- if (refine && is.null(start) && !has_exact(index, r))
     informed_most(index, q, length(sizes)) else 0L
   progress <- progressr::progressor(
-    steps = .search_steps * (restarts + more + most + (most > 0L)))
+    steps = .search_steps * (restarts + more + most + (most > 0L)) + after)
   informed <- list()
   if (most > 0L) {
     searched <- class_data(x, codes, sizes, cache = cache)
@@ -128,7 +130,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
        values = values, kept = kept, projections = lapply(fits, `[[`, "projection"),
-       restarts = restarts, informed = length(informed),
+       restarts = restarts, informed = length(informed), progress = progress,
        informed_from = attr(informed, "from"),
        searched = vapply(fits, `[[`, numeric(1), "searched"),
        polish = vapply(fits, `[[`, integer(1), "polish"),

@@ -50,7 +50,8 @@ subsample_stage <- function(problem, a, rows) {
                     given$vars)
   found <- search_stage(sub, problem$plan$exponent, problem$rated_divisors,
                         problem$settings, a$q, a$search, tuning_of(a), a$restarts, a$refine,
-                        sphere = !is.null(problem$divisors), start = problem$start)
+                        sphere = !is.null(problem$divisors), start = problem$start,
+                        more = a$more, after = .subsample_steps)
   rm(sub)
   settings <- problem$settings; divisors <- problem$rated_divisors
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
@@ -64,8 +65,23 @@ subsample_stage <- function(problem, a, rows) {
     release_memory(x, full = FALSE)
     rated$value
   }
+  # The stage's progress bar goes on through the work on all rows, with
+  # .subsample_steps steps: a share of them after each rating, and a search's
+  # steps (.search_steps) for each annealing hop; what is left at the end.
+  progress <- found$progress
+  left <- .subsample_steps
+  advance <- function(steps) {
+    steps <- min(as.integer(steps), left)
+    if (steps > 0L) progress(amount = steps)
+    left <<- left - steps
+  }
   projections <- found$projections
-  values <- vapply(projections, rate, numeric(1))
+  share <- (.subsample_steps - .search_steps * .subsample_hops) %/% (length(projections) + 2L)
+  values <- vapply(projections, function(b) {
+    value <- rate(b)
+    advance(share)
+    value
+  }, numeric(1))
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
   b <- projections[[kept]]
@@ -80,6 +96,7 @@ subsample_stage <- function(problem, a, rows) {
                                   matrix(b, nrow(b), a$q), budget = .subsample_polish_budget,
                                   threads = a$threads)
     rm(xs)
+    advance(share)
     polished_value <- rate(polished$projection)
     polish <- is.finite(polished_value) && polished_value > value
     if (polish) {
@@ -105,7 +122,8 @@ subsample_stage <- function(problem, a, rows) {
         hop_x, hop_codes, hop_sizes, index_code(index), a$q, "annealing",
         temperature = min(a$temperature, .split_polish_hop_temperature),
         decay = min(a$decay, .subsample_hop_decay), energy = a$energy, r = r,
-        lambda = lambda, start = b, threads = a$threads)))
+        lambda = lambda, start = b, threads = a$threads), progress))
+      left <- left - hop$reported  # reported by the search itself
       if (hop$status != 0L) break
       hop_value <- rate(matrix(hop$projection, nrow(b), a$q))
       if (is.finite(hop_value) && hop_value > value) {
@@ -116,6 +134,7 @@ subsample_stage <- function(problem, a, rows) {
     rm(hop_x)
     hopped <- value > before
   }
+  advance(left)
   # The restarts' values stay their ratings before the polish, so that their
   # agreement is that of the searches.
   found$projection <- b
@@ -123,6 +142,7 @@ subsample_stage <- function(problem, a, rows) {
   found$values <- values
   found$kept <- kept
   found$projections <- NULL
+  found$progress <- NULL
   found$subsample <- list(rows = length(rows), of = length(codes),
                           polished = if (polish || hopped) values[kept])
   found

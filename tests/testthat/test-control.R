@@ -536,6 +536,30 @@ test_that("progress moves at least every two seconds, the starts' making include
   expect_identical(sum(updates[, "amount"]), (1 + 1 + 4) * steps)
 })
 
+test_that("the work on all rows after a subsample's searches moves the same bar", {
+  # 40000 rows searched on 1000 of them: the annealing hop from the winner
+  # on all rows takes some four seconds after the searches, and the bar
+  # moves through it and ends at its total.
+  set.seed(1)
+  n <- 40000
+  x <- matrix(rnorm(n * 4), n)
+  cl <- rep(1:3, length.out = n)
+  x[, 1] <- x[, 1] + cl
+  set.seed(2)
+  total <- NULL
+  started <- as.numeric(Sys.time())
+  updates <- withCallingHandlers(
+    progress_of(pp_optimize(x, cl, "gini", q = 1, restarts = 1, threads = 1,
+                            control = list(subsample = 1000))),
+    progression = function(p) if (identical(p$type, "initiate")) total <<- p$steps)
+  ended <- as.numeric(Sys.time())
+  gaps <- diff(c(started, updates[, "time"], ended))
+  expect_lt(max(gaps), 2, label = sprintf("the longest wait for the bar (%.2f s of %.1f s)",
+                                          max(gaps), ended - started))
+  expect_identical(sum(updates[, "amount"]), as.numeric(total))
+  expect_gte(total, quorvik:::.search_steps * 4 + quorvik:::.subsample_steps)
+})
+
 test_that("a search whose every rating vanishes gives one warning and no stdout line", {
   # Constant columns and a PDA penalty so small that the penalised total
   # scatter of every projection, n * lambda, is below 1e-8.
