@@ -57,11 +57,16 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   # where there are informed starts, and for each search; the steps of the
   # informed starts that turned out NULL are reported once they are made.
   # `after` steps more are left for the caller's work after the stage, which
-  # reports them through the stage's `progress`.
+  # reports them through the stage's `progress` and ends the bar.
   most <- if (refine && is.null(start) && !has_exact(index, r))
     informed_most(index, q, length(sizes)) else 0L
   progress <- progressr::progressor(
-    steps = .search_steps * (restarts + more + most + (most > 0L)) + after)
+    steps = .search_steps * (restarts + more + most + (most > 0L)) + after,
+    # with steps left for the caller, the bar outlives this frame, unless
+    # the stage ends in an error or interrupt
+    on_exit = after == 0L)
+  handed <- FALSE
+  if (after > 0L) on.exit(if (!handed) progress(type = "finish"), add = TRUE)
   informed <- list()
   if (most > 0L) {
     searched <- class_data(x, codes, sizes, cache = cache)
@@ -128,6 +133,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   values <- vapply(fits, `[[`, numeric(1), "index")
   kept <- which.max(values)
   if (length(kept) == 0L) kept <- 1L  # every value NaN
+  handed <- TRUE
   list(projection = fits[[kept]]$projection, index = fits[[kept]]$index,
        values = values, kept = kept, projections = lapply(fits, `[[`, "projection"),
        restarts = restarts, informed = length(informed), progress = progress,

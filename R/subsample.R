@@ -70,6 +70,8 @@ subsample_stage <- function(problem, a, rows) {
   # steps (.search_steps) for each annealing hop; what is left at the end.
   progress <- found$progress
   left <- .subsample_steps
+  # The bar ends with the steps; on an error or interrupt before, here.
+  on.exit(if (left > 0L) progress(type = "finish"), add = TRUE)
   advance <- function(steps) {
     steps <- min(as.integer(steps), left)
     if (steps > 0L) progress(amount = steps)

@@ -547,11 +547,17 @@ test_that("the work on all rows after a subsample's searches moves the same bar"
   x[, 1] <- x[, 1] + cl
   set.seed(2)
   total <- NULL
+  types <- character()
   started <- as.numeric(Sys.time())
   updates <- withCallingHandlers(
     progress_of(pp_optimize(x, cl, "gini", q = 1, restarts = 1, threads = 1,
                             control = list(subsample = 1000))),
-    progression = function(p) if (identical(p$type, "initiate")) total <<- p$steps)
+    progression = function(p) {
+      types <<- c(types, p$type)
+      if (identical(p$type, "initiate")) total <<- p$steps
+    })
+  # A handler stops listening at the bar's finish: no update comes after it.
+  expect_false("update" %in% types[seq_along(types) > match("finish", types, nomatch = length(types))])
   ended <- as.numeric(Sys.time())
   gaps <- diff(c(started, updates[, "time"], ended))
   expect_lt(max(gaps), 2, label = sprintf("the longest wait for the bar (%.2f s of %.1f s)",
