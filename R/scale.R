@@ -25,39 +25,25 @@ check_scale <- function(scale, data) {
 }
 
 # The standard deviation of each column of x (0 for a constant column, and
-# for every column of a single row). Column by column in blocks: each column's mean
-# and sum of squares are those of the whole matrix, with no centred copy of
-# it. A standard deviation outside 2^-450 to 2^450 may come from squares that
-# underflowed or a sum that overflowed (data in units far from 1, which the
-# searches handle): such columns are summed relative to their largest
-# deviation instead. Other columns keep the plain sum, bit for bit, at no
-# extra cost.
+# for every column of a single row), from the class pass of x (class_pass())
+# where it is given, else a column at a time. A standard deviation outside
+# 2^-450 to 2^450 may come from squares that underflowed or a sum that
+# overflowed (data in units far from 1, which the searches handle): such
+# columns are summed relative to their largest deviation instead. Other
+# columns keep the plain sum, bit for bit, at no extra cost.
 column_sd <- function(x, pass = NULL) {
   n <- nrow(x)
   # Each column's squares about its mean from the class pass where there is
-  # one, with no centred copy of the data; otherwise a block of columns at a
-  # time.
-  if (!is.null(pass)) {
-    s <- sqrt(pass$total / (n - 1L))
-    for (k in which(!(is.finite(s) & s >= 2^-450 & s <= 2^450)))
-      s[k] <- relative_sd(x[, k] - mean(x[, k]), s[k])
-    s[!is.finite(s)] <- 0
-    return(as.double(s))
-  }
-  s <- numeric(ncol(x))
-  blocks <- column_blocks(n, ncol(x))
-  every <- max(1L, length(blocks) %/% 4L)
-  for (b in seq_along(blocks)) {
-    cols <- blocks[[b]]
-    if (b %% every == 0L) release_memory(x, full = FALSE)
-    part <- x[, cols, drop = FALSE]
-    centred <- part - rep(colMeans(part), each = n)
-    s[cols] <- sqrt(colSums(centred * centred) / (n - 1L))
-    for (k in which(!(is.finite(s[cols]) & s[cols] >= 2^-450 & s[cols] <= 2^450)))
-      s[cols[k]] <- relative_sd(centred[, k], s[cols[k]])
-  }
+  # one, with no centred copy of the data; otherwise a column at a time.
+  s <- if (!is.null(pass)) sqrt(pass$total / (n - 1L)) else
+    vapply(seq_len(ncol(x)), function(k) {
+      centred <- x[, k] - mean(x[, k])
+      sqrt(sum(centred * centred) / (n - 1L))
+    }, numeric(1))
+  for (k in which(!(is.finite(s) & s >= 2^-450 & s <= 2^450)))
+    s[k] <- relative_sd(x[, k] - mean(x[, k]), s[k])
   s[!is.finite(s)] <- 0
-  s
+  as.double(s)
 }
 
 # The standard deviation of a centred column summed relative to its largest

@@ -557,7 +557,8 @@ test_that("the work on all rows after a subsample's searches moves the same bar"
       if (identical(p$type, "initiate")) total <<- p$steps
     })
   # A handler stops listening at the bar's finish: no update comes after it.
-  expect_false("update" %in% types[seq_along(types) > match("finish", types, nomatch = length(types))])
+  finished <- match("finish", types, nomatch = length(types))
+  expect_false("update" %in% types[seq_along(types) > finished])
   ended <- as.numeric(Sys.time())
   gaps <- diff(c(started, updates[, "time"], ended))
   expect_lt(max(gaps), 2, label = sprintf("the longest wait for the bar (%.2f s of %.1f s)",
