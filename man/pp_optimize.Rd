@@ -64,7 +64,13 @@ pp_optimize(x, ...)
     \code{ncol(x)}; for the LDA and scaled LDA indices at most the rank of
     the centred data, since otherwise every projection has a column without
     variance. The error names the constant or dependent columns. When missing and \code{start} is given, the number of columns
-    of the start.}
+    of the start. The default is 1, not the \eqn{\min(p, g - 1)}{min(p, g - 1)}
+    directions of a discriminant space: a searched index costs more and
+    searches less surely with every column, and one direction is what the
+    split and Lr indices rate most readily; ask for
+    \code{q = min(ncol(x), nlevels(class) - 1)} for the whole discriminant
+    space of the LDA index (as \code{CV = TRUE} and \code{predict()} then
+    give the linear discriminant rule on all the variables).}
   \item{search}{the search. Without it: \code{"exact"} for the indices that
     have a closed form (\code{"lda"}, \code{"lda_scaled"}, \code{"pda"},
     \code{"lr"} with \code{r = 2}) and no \code{start}, \code{"annealing"}
