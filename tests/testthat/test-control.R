@@ -514,25 +514,36 @@ test_that("a long single search reports its progress in parts of a step", {
   expect_identical(runs[[2]], runs[[1]])
 })
 
+# n rows of p normal columns in three classes, shifted apart along the first.
+shifted_classes <- function(n, p) {
+  set.seed(1)
+  x <- matrix(rnorm(n * p), n)
+  cl <- rep(1:3, length.out = n)
+  x[, 1] <- x[, 1] + cl
+  list(x = x, class = cl)
+}
+
+# The bar of a call begun at `started` (seconds) that has just ended moved
+# at least every two seconds: its updates, the start and the end.
+expect_bar_moves <- function(started, updates) {
+  ended <- as.numeric(Sys.time())
+  gaps <- diff(c(started, updates[, "time"], ended))
+  expect_lt(max(gaps), 2, label = sprintf("the longest wait for the bar (%.2f s of %.1f s)",
+                                          max(gaps), ended - started))
+}
+
 test_that("progress moves at least every two seconds, the starts' making included", {
   # Three classes, q = 1, the entropy index: the making of the informed
   # starts (exact projections, the best direction in their plane, the
   # class-parting regressions) precedes five searches, whose annealing share
   # creeps once it has cooled. 5000 rows make a call of some eight seconds,
   # four times the longest wait allowed.
-  set.seed(1)
-  n <- 5000
-  x <- matrix(rnorm(n * 6), n)
-  cl <- rep(1:3, length.out = n)
-  x[, 1] <- x[, 1] + cl
+  d <- shifted_classes(5000, 6)
   set.seed(2)
   started <- as.numeric(Sys.time())
-  updates <- progress_of(pp_optimize(x, cl, "entropy", q = 1, search = "annealing",
+  updates <- progress_of(pp_optimize(d$x, d$class, "entropy", q = 1, search = "annealing",
                                      restarts = 1, threads = 1))
-  ended <- as.numeric(Sys.time())
-  gaps <- diff(c(started, updates[, "time"], ended))
-  expect_lt(max(gaps), 2, label = sprintf("the longest wait for the bar (%.2f s of %.1f s)",
-                                          max(gaps), ended - started))
+  expect_bar_moves(started, updates)
   expect_identical(sum(updates[, "amount"]), (1 + 1 + 4) * steps)
 })
 
@@ -540,17 +551,13 @@ test_that("the work on all rows after a subsample's searches moves the same bar"
   # 40000 rows searched on 1000 of them: the annealing hop from the winner
   # on all rows takes some four seconds after the searches, and the bar
   # moves through it and ends at its total.
-  set.seed(1)
-  n <- 40000
-  x <- matrix(rnorm(n * 4), n)
-  cl <- rep(1:3, length.out = n)
-  x[, 1] <- x[, 1] + cl
+  d <- shifted_classes(40000, 4)
   set.seed(2)
   total <- NULL
   types <- character()
   started <- as.numeric(Sys.time())
   updates <- withCallingHandlers(
-    progress_of(pp_optimize(x, cl, "gini", q = 1, restarts = 1, threads = 1,
+    progress_of(pp_optimize(d$x, d$class, "gini", q = 1, restarts = 1, threads = 1,
                             control = list(subsample = 1000))),
     progression = function(p) {
       types <<- c(types, p$type)
@@ -559,10 +566,7 @@ test_that("the work on all rows after a subsample's searches moves the same bar"
   # A handler stops listening at the bar's finish: no update comes after it.
   finished <- match("finish", types, nomatch = length(types))
   expect_false("update" %in% types[seq_along(types) > finished])
-  ended <- as.numeric(Sys.time())
-  gaps <- diff(c(started, updates[, "time"], ended))
-  expect_lt(max(gaps), 2, label = sprintf("the longest wait for the bar (%.2f s of %.1f s)",
-                                          max(gaps), ended - started))
+  expect_bar_moves(started, updates)
   expect_identical(sum(updates[, "amount"]), as.numeric(total))
   expect_gte(total, quorvik:::.search_steps * 4 + quorvik:::.subsample_steps)
 })
