@@ -160,35 +160,77 @@ void counts_below(int k, int g, const int *codes, int *left) {
 // few operations.
 constexpr int kCutsPerCheck = rows_per_check(8);
 
-double Gini::distinct(int n, int g, const int *sizes, const int *codes, const double *values,
-                      int *left, int *right, const double *) {
-    const double whole = Gini::whole(n, g, sizes);
-    start_counts(n, g, codes, left, right);
-    // Moving one observation of a group from c_r to c_l: c_l^2 grows by
-    // 2 c_l + 1 and c_r^2 shrinks by 2 c_r - 1.
+// The running sums of the two sides of a cut for the Gini scan: the sums of
+// squared counts, exact in 64-bit integers. Moving one observation of a
+// group from c_r to c_l: c_l^2 grows by 2 c_l + 1 and c_r^2 shrinks by
+// 2 c_r - 1. The best cut has the largest S_l / m_l + S_r / m_r.
+struct GiniSums {
     std::int64_t sl = 0, sr = 0;
-    for (int j = 0; j < g; ++j) sr += static_cast<std::int64_t>(right[j]) * right[j];
+    void start(int g, const int *right) {
+        for (int j = 0; j < g; ++j) sr += static_cast<std::int64_t>(right[j]) * right[j];
+    }
+    void move(int l, int r) {
+        sl += 2 * static_cast<std::int64_t>(l) + 1;
+        sr -= 2 * static_cast<std::int64_t>(r) - 1;
+    }
+    double score(int k, int n) const {
+        return static_cast<double>(sl) / k + static_cast<double>(sr) / (n - k);
+    }
+};
+
+// The same for the entropy: n times a side's impurity is m ln m - T, T the
+// sum of c ln c over its groups, from xlogx[c] = c ln c for c = 0 .. n. The
+// best cut has the least m_l ln m_l + m_r ln m_r - T_l - T_r; the score is
+// its negation, exact, so the largest score is that cut.
+struct EntropySums {
+    const double *xlogx;
+    double tl = 0.0, tr = 0.0;
+    explicit EntropySums(const double *table) : xlogx(table) {}
+    void start(int g, const int *right) {
+        for (int j = 0; j < g; ++j) tr += xlogx[right[j]];
+    }
+    void move(int l, int r) {
+        tl += xlogx[l + 1] - xlogx[l];
+        tr += xlogx[r - 1] - xlogx[r];
+    }
+    double score(int k, int n) const { return -(xlogx[k] + xlogx[n - k] - tl - tr); }
+};
+
+// The cut between distinct values with the highest score of the running
+// sums, as the count k of the codes below it: 0 where no two values differ,
+// -1 when the call is stopping.
+template <class Sums>
+int best_distinct_cut(int n, int g, const int *codes, const double *values, int *left, int *right,
+                      Sums sums) {
+    start_counts(n, g, codes, left, right);
+    sums.start(g, right);
     double top = 0.0;
     int best = 0;
     for (int k = 1; k < n;) {
         const int end = n - k > kCutsPerCheck ? k + kCutsPerCheck : n;
         for (; k < end; ++k) {
             const int c = codes[k - 1] - 1;
-            sl += 2 * static_cast<std::int64_t>(left[c]) + 1;
-            sr -= 2 * static_cast<std::int64_t>(right[c]) - 1;
+            sums.move(left[c], right[c]);
             ++left[c];
             --right[c];
             if (values[k - 1] == values[k]) continue;
             // The scores rise and fall with the data: the best kept without
             // a branch.
-            const double score = static_cast<double>(sl) / k + static_cast<double>(sr) / (n - k);
+            const double score = sums.score(k, n);
             const bool higher = best == 0 || score > top;
             best = higher ? k : best;
             top = higher ? score : top;
         }
-        if (k < n && stopping()) return whole;
+        if (k < n && stopping()) return -1;
     }
-    if (best == 0) return whole;
+    return best;
+}
+
+double Gini::distinct(int n, int g, const int *sizes, const int *codes, const double *values,
+                      int *left, int *right, const double *) {
+    const double whole = Gini::whole(n, g, sizes);
+    const int best = best_distinct_cut(n, g, codes, values, left, right, GiniSums{});
+    if (best <= 0) return whole;
     counts_below(best, g, codes, left);
     const double v = split_gini(n, best, g, sizes, left);
     return v < whole ? v : whole;
@@ -197,29 +239,8 @@ double Gini::distinct(int n, int g, const int *sizes, const int *codes, const do
 double Entropy::distinct(int n, int g, const int *sizes, const int *codes, const double *values,
                          int *left, int *right, const double *xlogx) {
     const double whole = Entropy::whole(n, g, sizes);
-    start_counts(n, g, codes, left, right);
-    // n times a side's impurity is m ln m - T, T = sum of c ln c.
-    double tl = 0.0, tr = 0.0;
-    for (int j = 0; j < g; ++j) tr += xlogx[right[j]];
-    double least = 0.0;
-    int best = 0;
-    for (int k = 1; k < n;) {
-        const int end = n - k > kCutsPerCheck ? k + kCutsPerCheck : n;
-        for (; k < end; ++k) {
-            const int c = codes[k - 1] - 1;
-            tl += xlogx[left[c] + 1] - xlogx[left[c]];
-            tr += xlogx[right[c] - 1] - xlogx[right[c]];
-            ++left[c];
-            --right[c];
-            if (values[k - 1] == values[k]) continue;
-            const double spread = xlogx[k] + xlogx[n - k] - tl - tr;
-            const bool lower = best == 0 || spread < least;
-            best = lower ? k : best;
-            least = lower ? spread : least;
-        }
-        if (k < n && stopping()) return whole;
-    }
-    if (best == 0) return whole;
+    const int best = best_distinct_cut(n, g, codes, values, left, right, EntropySums(xlogx));
+    if (best <= 0) return whole;
     counts_below(best, g, codes, left);
     const double v = Entropy::split(n, best, g, sizes, left);
     return v < whole ? v : whole;
