@@ -44,7 +44,9 @@ one_call <- function(case, seed) {
              index_value = sprintf("%.17g", fit$index_value),
              restart_values = paste(sprintf("%.17g", fit$restart_values), collapse = ";"),
              restarts = fit$restarts, informed = fit$informed, kept = fit$kept,
-             doubtful = isTRUE(fit$doubt$doubtful), seconds = round(t, 3))
+             doubtful = isTRUE(fit$doubt$doubtful), seconds = round(t, 3),
+             angles = paste(sprintf("%.2f", fit$doubt$angles), collapse = ";"),
+             ceiling = sprintf("%.17g", quorvik:::fit_ceiling(table(d$class), case$index)))
 }
 
 if (!report) {
@@ -92,6 +94,16 @@ corpus$reference <- vapply(key(corpus), function(k) max(known$best[key(known) ==
 # separate perfectly, where no search runs)
 corpus$ratio <- ifelse(corpus$reference == 0, 1, corpus$index_value / corpus$reference)
 corpus$miss <- corpus$ratio < 1 - short
+# The doubt of each call from its recorded values by the package's own rule
+# (restart_doubt()), so that a change of the rule is measured on the same
+# calls; the flag recorded at the call is `doubtful` in the file.
+corpus$doubtful <- vapply(seq_len(nrow(corpus)), function(i) {
+  values <- as.numeric(strsplit(corpus$restart_values[i], ";")[[1]])
+  top <- if (is.null(corpus$ceiling)) quorvik:::fit_ceiling(
+    table(data_sets[[corpus$data[i]]]$class), corpus$index[i]) else as.numeric(corpus$ceiling[i])
+  isTRUE(quorvik:::restart_doubt(values, top, informed = corpus$informed[i],
+                                 short = quorvik:::smooth_index(corpus$index[i]))$doubtful)
+}, logical(1))
 
 fraction <- function(a, b) if (b == 0) sprintf("%d/0", a) else sprintf("%d/%d = %.2f", a, b, a / b)
 cat("| data | index | q | worst | median | best | s / call | misses | flagged | precision |",
@@ -117,6 +129,16 @@ for (i in c(unique(corpus$index), "all")) {
   cat(sprintf("%s: %d calls, %d misses, %d flagged; precision %s, recall %s\n", i, nrow(t),
               sum(t$miss), sum(t$doubtful), fraction(hit, sum(t$doubtful)),
               fraction(hit, sum(t$miss))))
+}
+# The rule's constants were chosen on three of the sets and checked on the
+# other three, both ways round.
+halves <- list(c("zoo", "ionosphere", "satellite"), c("sonar", "biopsy", "letter"))
+for (h in halves) {
+  t <- corpus[corpus$data %in% h & corpus$index != "lr", ]
+  hit <- sum(t$miss & t$doubtful)
+  cat(sprintf("split, %s: %d calls, %d misses, %d flagged; precision %s, recall %s\n",
+              paste(h, collapse = ", "), nrow(t), sum(t$miss), sum(t$doubtful),
+              fraction(hit, sum(t$doubtful)), fraction(hit, sum(t$miss))))
 }
 a <- do.call(rbind, agreeing)
 cat(sprintf(paste("Cases whose %d seeds agree within %.1f %%: %d of %d; flagged in %s of",
