@@ -85,7 +85,7 @@ restart_doubt <- function(values, ceiling = Inf, added = NA_integer_, angles = N
   compared <- if (short && informed > 0L) union(n - informed + seq_len(informed), kept) else
     seq_len(n)
   few <- 2L * sum(reached[compared]) < length(compared)
-  room <- !bounded || (!at_ceiling && ceiling_gap > .doubt_ceiling_gap)
+  room <- !bounded || (!at_ceiling && isTRUE(ceiling_gap > .doubt_ceiling_gap))
   list(agree = agree, restarts = n,
        median_gap = stats::median(gaps), worst_gap = max(gaps),
        nearest = if (length(others)) min(others) else NA_real_,
