@@ -214,14 +214,14 @@ print_doubt <- function(d) {
 # What the doubt of restart_doubt() means for the user, and what to do.
 doubt_meaning <- function(d) {
   room <- if (!is.null(d$ceiling_gap) && !is.na(d$ceiling_gap))
-    sprintf(" and the best is %s below the index's ceiling", percent(d$ceiling_gap)) else ""
+    sprintf(", and it is %s below the index's ceiling", percent(d$ceiling_gap)) else ""
   if (isTRUE(d$at_ceiling))
     return("The best is the index's ceiling: no projection rates higher.")
   if (isTRUE(d$doubtful))
     return(paste0(
       "Doubt: fewer than half of the searches", if (isTRUE(d$short)) " of full polish",
-      " reached the best", if (!is.na(d$added) && d$added > 0L) ", even with restarts added",
-      room, ", so the searches stopped on different peaks", if (nzchar(room))
+      " reached the best", if (!is.na(d$added) && d$added > 0L) " (even with restarts added)",
+      room, ": the searches stopped on different peaks", if (nzchar(room))
         " with room above them", ". ",
       "The search may have missed a projection that rates more than 1% higher: ",
       "run more restarts (`restarts`) or a slower schedule (`decay` closer to 1), ",
