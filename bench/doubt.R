@@ -5,8 +5,9 @@
 # in bench/doubt_corpus.csv: the value, every restart's value (the last
 # `informed` of them from the informed starts, after the `restarts` random
 # ones, which the adaptive restarts decide), the restart kept, whether
-# the call is flagged doubtful, and its seconds (one thread: the calls run
-# on the workers, one each).
+# the call was flagged doubtful, its seconds (one thread: the calls run on
+# the workers, one each), each search's largest principal angle to the
+# best's span (the fit's doubt$angles) and the index's ceiling.
 #   OPENBLAS_NUM_THREADS=1 R_LIBS=build/rlib Rscript bench/doubt.R [workers]
 # runs the calls not yet in the corpus (one case, ten seeds, at a time, so a
 # stopped run goes on where it stopped);
@@ -14,7 +15,9 @@
 # compares the corpus with the best values known (bench/best_known.csv, and
 # the corpus itself where a call found more: such a value is added to
 # bench/best_known.csv as round 6) and prints the table and how well the
-# doubt tells a call more than 1 % below the best known.
+# doubt, the package's rule applied again to each call's recorded values,
+# tells a call more than 1 % below the best known, on all the calls and on
+# each half of the sets the rule's constant was chosen and checked on.
 library(quorvik)
 source("bench/data_sets.R")
 args <- commandArgs(trailingOnly = TRUE)
