@@ -42,16 +42,33 @@ relative_gap <- function(x) (x$optimum - x$index_value) / x$optimum
 # plot and autoplot in R/plot.R and R/autoplot.R.
 
 # How many independent searches reached the best value, and how far the
-# others stopped: `agree` of the `restarts` searches ended within a relative
+# others stopped, and whether the search may have missed a better
+# projection. `agree` of the `restarts` searches ended within a relative
 # .restart_agreement of the best; `nearest` and `farthest` are the gaps below
 # it of the others (NA when there are none), `median_gap` and `worst_gap` of
-# all. A best reached once means the searches met several peaks, and more
-# restarts or a slower schedule may find a higher one; unless the best is the
-# index's ceiling (`ceiling`, split_ceiling() for a split index), which no
-# projection exceeds. `added`: the random restarts the adaptive restarts
-# added to the first round, NA for a fixed count (see run_searches()). The
-# adaptive restarts of the split indices stop on the same rule.
-restart_doubt <- function(values, ceiling = Inf, added = NA_integer_) {
+# all; `angles` the largest principal angle, in degrees, between each
+# search's span and the best's (span_angles(), NULL when not given).
+# `informed`: the last `informed` values are the searches from informed
+# starts. `short`: the random restarts were polished on a shorter budget
+# than the informed searches (the smooth indices, see finish_search()), so
+# that a random restart stopping below an informed search is expected; the
+# searches compared are then the informed ones and the best. `added`: the
+# random restarts the adaptive restarts added to the first round, NA for a
+# fixed count (see run_searches()).
+#
+# `doubtful`, the warning print() gives: fewer than half of the searches
+# compared reached the best, and, for a split index, the best is more than
+# .doubt_ceiling_gap below the index's ceiling (`ceiling`, split_ceiling();
+# `ceiling_gap`, relative to it). Searches that stop on several peaks with
+# room above them are where a call was most often more than 1 % below the
+# best value known; searches that spread just below the ceiling, or that
+# mostly meet on one peak, seldom were ("The doubt from the room below the
+# ceiling", bench/DECISIONS.md). A best at the ceiling is never in doubt: no
+# projection exceeds it. `reached_once`, the best reached by one search
+# only and not at the ceiling, is what the adaptive restarts of the split
+# indices add rounds on.
+restart_doubt <- function(values, ceiling = Inf, added = NA_integer_, angles = NULL,
+                          informed = 0L, short = FALSE) {
   n <- length(values)
   best <- max(values)
   if (n < 2L || !is.finite(best)) return(NULL)
@@ -60,14 +77,38 @@ restart_doubt <- function(values, ceiling = Inf, added = NA_integer_) {
   reached <- gaps <= .restart_agreement
   others <- gaps[!reached]
   agree <- sum(reached)
+  kept <- which.max(values)
   # (no ceiling, Inf, for the other indices)
-  at_ceiling <- is.finite(ceiling) && best >= ceiling - 1e-9 * abs(ceiling)
+  bounded <- is.finite(ceiling)
+  at_ceiling <- bounded && best >= ceiling - 1e-9 * abs(ceiling)
+  ceiling_gap <- if (bounded && ceiling != 0) (ceiling - best) / abs(ceiling) else NA_real_
+  compared <- if (short && informed > 0L) union(n - informed + seq_len(informed), kept) else
+    seq_len(n)
+  few <- 2L * sum(reached[compared]) < length(compared)
+  room <- !bounded || (!at_ceiling && isTRUE(ceiling_gap > .doubt_ceiling_gap))
   list(agree = agree, restarts = n,
        median_gap = stats::median(gaps), worst_gap = max(gaps),
        nearest = if (length(others)) min(others) else NA_real_,
        farthest = if (length(others)) max(others) else NA_real_,
-       at_ceiling = at_ceiling, added = added,
-       doubtful = agree < 2L && !at_ceiling)
+       at_ceiling = at_ceiling, ceiling_gap = ceiling_gap, added = added, angles = angles,
+       informed_best = kept > n - informed, short = short && informed > 0L,
+       compared = length(compared), compared_agree = sum(reached[compared]),
+       reached_once = agree < 2L && !at_ceiling,
+       doubtful = few && room)
+}
+
+# The largest principal angle, in degrees, between the span of each of the
+# projections and that of projection `kept`: 0 for the same span, 90 where
+# some direction of one is orthogonal to the other. NULL without
+# projections.
+span_angles <- function(projections, kept) {
+  if (is.null(projections) || length(kept) == 0L) return(NULL)
+  basis <- function(b) qr.Q(qr(as.matrix(b)))
+  to <- basis(projections[[kept]])
+  vapply(projections, function(b) {
+    cosines <- svd(crossprod(to, basis(b)), nu = 0L, nv = 0L)$d
+    acos(min(1, max(0, min(cosines)))) * 180 / pi
+  }, numeric(1))
 }
 
 # The lines print() adds about the search: the space the projection is
@@ -166,18 +207,37 @@ print_doubt <- function(d) {
             if (d$added == 1L) "" else "s")
   lines <- paste0("Searches: ", reached, " (within ", 100 * .restart_agreement, "%)",
                   stopped, ".", added)
-  meaning <- if (isTRUE(d$at_ceiling)) {
-    "The best is the index's ceiling: no projection rates higher."
-  } else if (d$doubtful) {
-    paste0("The best was reached once", if (!is.na(d$added)) ", even with restarts added",
-           ": the searches met several peaks, and a higher one may exist. More restarts",
-           " (`restarts`) or a slower schedule (`decay` closer to 1) may find it.")
+  cat(strwrap(lines, width = 78L, exdent = 2L), strwrap(doubt_meaning(d), width = 78L,
+                                                       indent = 2L, exdent = 2L), sep = "\n")
+}
+
+# What the doubt of restart_doubt() means for the user, and what to do.
+doubt_meaning <- function(d) {
+  room <- if (!is.null(d$ceiling_gap) && !is.na(d$ceiling_gap))
+    sprintf(", and it is %s below the index's ceiling", percent(d$ceiling_gap)) else ""
+  if (isTRUE(d$at_ceiling))
+    return("The best is the index's ceiling: no projection rates higher.")
+  if (isTRUE(d$doubtful))
+    return(paste0(
+      "Doubt: fewer than half of the searches", if (isTRUE(d$short)) " of full polish",
+      " reached the best", if (!is.na(d$added) && d$added > 0L) " (even with restarts added)",
+      room, ": the searches stopped on different peaks", if (nzchar(room))
+        " with room above them", ". ",
+      "The search may have missed a projection that rates more than 1% higher: ",
+      "run more restarts (`restarts`) or a slower schedule (`decay` closer to 1), ",
+      "and keep the fit with the highest index value."))
+  why <- if (isTRUE(d$short) && isTRUE(d$informed_best)) {
+    paste("the best came from an informed start, whose search is polished longer than a",
+          "random restart's, so random restarts stopping below it is expected")
+  } else if (2L * d$compared_agree >= d$compared) {
+    if (isTRUE(d$short)) paste("half or more of the searches polished in full (the informed",
+                               "ones and the best random restart) reached the best")
+    else "half or more of the searches reached the best"
   } else {
-    paste("Independent searches reaching the same value suggest it is the highest peak",
-          "such searches find, though not that no higher one exists.")
+    sprintf("the best is within %s of the index's ceiling", percent(.doubt_ceiling_gap))
   }
-  cat(strwrap(lines, width = 78L, exdent = 2L), strwrap(meaning, width = 78L, indent = 2L,
-                                                       exdent = 2L), sep = "\n")
+  paste0("No doubt: ", why, ". This is no proof that no projection rates higher, only that",
+         " the searches show no sign of having missed one.")
 }
 
 percent <- function(gap) sprintf("%.3g%%", 100 * gap)

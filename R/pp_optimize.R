@@ -288,6 +288,7 @@ projection_fit <- function(found, problem, a, call) {
   projected <- if (!is.null(found$projected)) found$projected else
     d$x %*% original_coefficients(projection, problem$divisors)
   dimnames(projected) <- list(rownames(d$x), axes)
+  informed <- if (is.null(found$informed)) 0L else found$informed
   structure(list(projection = projection, index_value = found$index,
                  index = a$index, search = search, q = q, levels = d$levels,
                  projected = projected, class = d$factor,
@@ -298,13 +299,16 @@ projection_fit <- function(found, problem, a, call) {
                    if (!is.null(found$degenerate)) NA_real_ else
                      optimum_value(problem$rated(), problem$settings, q, problem$rated_divisors),
                  scale = problem$given_divisors, refine = a$refine && search != "exact",
-                 informed = if (is.null(found$informed)) 0L else found$informed,
+                 informed = informed,
                  informed_from = found$informed_from,
                  exact = found$exact,
                  doubt = if (has_exact(a$index, a$r)) NULL else
                    restart_doubt(found$values, fit_ceiling(d$sizes, a$index),
                                  added = if (a$more > 0L && !is.null(found$restarts))
-                                   found$restarts - a$restarts else NA_integer_),
+                                   found$restarts - a$restarts else NA_integer_,
+                                 angles = span_angles(found$projections, found$kept),
+                                 informed = informed,
+                                 short = a$refine && smooth_index(a$index)),
                  separated = found$separated, subsample = found$subsample,
                  tuning = tuning_of(a), na.action = d$na.action, call = call),
             class = "pp_projection")

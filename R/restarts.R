@@ -64,7 +64,7 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
   added <- 0L
   while (added < more) {
     fits <- rate(fits)
-    if (!restart_doubt(vapply(fits, `[[`, numeric(1), "given"), ceiling)$doubtful) break
+    if (!restart_doubt(vapply(fits, `[[`, numeric(1), "given"), ceiling)$reached_once) break
     size <- min(.restart_round, more - added)
     fits <- c(fits, round(total + added + seq_len(size)))
     added <- added + size

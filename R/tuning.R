@@ -16,6 +16,10 @@
 .restart_round <- 2L
 .restart_cap <- 4L
 .restart_agreement <- 1e-3
+# The doubt (restart_doubt()) warns on a split index only where the best
+# stands more than .doubt_ceiling_gap below the index's ceiling, relative to
+# it ("The doubt from the room below the ceiling").
+.doubt_ceiling_gap <- 0.1
 # The decay each search uses when none is given; annealing's measured by
 # how close its searches come to the best LDA index ("Quality on real data",
 # bench/README.md).

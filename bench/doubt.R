@@ -5,8 +5,9 @@
 # in bench/doubt_corpus.csv: the value, every restart's value (the last
 # `informed` of them from the informed starts, after the `restarts` random
 # ones, which the adaptive restarts decide), the restart kept, whether
-# the call is flagged doubtful, and its seconds (one thread: the calls run
-# on the workers, one each).
+# the call was flagged doubtful, its seconds (one thread: the calls run on
+# the workers, one each), each search's largest principal angle to the
+# best's span (the fit's doubt$angles) and the index's ceiling.
 #   OPENBLAS_NUM_THREADS=1 R_LIBS=build/rlib Rscript bench/doubt.R [workers]
 # runs the calls not yet in the corpus (one case, ten seeds, at a time, so a
 # stopped run goes on where it stopped);
@@ -14,7 +15,9 @@
 # compares the corpus with the best values known (bench/best_known.csv, and
 # the corpus itself where a call found more: such a value is added to
 # bench/best_known.csv as round 6) and prints the table and how well the
-# doubt tells a call more than 1 % below the best known.
+# doubt, the package's rule applied again to each call's recorded values,
+# tells a call more than 1 % below the best known, on all the calls and on
+# each half of the sets the rule's constant was chosen and checked on.
 library(quorvik)
 source("bench/data_sets.R")
 args <- commandArgs(trailingOnly = TRUE)
@@ -44,7 +47,9 @@ one_call <- function(case, seed) {
              index_value = sprintf("%.17g", fit$index_value),
              restart_values = paste(sprintf("%.17g", fit$restart_values), collapse = ";"),
              restarts = fit$restarts, informed = fit$informed, kept = fit$kept,
-             doubtful = isTRUE(fit$doubt$doubtful), seconds = round(t, 3))
+             doubtful = isTRUE(fit$doubt$doubtful), seconds = round(t, 3),
+             angles = paste(sprintf("%.2f", fit$doubt$angles), collapse = ";"),
+             ceiling = sprintf("%.17g", quorvik:::fit_ceiling(table(d$class), case$index)))
 }
 
 if (!report) {
@@ -92,6 +97,16 @@ corpus$reference <- vapply(key(corpus), function(k) max(known$best[key(known) ==
 # separate perfectly, where no search runs)
 corpus$ratio <- ifelse(corpus$reference == 0, 1, corpus$index_value / corpus$reference)
 corpus$miss <- corpus$ratio < 1 - short
+# The doubt of each call from its recorded values by the package's own rule
+# (restart_doubt()), so that a change of the rule is measured on the same
+# calls; the flag recorded at the call is `doubtful` in the file.
+corpus$doubtful <- vapply(seq_len(nrow(corpus)), function(i) {
+  values <- as.numeric(strsplit(corpus$restart_values[i], ";")[[1]])
+  top <- if (is.null(corpus$ceiling)) quorvik:::fit_ceiling(
+    table(data_sets[[corpus$data[i]]]$class), corpus$index[i]) else as.numeric(corpus$ceiling[i])
+  isTRUE(quorvik:::restart_doubt(values, top, informed = corpus$informed[i],
+                                 short = quorvik:::smooth_index(corpus$index[i]))$doubtful)
+}, logical(1))
 
 fraction <- function(a, b) if (b == 0) sprintf("%d/0", a) else sprintf("%d/%d = %.2f", a, b, a / b)
 cat("| data | index | q | worst | median | best | s / call | misses | flagged | precision |",
@@ -117,6 +132,16 @@ for (i in c(unique(corpus$index), "all")) {
   cat(sprintf("%s: %d calls, %d misses, %d flagged; precision %s, recall %s\n", i, nrow(t),
               sum(t$miss), sum(t$doubtful), fraction(hit, sum(t$doubtful)),
               fraction(hit, sum(t$miss))))
+}
+# The rule's constants were chosen on three of the sets and checked on the
+# other three, both ways round.
+halves <- list(c("zoo", "ionosphere", "satellite"), c("sonar", "biopsy", "letter"))
+for (h in halves) {
+  t <- corpus[corpus$data %in% h & corpus$index != "lr", ]
+  hit <- sum(t$miss & t$doubtful)
+  cat(sprintf("split, %s: %d calls, %d misses, %d flagged; precision %s, recall %s\n",
+              paste(h, collapse = ", "), nrow(t), sum(t$miss), sum(t$doubtful),
+              fraction(hit, sum(t$doubtful)), fraction(hit, sum(t$miss))))
 }
 a <- do.call(rbind, agreeing)
 cat(sprintf(paste("Cases whose %d seeds agree within %.1f %%: %d of %d; flagged in %s of",

@@ -405,15 +405,24 @@ pp_optimize(x, ...)
     stopped below it (\code{nearest}, \code{farthest}; \code{median_gap}
     and \code{worst_gap} of all), and how many random restarts the adaptive
     restarts added (\code{added}, \code{NA} for a number given).
-    \code{print()} and \code{summary()} say it in words, and warn when the
-    best was reached once: the searches then met several peaks, and more
-    restarts or a slower schedule (\code{decay} closer to 1) may find a
-    higher one. They do not warn where the best is the index's ceiling
-    with the classes' sizes (the split indices: one cut parting the classes
-    into two pure groups), which no projection exceeds. The warning is a
-    hint, not a proof: a call's own searches cannot tell a best that others
-    missed from a lower peak that several of them met. On the held-out data
-    sets measured (\file{bench/README.md}) PRECISION_TEXT
+    \code{print()} and \code{summary()} say it in words, and warn
+    (\code{doubtful}) when fewer than half of the searches reached the best
+    and, for the split indices, the best is more than 10\% below the index's
+    ceiling with the classes' sizes (\code{ceiling_gap}, relative to it; one
+    cut parting the classes into two pure groups): the searches then
+    stopped on different peaks with room above them, and more restarts or
+    a slower schedule (\code{decay} closer to 1) may find a higher one.
+    A best at the ceiling, which no projection exceeds, is never in doubt.
+    For the Lr index the random restarts are polished on a third of the
+    budget of the searches from the informed starts, so that they stop
+    below those as a rule: only the informed searches and the best random
+    restart are compared there. The warning is a hint, not a proof: a
+    call's own searches cannot tell a best that others missed from a lower
+    peak that several of them met. On the held-out data sets measured
+    (\file{bench/README.md}, 360 default calls of the split indices) about
+    three in four of the calls warned were more than 1\% below the best
+    value known, and four in five of the calls that far below were warned;
+    no call was warned where all ten seeds of a call agreed within 0.1\%.
   }
 
   \subsection{Many rows}{
@@ -708,7 +717,14 @@ fit <- pp_optimize(x, class, q = 2)
     a list: \code{agree} (searches within 0.1\% of the best),
     \code{restarts} (searches), \code{median_gap} and \code{worst_gap}
     (relative shortfalls), \code{at_ceiling} (the best is the index's
-    ceiling) and \code{doubtful} (\code{agree < 2} and not at the ceiling);
+    ceiling), \code{ceiling_gap} (how far the best is below the ceiling,
+    relative to it; \code{NA} without one), \code{angles} (the largest
+    principal angle, in degrees, between each search's span and the
+    best's), \code{compared} and \code{compared_agree} (the searches
+    compared, and those of them that reached the best: for the Lr index the
+    informed ones and the best, otherwise all), \code{reached_once} (the
+    best reached by one search only, not at the ceiling: what the adaptive
+    restarts add rounds on) and \code{doubtful} (the warning, see Doubt);
     \code{NULL} otherwise.}
   \item{subsample}{for searches on a subsample of the rows (see Many
     rows), a list: \code{rows} searched, \code{of} the rows given, and

@@ -60,9 +60,12 @@
   indices without a closed form how many searches reached the best value
   (within 0.1\%), how far the others stopped below it and how many restarts
   the adaptive restarts added, with a line on what that means: the index's
-  ceiling, or, when the best was reached once, that the searches met
-  several peaks and more restarts or a slower schedule may find a higher
-  value; then the projection.
+  ceiling; or a doubt, when fewer than half of the searches reached the
+  best and (for a split index) it is more than 10\% below the index's
+  ceiling, that the search may have missed a projection rating more than
+  1\% higher and that more restarts or a slower schedule may find it; or
+  why there is no doubt (see Doubt in \code{\link{pp_optimize}}); then the
+  projection.
 }
 \seealso{\code{\link{pp_optimize}}, \code{\link{predict.pp_projection}},
   \code{\link{summary.pp_projection}}, \code{\link{plot.pp_projection}}}

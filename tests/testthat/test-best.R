@@ -354,44 +354,90 @@ test_that("print tells when the restarts disagree", {
   expect_identical(d$restarts, 4L)
   v <- fit$restart_values
   expect_identical(d$agree, sum(v >= max(v) - 1e-3 * abs(max(v))))
-  expect_identical(d$doubtful, d$agree < 2L && !d$at_ceiling)
-  out <- paste(capture.output(print(fit)), collapse = "\n")
-  expect_match(out, sprintf("Searches: %d of 4 reached the best value", d$agree), fixed = TRUE)
-  if (d$doubtful) expect_match(out, "The best was reached once", fixed = TRUE)
+  top <- quorvik:::fit_ceiling(tabulate(as.integer(crabs$class)), "gini")
+  expect_equal(d$ceiling_gap, (top - max(v)) / top)
+  expect_equal(d$angles[fit$kept], 0)
+  expect_true(all(d$angles >= 0 & d$angles <= 90))
+  meaning <- if (d$doubtful) "Doubt: fewer than half" else "No doubt"
+  for (out in list(capture.output(print(fit)), capture.output(summary(fit)))) {
+    out <- paste(out, collapse = "\n")
+    expect_match(out, sprintf("Searches: %d of 4 reached the best value", d$agree),
+                 fixed = TRUE)
+    expect_match(out, meaning, fixed = TRUE)
+  }
+  # The largest principal angle between two spans: the plane of e1 and e2
+  # against that of e1 and e2 turned by 30 degrees towards e3 (and scaled,
+  # which leaves the span), and against e3, e4.
+  turn <- pi / 6
+  planes <- list(diag(4)[, 1:2], cbind(c(2, 0, 0, 0), c(0, cos(turn), sin(turn), 0)),
+                 diag(4)[, 3:4])
+  expect_equal(quorvik:::span_angles(planes, 1L), c(0, 30, 90))
+  expect_null(quorvik:::span_angles(NULL, 1L))
   # Where the optimum is known, the gap to it tells instead.
   set.seed(1)
   expect_null(pp_optimize(x4, sp, index = "lr", r = 2, q = 1, search = "annealing",
                           restarts = 3)$doubt)
   expect_null(pp_optimize(x4, sp)$doubt)
+  # The Lr index: the informed searches are polished three times as long as
+  # the random restarts, which stop 5 % below the best on crabs (q = 2,
+  # seed 1); the best reached once is no doubt there.
+  set.seed(1)
+  lr <- pp_optimize(crabs$x, crabs$class, index = "lr", r = 1, q = 2)
+  expect_gt(lr$kept, lr$restarts)
+  expect_identical(lr$doubt$agree, 1L)
+  expect_false(lr$doubt$doubtful)
+  expect_match(paste(capture.output(print(lr)), collapse = " "),
+               "the best came from an informed start", fixed = TRUE)
   # A best at the index's ceiling is no doubt, however the others spread: on
   # iris one cut parts setosa from the rest at best, Gini 1 - (100 / 150) / 2.
   top <- 1 - (100 / 150) / 2
   expect_equal(quorvik:::fit_ceiling(c(50L, 50L, 50L), "gini"), top)
-  # How many reached the best, how far the others stopped, and what it means.
+  expect_identical(quorvik:::fit_ceiling(c(50L, 50L), "lr"), Inf)
+  # How many reached the best, how far the others stopped, and what it means:
+  # a doubt where fewer than half reached the best and it is more than 10 %
+  # below the ceiling (`top` 2/3: 0.6 is 10 % below it, 0.59 and 0.61 on
+  # either side).
   cases <- list(
-    list(values = c(top, 0.5, 0.4), added = NA_integer_, doubtful = FALSE, at_ceiling = TRUE,
+    list(values = c(top, 0.5, 0.4), doubtful = FALSE, at_ceiling = TRUE,
          text = c("1 of 3 reached the best value (within 0.1%); the other 2 stopped",
                   "index's ceiling")),
-    list(values = c(0.6, 0.5, 0.4, 0.5997), added = 4L, doubtful = FALSE, at_ceiling = FALSE,
-         text = c("2 of 4 reached the best value (within 0.1%); the other 2 stopped 16.7%",
-                  "to 33.3% below it. The adaptive restarts added 4 random restarts",
-                  "Independent searches reaching the same value")),
-    list(values = c(0.6, 0.5), added = 4L, doubtful = TRUE, at_ceiling = FALSE,
-         text = c("the other stopped 16.7% below it. The adaptive", "reached once, even with")),
-    # no ceiling (Inf, an index other than Gini and entropy): reached once
-    list(values = c(0.6, 0.5), top = Inf, added = NA_integer_, doubtful = TRUE,
-         at_ceiling = FALSE, text = "The best was reached once: the searches met"),
-    list(values = c(0.6, 0.6), added = 0L, doubtful = FALSE, at_ceiling = FALSE,
-         text = "Searches: all 2 reached the best value (within 0.1%). Independent"))
+    list(values = c(0.59, 0.5, 0.4, 0.45), doubtful = TRUE,
+         text = c("Doubt: fewer than half of the searches reached the best, and it is",
+                  "11.5% below the index's ceiling: the searches stopped", "with room above them",
+                  "more than 1% higher: run more restarts (`restarts`)")),
+    list(values = c(0.59, 0.5, 0.4, 0.45), added = 2L, doubtful = TRUE,
+         text = c("The adaptive restarts added 2 random restarts",
+                  "reached the best (even with restarts added), and it is")),
+    list(values = c(0.61, 0.5, 0.4, 0.45), doubtful = FALSE,
+         text = "No doubt: the best is within 10% of the index's ceiling."),
+    list(values = c(0.59, 0.5, 0.4, 0.5897), added = 4L, doubtful = FALSE,
+         text = c("2 of 4 reached the best value (within 0.1%); the other 2 stopped 15.3%",
+                  "No doubt: half or more of the searches reached the best.")),
+    # no ceiling (Inf: the Lr index)
+    list(values = c(0.6, 0.5, 0.55), top = Inf, doubtful = TRUE,
+         text = "reached the best: the searches stopped on different peaks. The"),
+    list(values = c(0.6, 0.6), top = Inf, doubtful = FALSE,
+         text = "Searches: all 2 reached the best value (within 0.1%). No doubt"),
+    # Lr's random restarts on a shorter polish: an informed search's win is
+    # expected; a random restart's, met by no informed search, is a doubt.
+    list(values = c(0.88, 0.881, 0.9), top = Inf, informed = 1L, short = TRUE,
+         doubtful = FALSE, text = "the best came from an informed start"),
+    list(values = c(0.9, 0.88, 0.8, 0.85), top = Inf, informed = 2L, short = TRUE,
+         doubtful = TRUE, text = "fewer than half of the searches of full polish"),
+    list(values = c(0.9, 0.88, 0.9, 0.85), top = Inf, informed = 2L, short = TRUE,
+         doubtful = FALSE, text = "half or more of the searches polished in full"))
   for (case in cases) {
     d <- quorvik:::restart_doubt(case$values, if (is.null(case$top)) top else case$top,
-                                 case$added)
-    expect_identical(d[c("doubtful", "at_ceiling")], case[c("doubtful", "at_ceiling")])
+                                 if (is.null(case$added)) NA_integer_ else case$added,
+                                 informed = if (is.null(case$informed)) 0L else case$informed,
+                                 short = isTRUE(case$short))
+    expect_identical(d$doubtful, case$doubtful, info = case$text[1])
+    expect_identical(d$at_ceiling, isTRUE(case$at_ceiling), info = case$text[1])
     shown <- paste(capture.output(quorvik:::print_doubt(d)), collapse = "\n")
-    for (text in case$text) expect_match(gsub("\n ", "", shown), text, fixed = TRUE,
+    for (text in case$text) expect_match(gsub("\n +", " ", shown), text, fixed = TRUE,
                                           info = text)
   }
-  expect_identical(quorvik:::fit_ceiling(c(50L, 50L), "lr"), Inf)
+  expect_null(quorvik:::restart_doubt(0.5))
 })
 
 test_that("the polish turns a full-width projection (q = p) within its span", {

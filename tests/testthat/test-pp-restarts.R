@@ -262,7 +262,7 @@ test_that("adaptive restarts: rounds added while the best is reached once, alike
     # Each round was added because the searches before it reached their best
     # once; the last one reached it twice, or the cap stopped the call.
     top <- quorvik:::fit_ceiling(tabulate(as.integer(cases[[i]]$class)), "gini")
-    doubtful <- function(k) quorvik:::restart_doubt(v[c(seq_len(k), informed)], top)$doubtful
+    doubtful <- function(k) quorvik:::restart_doubt(v[c(seq_len(k), informed)], top)$reached_once
     step <- quorvik:::.restart_round
     for (k in seq(first, fit$restarts - step, by = step)) expect_true(doubtful(k), info = info)
     cap <- quorvik:::.restart_cap
