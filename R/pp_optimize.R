@@ -97,8 +97,9 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   # The polished annealing of the Lr index without a closed form: many
   # shorter searches (bench/DECISIONS.md).
   many <- refine && stochastic == "annealing" && index == "lr" && r != 2L
-  # So are those of a split index on data the polish by whole rows runs on:
-  # the polish does the last of the climbing.
+  # So are those of a split index on data the polish by whole rows runs on
+  # (the polish does the last of the climbing); the time saved goes to more
+  # column-by-column starts (column_count()).
   short <- refine && stochastic == "annealing" && split_polish_applies(index, nrow(d$x))
   if (is.null(decay)) decay <- if (many) .lr_decay else if (short) .informed_split_decay else
     .default_decay[[stochastic]]
@@ -108,24 +109,14 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   # restarts, with rounds added up to .restart_cap (run_searches()).
   adaptive <- is.null(restarts) && is_split_index(index)
   if (is.null(restarts))
-    restarts <- if (many) .lr_restarts else if (adaptive) restart_counts(short)[["first"]] else
-      .default_restarts
+    restarts <- if (many) .lr_restarts else if (adaptive) .restart_first else .default_restarts
   restarts <- check_restarts(restarts)
   threads <- check_threads(threads)
   list(d = d, data = rows_data(d, threads), index = index, r = r, q = q, search = search,
        search_given = search_given,
        lambda = lambda, temperature = temperature, decay = decay, energy = energy,
-       restarts = restarts,
-       more = if (adaptive) restart_counts(short)[["cap"]] - restarts else 0L,
+       restarts = restarts, more = if (adaptive) .restart_cap - restarts else 0L,
        refine = refine, start = start, threads = threads)
-}
-
-# The adaptive restarts' first round and cap (random restarts) of a split
-# index, for its `short` searches (on data the polish by whole rows runs
-# on) or the others.
-restart_counts <- function(short) {
-  if (short) c(first = .restart_first_short, cap = .restart_cap_short) else
-    c(first = .restart_first, cap = .restart_cap)
 }
 
 # The exact fit of the columns that carry weight when some carry none (see

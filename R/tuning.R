@@ -17,14 +17,11 @@
 .restart_cap <- 4L
 .restart_agreement <- 1e-3
 # On data the polish by whole rows runs on (up to .split_polish_rows rows),
-# the split searches run at the informed starts' decay, .informed_split_decay,
-# about a fifth of the steps: .restart_first_short random restarts in the
-# first round, up to .restart_cap_short, and .column_starts_polished
-# column-by-column starts for q > 1 ("Shorter split searches, more of
-# them").
-.restart_first_short <- 6L
-.restart_cap_short <- 8L
-.column_starts_polished <- 2L
+# the random restarts of a split index run at the informed starts' decay,
+# .informed_split_decay, about a fifth of the steps, and a call with q > 1
+# makes .column_starts_polished column-by-column starts instead of one
+# ("Shorter split searches, more column-by-column starts").
+.column_starts_polished <- 4L
 # The decay each search uses when none is given; annealing's measured by
 # how close its searches come to the best LDA index ("Quality on real data",
 # bench/README.md).

@@ -529,8 +529,8 @@ test_that("a default call runs the random and informed searches the README count
   cases <- list(
     list("lda", 2L, 1L, character(0)),  # the exact solution, no search
     list("gini", 1L, NA, c("lda", "plane", "split", "split")),
-    list("entropy", 2L, NA, c("lda", "lr", "split", "split", "columns", "columns")),
-    list("gini", 3L, NA, c("lda", "lr", "split", "split", "columns", "columns")),
+    list("entropy", 2L, NA, c("lda", "lr", "split", "split", rep("columns", 4))),
+    list("gini", 3L, NA, c("lda", "lr", "split", "split", rep("columns", 4))),
     list("lr", 1L, 16L, "lda"),
     list("lr", 2L, 16L, c("lda", "lr")))
   for (case in cases) {
@@ -538,8 +538,7 @@ test_that("a default call runs the random and informed searches the README count
     fit <- pp_optimize(x4, sp, index = case[[1]], q = case[[2]])
     label <- paste(case[[1]], "q =", case[[2]])
     if (is.na(case[[3]])) {
-      counts <- quorvik:::restart_counts(short = TRUE)
-      expect_true(fit$restarts %in% seq(counts[["first"]], counts[["cap"]],
+      expect_true(fit$restarts %in% seq(quorvik:::.restart_first, quorvik:::.restart_cap,
                                         by = quorvik:::.restart_round), label = label)
     } else {
       expect_identical(fit$restarts, case[[3]], label = label)

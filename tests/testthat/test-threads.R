@@ -56,7 +56,7 @@ test_that("restarts give the same bits on any number of threads", {
 })
 
 test_that("a default split call gives the same bits on 1 and 2 threads", {
-  # the shorter searches, the adaptive rounds and two column-by-column starts
+  # the shorter searches, the adaptive rounds and the column-by-column starts
   one <- fit_on(1L, index = "entropy", q = 2)
   expect_identical(fit_on(2L, index = "entropy", q = 2), one)
 })
