@@ -171,8 +171,11 @@ print_search_notes <- function(x) {
         sprintf("the %d best %s", split, if (x$q == 1L) "class-parting logistic directions"
                 else if (x$q == 2L) "pairs of class-parting logistic directions"
                 else "triples of class-parting logistic directions"),
-      if ("columns" %in% from)
-        "columns searched one by one in the complements of those before")
+      if (sum(from == "columns") == 1L)
+        "columns searched one by one in the complements of those before"
+      else if (any(from == "columns"))
+        sprintf("%d sets of columns, each column in the complement of those before",
+                sum(from == "columns")))
     last <- length(sources)
     lines <- paste0(if (last > 1L) c("", rep("", last - 2L), "and ") else "",
                     "from ", sources, c(rep(if (last > 2L) "," else "", last - 1L), "."))

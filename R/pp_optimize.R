@@ -97,7 +97,12 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
   # The polished annealing of the Lr index without a closed form: many
   # shorter searches (bench/DECISIONS.md).
   many <- refine && stochastic == "annealing" && index == "lr" && r != 2L
-  if (is.null(decay)) decay <- if (many) .lr_decay else .default_decay[[stochastic]]
+  # So are those of a split index on data the polish by whole rows runs on
+  # (the polish does the last of the climbing); the time saved goes to more
+  # column-by-column starts (column_count()).
+  short <- refine && stochastic == "annealing" && split_polish_applies(index, nrow(d$x))
+  if (is.null(decay)) decay <- if (many) .lr_decay else if (short) .informed_split_decay else
+    .default_decay[[stochastic]]
   decay <- check_decay(decay)
   energy <- check_tuning(energy, "energy")
   # Restarts not given: for a split index the first round of the adaptive

@@ -59,7 +59,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   # `after` steps more are left for the caller's work after the stage, which
   # reports them through the stage's `progress` and ends the bar.
   most <- if (refine && is.null(start) && !has_exact(index, r))
-    informed_most(index, q, length(sizes)) else 0L
+    informed_most(index, q, length(sizes), nrow(given)) else 0L
   progress <- progressr::progressor(
     steps = .search_steps * (restarts + more + most + (most > 0L)) + after,
     # with steps left for the caller, the bar outlives this frame, unless

@@ -66,9 +66,11 @@ informed_starts <- function(data, q, divisors, index = "lr") {
     from <- c(from, rep("split", length(split)))
   }
   if (column_starts(index, q)) {
-    # made by the search that takes it (column_start()), on its own stream
-    starts <- c(starts, list("columns"))
-    from <- c(from, "columns")
+    # made by the searches that take them (column_start()), each on its own
+    # stream
+    count <- column_count(nrow(data$x))
+    starts <- c(starts, rep(list("columns"), count))
+    from <- c(from, rep("columns", count))
   }
   kept <- !vapply(starts, is.null, logical(1))
   structure(starts[kept], from = from[kept])
@@ -111,13 +113,14 @@ column_start <- function(args, index) {
 }
 
 # Which informed starts informed_starts() makes, and at most how many (some
-# may turn out NULL, a singular W).
+# may turn out NULL, a singular W), on n rows.
 plane_start <- function(index, q, g) q == 1L && is_split_index(index) && g > 2L
 split_starts <- function(index, q) is_split_index(index) && q <= 3L
 column_starts <- function(index, q) is_split_index(index) && q > 1L
-informed_most <- function(index, q, g) {
+column_count <- function(n) if (n <= .split_polish_rows) .column_starts_polished else 1L
+informed_most <- function(index, q, g, n) {
   1L + (q > 1L || plane_start(index, q, g)) + (if (split_starts(index, q)) .split_starts else 0L) +
-    column_starts(index, q)
+    column_starts(index, q) * column_count(n)
 }
 
 # Starts for a split index that part a set of classes from the others: for

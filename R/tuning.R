@@ -20,6 +20,12 @@
 # stands more than .doubt_ceiling_gap below the index's ceiling, relative to
 # it ("The doubt from the room below the ceiling").
 .doubt_ceiling_gap <- 0.1
+# On data the polish by whole rows runs on (up to .split_polish_rows rows),
+# the random restarts of a split index run at the informed starts' decay,
+# .informed_split_decay, about a fifth of the steps, and a call with q > 1
+# makes .column_starts_polished column-by-column starts instead of one
+# ("Shorter split searches, more column-by-column starts").
+.column_starts_polished <- 4L
 # The decay each search uses when none is given; annealing's measured by
 # how close its searches come to the best LDA index ("Quality on real data",
 # bench/README.md).

@@ -106,6 +106,9 @@ pp_optimize(x, ...)
     cooling search and 500000 for annealing. \code{NULL}, the default, takes
     0.999 for annealing (about 6900 passes from a \code{temperature} of 1)
     and 0.99 for the cooling search; the halving search does not read it.
+    The annealing of the Gini and entropy indices on up to 1000 rows
+    (\code{refine = TRUE}), which the polish by whole rows follows, takes
+    0.995 (about 1400 passes).
     The polished annealing of the Lr index with \code{r} other than 2
     (\code{refine = TRUE}) takes 0.997 (about 2300 passes), with 16
     restarts.}
@@ -368,10 +371,11 @@ pp_optimize(x, ...)
     index rates best start searches (\code{q = 1}), or the two best pairs
     (\code{q = 2}) or triples (\code{q = 3}) of the six best, each turned
     orthogonal to those before it. With \code{q > 1} the split indices get
-    one more, built column by column: each column the result of a
+    four more on up to 1000 rows and one on more, each built column by
+    column on its own random stream: each column the result of a
     \code{q = 1} search (at decay at most 0.995, polished by whole rows on
     up to 1000 rows) in the orthogonal complement of the columns before
-    it, made on that search's own random stream. These indices depend on the basis within the
+    it. These indices depend on the basis within the
     span, and the exact projections come in the basis of their
     eigenproblem, so for \code{q > 1} each start is first turned within
     its span to the best of 12 angles from 0 to 90 degrees in each plane

@@ -575,8 +575,8 @@ test_that("a default call runs the random and informed searches the README count
   cases <- list(
     list("lda", 2L, 1L, character(0)),  # the exact solution, no search
     list("gini", 1L, NA, c("lda", "plane", "split", "split")),
-    list("entropy", 2L, NA, c("lda", "lr", "split", "split", "columns")),
-    list("gini", 3L, NA, c("lda", "lr", "split", "split", "columns")),
+    list("entropy", 2L, NA, c("lda", "lr", "split", "split", rep("columns", 4))),
+    list("gini", 3L, NA, c("lda", "lr", "split", "split", rep("columns", 4))),
     list("lr", 1L, 16L, "lda"),
     list("lr", 2L, 16L, c("lda", "lr")))
   for (case in cases) {

@@ -446,12 +446,13 @@ test_that("progress is whole steps, 1000 per restart, under every plan", {
   expect_identical(sum(updates[, "amount"]), steps)
   # With informed starts their making has a search's share too, and the
   # share of those that came out NULL is reported with it: with q = 2 at
-  # most five (two exact projections, two class-parting pairs, the start
-  # built column by column).
+  # most eight on these 150 rows (two exact projections, two class-parting
+  # pairs, the starts built column by column).
   set.seed(1)
   updates <- progress_of(fit <- pp_optimize(iris[, 1:4], iris$Species, "gini", q = 2,
                                             search = "halving", restarts = 2))
-  expect_identical(sum(updates[, "amount"]), (1 + 2 + 5) * steps)
+  informed <- 4L + quorvik:::.column_starts_polished
+  expect_identical(sum(updates[, "amount"]), (1 + 2 + informed) * steps)
   expect_true(all(updates[, "amount"] == round(updates[, "amount"])))
 })
 

@@ -323,12 +323,12 @@ test_that("print and summary describe the search the fit ran", {
                  "The last 4 searches continued from the exact projection of the LDA index,\n",
                  "  from the best direction in the plane of its two leading eigenvectors,\n",
                  "  and from the 2 best class-parting logistic directions.\n")),
-    # and the start built column by column; the ceiling with the fit's
-    # classes, in print and summary alike
+    # and the starts built column by column (on up to 1000 rows several);
+    # the ceiling with the fit's classes, in print and summary alike
     list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, restarts = 1),
-         has = c("best of 6 searches\\)",
+         has = c("best of 9 searches\\)",
                  "  from the 2 best pairs of class-parting logistic directions,\n",
-                 "  and from columns searched one by one in the complements of those before.\n",
+                 "  and from 4 sets of columns, each column in the complement of those before.\n",
                  "at most 0.6667 with these 3 classes"),
          hasnt = "at most 1 with"),
     list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, search = "halving",

@@ -218,10 +218,26 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
     expect_identical(fit$restarts, 4L, info = deparse(args))
     expect_identical(fit$tuning$decay, 0.999, info = deparse(args))
   }
-  set.seed(1)
-  gini <- pp_optimize(x4, sp, index = "gini", q = 1)
-  expect_true(gini$restarts %in% seq(quorvik:::.restart_first, quorvik:::.restart_cap))
-  expect_identical(gini$tuning$decay, 0.999)
+  # A split index: on data the polish by whole rows runs on, shorter
+  # searches, and for q > 1 more column-by-column starts; above those rows,
+  # the longer searches and one.
+  wide <- matrix(stats::rnorm(2 * 1001), 1001, 2)
+  wide_class <- rep(1:2, length.out = 1001)
+  splits <- list(
+    list(x = x4, class = sp, q = 1, decay = NULL, columns = 0L),
+    list(x = x4, class = sp, q = 2, decay = NULL, columns = quorvik:::.column_starts_polished),
+    list(x = wide, class = wide_class, q = 2, decay = 0.9, columns = 1L))
+  for (case in splits) {
+    set.seed(1)
+    gini <- pp_optimize(case$x, case$class, index = "gini", q = case$q, decay = case$decay)
+    info <- sprintf("%d rows, q = %d", nrow(case$x), case$q)
+    expect_true(gini$restarts %in% seq(quorvik:::.restart_first, quorvik:::.restart_cap),
+                info = info)
+    expect_identical(gini$tuning$decay,
+                     if (is.null(case$decay)) quorvik:::.informed_split_decay else case$decay,
+                     info = info)
+    expect_identical(sum(gini$informed_from == "columns"), case$columns, info = info)
+  }
   set.seed(1)
   given <- pp_optimize(x4, sp, index = "lr", q = 1, restarts = 3, decay = 0.998)
   expect_identical(given$restarts, 3L)
@@ -235,7 +251,7 @@ test_that("adaptive restarts: rounds added while the best is reached once, alike
   # Fast, noisy searches whose restarts disagree: crabs runs to the cap,
   # fgl stops where its last round reaches the best a second time.
   cases <- list(list(x = crabs$x, class = crabs$class, seed = 1, cap = TRUE),
-                list(x = fgl[, 1:9], class = fgl$type, seed = 8, cap = FALSE))
+                list(x = fgl[, 1:9], class = fgl$type, seed = 27, cap = FALSE))
   call <- function(case, ...) {
     set.seed(case$seed)
     fit <- pp_optimize(case$x, case$class, index = "gini", q = 2, search = "cooling",

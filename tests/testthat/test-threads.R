@@ -55,6 +55,12 @@ test_that("restarts give the same bits on any number of threads", {
   expect_identical(fit_on(4L, index = "gini", q = 1, restarts = 3, decay = 0.95), one)
 })
 
+test_that("a default split call gives the same bits on 1 and 2 threads", {
+  # the shorter searches, the adaptive rounds and the column-by-column starts
+  one <- fit_on(1L, index = "entropy", q = 2)
+  expect_identical(fit_on(2L, index = "entropy", q = 2), one)
+})
+
 test_that("the option quorvik.threads is the default, and NULL takes the cores", {
   one <- fit_on(1L, index = "lr", q = 2, restarts = 1, decay = 0.95)
   old <- options(quorvik.threads = 3L)
