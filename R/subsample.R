@@ -59,12 +59,7 @@ subsample_stage <- function(problem, a, rows) {
   x <- scaled_data(given$x, problem$plan$exponent)
   # The ratings on all rows take the call's threads, with the same result.
   threads <- call_threads(a$threads)
-  rate <- function(b) {
-    rated <- rate_quiet(x %*% original_coefficients(b, divisors), codes, sizes, index, r,
-                        lambda, threads)
-    release_memory(x, full = FALSE)
-    rated$value
-  }
+  rate <- function(b) rate_given(x, b, divisors, codes, sizes, settings, threads)
   # The stage's progress bar goes on through the work on all rows, with
   # .subsample_steps steps: a share of them after each rating, and a search's
   # steps (.search_steps) for each annealing hop; what is left at the end.
@@ -106,7 +101,9 @@ subsample_stage <- function(problem, a, rows) {
       value <- polished_value
     }
   }
-  hopped <- a$refine && is_split_index(index) && is.finite(value)
+  # (no hop from a projection at the index's ceiling: nothing rates higher)
+  hopped <- a$refine && is_split_index(index) && is.finite(value) &&
+    !at_ceiling(value, fit_ceiling(sizes, index))
   if (hopped) {
     # A split index has no gradient to climb: .subsample_hops times a short
     # annealing search (a hop, as after the polish by whole rows, at decay
