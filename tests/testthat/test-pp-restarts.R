@@ -218,8 +218,11 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
     expect_identical(fit$restarts, 4L, info = deparse(args))
     expect_identical(fit$tuning$decay, 0.999, info = deparse(args))
   }
+  # (without setosa, which an informed start parts from the others at the
+  # index's ceiling, so that no restart would run)
+  two <- sp != "setosa"
   set.seed(1)
-  gini <- pp_optimize(x4, sp, index = "gini", q = 1)
+  gini <- pp_optimize(x4[two, ], droplevels(sp[two]), index = "gini", q = 1)
   expect_true(gini$restarts %in% seq(quorvik:::.restart_first, quorvik:::.restart_cap))
   expect_identical(gini$tuning$decay, 0.999)
   set.seed(1)
