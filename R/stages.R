@@ -48,7 +48,8 @@ exact_stage <- function(data, settings, q, divisors, keep = FALSE) {
 # class_data()), for the informed starts.
 search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL,
-                         cache = scatter_cache(), more = 0L, after = 0L) {
+                         cache = scatter_cache(), more = 0L, after = 0L,
+                         starts_from = NULL) {
   given <- data$x; codes <- data$codes; sizes <- data$sizes
   rm(data)
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
@@ -74,7 +75,10 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   ceiling <- fit_ceiling(sizes, index)
   informed <- list()
   if (most > 0L) {
-    searched <- class_data(x, codes, sizes, cache = cache)
+    # (`starts_from`: other class data in the same units to make them from,
+    # all rows for a search on a subsample of them)
+    searched <- if (is.null(starts_from)) class_data(x, codes, sizes, cache = cache) else
+      starts_from
     made <- with_control(list(starts = informed_starts(searched, q, divisors, index)), progress)
     rm(searched)
     informed <- made$starts

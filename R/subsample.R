@@ -48,10 +48,14 @@ subsample_stage <- function(problem, a, rows) {
   codes <- given$codes[rows]
   sub <- class_data(given$x[rows, , drop = FALSE], codes, tabulate(codes, length(given$sizes)),
                     given$vars)
+  # The informed starts of a split index from all rows: made on the
+  # subsample, whose class floors weigh the small classes up, they led the
+  # searches to lower peaks (bench/DECISIONS.md).
+  starts_from <- if (.subsample_full_starts && is_split_index(a$index)) problem$rated()
   found <- search_stage(sub, problem$plan$exponent, problem$rated_divisors,
                         problem$settings, a$q, a$search, tuning_of(a), a$restarts, a$refine,
                         sphere = !is.null(problem$divisors), start = problem$start,
-                        more = a$more, after = .subsample_steps)
+                        more = a$more, after = .subsample_steps, starts_from = starts_from)
   rm(sub)
   settings <- problem$settings; divisors <- problem$rated_divisors
   index <- settings$index; r <- settings$r; lambda <- settings$lambda

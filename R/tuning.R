@@ -88,6 +88,7 @@
 .subsample_hop_rows <- 100000
 .subsample_hops <- 1L
 .subsample_hop_decay <- 0.999
+.subsample_full_starts <- TRUE
 # Progress steps of the work on all rows after the searches of a subsample:
 # a search's steps for each hop and as many again for the ratings and the
 # polish.
