@@ -231,6 +231,23 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
   expect_identical(given$tuning$decay, 0.998)
 })
 
+test_that("a call that stops at the index's ceiling stops alike on every plan", {
+  # crabs, q = 2: a search from an informed start reaches the ceiling, and
+  # no random restart runs, on two workers as on one.
+  crabs <- crabs_data()
+  call <- function() {
+    set.seed(1)
+    fit <- pp_optimize(crabs$x, crabs$class, index = "gini", q = 2)
+    list(fit = fit[c("projection", "index_value", "restart_values", "restarts", "informed",
+                     "ceiling_stop")], after = .Random.seed)
+  }
+  sequential <- with_plan(future::sequential, call())
+  parallel <- with_plan(future::multisession, call(), workers = 2, rscript_libs = .libPaths())
+  expect_identical(parallel, sequential)
+  expect_identical(sequential$fit$restarts, 0L)
+  expect_identical(sequential$fit$ceiling_stop$searches, sequential$fit$informed)
+})
+
 test_that("adaptive restarts: rounds added while the best is reached once, alike on every plan", {
   skip_if_not_installed("MASS")
   crabs <- crabs_data()
