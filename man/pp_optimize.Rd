@@ -452,9 +452,9 @@ pp_optimize(x, ...)
     \code{index_value} is the library's rating of the returned projection
     on all the rows given. \code{print()} and \code{summary()} say so; the
     result's \code{subsample} gives the rows searched. The split indices
-    make their informed starts from all rows (made on the subsample, whose
-    class floors weigh the small classes up, they led the searches to
-    lower peaks). On 1e5 rows the Lr
+    make their informed starts from the second subsample (made on the
+    first, whose class floors weigh the small classes up, they led the
+    searches to lower peaks); it is drawn before the searches. On 1e5 rows the Lr
     index came within 1e-8 of the search on all rows at a twelfth of its
     cost; the split indices within 0.4 \% on simulated data, and within
     0.5 \% of the search on all rows on each of five seeds on a real set of
