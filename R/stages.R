@@ -76,7 +76,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   informed <- list()
   if (most > 0L) {
     # (`starts_from`: other class data in the same units to make them from,
-    # all rows for a search on a subsample of them)
+    # more rows for a search on a subsample of them)
     searched <- if (is.null(starts_from)) class_data(x, codes, sizes, cache = cache) else
       starts_from
     made <- with_control(list(starts = informed_starts(searched, q, divisors, index)), progress)

@@ -81,8 +81,8 @@
 # in it (all of a smaller class), the fewest rows `control$subsample` may
 # ask for, the ratings of the polish of a smooth winner on all rows, the
 # annealing hops from a split winner: their rows, number and decay, and
-# whether a split index makes its informed starts from all rows ("Informed
-# starts from all rows for the subsampled split searches").
+# whether a split index makes its informed starts from the hops' rows
+# ("Informed starts from all rows for the subsampled split searches").
 .subsample_rows <- 10000
 .subsample_class_floor <- 200L
 .subsample_least <- 100L
@@ -90,7 +90,7 @@
 .subsample_hop_rows <- 100000
 .subsample_hops <- 1L
 .subsample_hop_decay <- 0.999
-.subsample_full_starts <- TRUE
+.subsample_second_starts <- TRUE
 # Progress steps of the work on all rows after the searches of a subsample:
 # a search's steps for each hop and as many again for the ratings and the
 # polish.
