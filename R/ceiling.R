@@ -62,3 +62,10 @@ fit_ceiling <- function(sizes, index) {
   top <- split_ceiling(sizes, index)
   if (is.null(top)) Inf else top$value
 }
+
+# Whether a value reaches the ceiling (fit_ceiling(); never for Inf): no
+# projection rates higher, so no further search can gain. Up to a relative
+# 1e-9, the rounding of the library's sums.
+at_ceiling <- function(value, ceiling) {
+  is.finite(ceiling) && is.finite(value) && value >= ceiling - 1e-9 * abs(ceiling)
+}

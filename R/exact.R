@@ -84,6 +84,11 @@ determinant_scatter <- function(data, settings, divisors, q) {
 # Trace-ratio iteration for the Lr index with r = 2. W singular on a space of
 # q or more dimensions lets tr(A'WA) vanish with tr(A'BA) > 0: no maximum.
 exact_trace_ratio <- function(data, q, divisors = NULL) {
+  # W has rank at most n - g (g the classes with rows), so with p >= n - g + q
+  # columns it is singular on q dimensions or more whatever the values: then
+  # no p x p matrix is formed.
+  if (ncol(data$x) >= nrow(data$x) - sum(data$sizes > 0) + q)
+    return(list(projection = NULL, singular = TRUE))
   s <- scatter_matrices(data, .lda_settings, divisors)
   b <- s$between; w <- s$within
   # Scaling both by the same number changes no ratio and keeps the

@@ -31,7 +31,8 @@ print.pp_projection <- function(x, digits = 4L, ...) {
 searches_shown <- function(x) {
   restarts <- if (is.null(x$restarts)) 1L else x$restarts
   informed <- if (is.null(x$informed)) 0L else x$informed
-  if (informed > 0L) sprintf("(best of %d searches)", restarts + informed)
+  if (isTRUE(x$ceiling_stop$searches == 0L)) "(no search: a start at the ceiling)"
+  else if (informed > 0L) sprintf("(best of %d searches)", restarts + informed)
   else if (restarts > 1L) sprintf("(best of %d restarts)", restarts)
 }
 
@@ -80,20 +81,20 @@ restart_doubt <- function(values, ceiling = Inf, added = NA_integer_, angles = N
   kept <- which.max(values)
   # (no ceiling, Inf, for the other indices)
   bounded <- is.finite(ceiling)
-  at_ceiling <- bounded && best >= ceiling - 1e-9 * abs(ceiling)
+  top <- at_ceiling(best, ceiling)
   ceiling_gap <- if (bounded && ceiling != 0) (ceiling - best) / abs(ceiling) else NA_real_
   compared <- if (short && informed > 0L) union(n - informed + seq_len(informed), kept) else
     seq_len(n)
   few <- 2L * sum(reached[compared]) < length(compared)
-  room <- !bounded || (!at_ceiling && isTRUE(ceiling_gap > .doubt_ceiling_gap))
+  room <- !bounded || (!top && isTRUE(ceiling_gap > .doubt_ceiling_gap))
   list(agree = agree, restarts = n,
        median_gap = stats::median(gaps), worst_gap = max(gaps),
        nearest = if (length(others)) min(others) else NA_real_,
        farthest = if (length(others)) max(others) else NA_real_,
-       at_ceiling = at_ceiling, ceiling_gap = ceiling_gap, added = added, angles = angles,
+       at_ceiling = top, ceiling_gap = ceiling_gap, added = added, angles = angles,
        informed_best = kept > n - informed, short = short && informed > 0L,
        compared = length(compared), compared_agree = sum(reached[compared]),
-       reached_once = agree < 2L && !at_ceiling,
+       reached_once = agree < 2L && !top,
        doubtful = few && room)
 }
 
@@ -179,19 +180,45 @@ print_search_notes <- function(x) {
     last <- length(sources)
     lines <- paste0(if (last > 1L) c("", rep("", last - 2L), "and ") else "",
                     "from ", sources, c(rep(if (last > 2L) "," else "", last - 1L), "."))
-    head <- if (x$informed == 1L) "The last search continued" else
-      sprintf("The last %d searches continued", x$informed)
+    # (every search, where no random restart ran)
+    which <- if (isTRUE(x$restarts == 0L)) "The" else "The last"
+    head <- if (x$informed == 1L) paste(which, "search continued") else
+      sprintf("%s %d searches continued", which, x$informed)
     first <- paste(head, lines[1L])
     lines <- if (nchar(first) <= 78L) c(first, paste0("  ", lines[-1L])) else
       c(head, paste0("  ", lines))
     cat(lines, sep = "\n")
   }
   subsample_note(x)
+  print_ceiling_stop(x)
   note <- ceiling_note(x)
   if (!is.null(note)) cat(strwrap(note, width = 78L, exdent = 2L), sep = "\n")
-  if (isTRUE(x$refine) && split_polish_applies(x$index, nrow(x$projected)))
+  if (isTRUE(x$refine) && split_polish_applies(x$index, nrow(x$projected)) &&
+      !isTRUE(x$ceiling_stop$searches == 0L))
     cat("Every search was polished by moving rows across the cut of its worst column.\n")
   print_doubt(x$doubt)
+}
+
+# The line about a call whose searches stopped at the index's ceiling: an
+# informed start there (no search ran), or a search from one (no random
+# restart ran).
+print_ceiling_stop <- function(x) {
+  s <- x$ceiling_stop
+  if (is.null(s)) return(invisible())
+  rows <- if (!is.null(x$subsample)) " on the rows searched" else ""
+  line <- if (s$searches == 0L) {
+    from <- switch(s$from, lda = "the exact projection of the LDA index",
+                   lr = "the exact projection of the Lr (r = 2) index",
+                   plane = "the best direction in the plane of the two leading LDA eigenvectors",
+                   split = "the class-parting logistic directions", s$from)
+    sprintf(paste("Ceiling: an informed start (%s) reaches the index's ceiling%s, so no",
+                  "search ran: no projection rates higher."), from, rows)
+  } else {
+    sprintf(paste("Ceiling: a search from an informed start reached the index's ceiling%s,",
+                  "so no random restart ran: no projection rates higher."), rows)
+  }
+  cat(strwrap(line, width = 78L, exdent = 2L), sep = "
+")
 }
 
 # The doubt of restart_doubt() in words: how many searches reached the best,

@@ -55,6 +55,20 @@ rate_quiet <- function(x, codes, sizes, index, r, lambda, threads = 1L) {
   list(value = out$value, vanished = out$counts[1L])
 }
 
+# The library's rating of the data x (the data as given to a stage, in the
+# units the call works in) projected by the projection b of x divided by
+# `divisors`: the value a projection found on the data searched is
+# reported with. Its projected data go at once, with a quick collection
+# on large data, so that the ratings of many projections do not pile up.
+rate_given <- function(x, b, divisors, codes, sizes, settings, threads = 1L) {
+  z <- x %*% original_coefficients(b, divisors)
+  value <- rate_quiet(z, codes, sizes, settings$index, settings$r, settings$lambda,
+                      threads)$value
+  rm(z)
+  release_memory(x, full = FALSE)
+  value
+}
+
 # The library's rating of the data x projected by b as a function of b,
 # -Inf where the value cannot be computed, so that a search moves away.
 projected_rating <- function(x, codes, sizes, index, r, lambda) {

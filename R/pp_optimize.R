@@ -310,10 +310,11 @@ projection_fit <- function(found, problem, a, call) {
                  doubt = if (has_exact(a$index, a$r)) NULL else
                    restart_doubt(found$values, fit_ceiling(d$sizes, a$index),
                                  added = if (a$more > 0L && !is.null(found$restarts))
-                                   found$restarts - a$restarts else NA_integer_,
+                                   max(0L, found$restarts - a$restarts) else NA_integer_,
                                  angles = span_angles(found$projections, found$kept),
                                  informed = informed,
                                  short = a$refine && smooth_index(a$index)),
+                 ceiling_stop = found$ceiling_stop,
                  separated = found$separated, subsample = found$subsample,
                  tuning = tuning_of(a), na.action = d$na.action, call = call),
             class = "pp_projection")

@@ -13,7 +13,11 @@
 #
 # The searches from `informed` starts follow the first round's random
 # restarts, each with a stream of its own after theirs, so the random
-# restarts are the same with and without them.
+# restarts are the same with and without them. With an index's ceiling
+# (`finish$ceiling`, the split indices) they run before them, and where one
+# reaches the ceiling (at_ceiling(), on the values `rate` gives) no random
+# restart runs (attribute "ceiling_stop"): the decision reads the values
+# alone, and the searches that run keep their streams.
 #
 # Adaptive restarts: with `more` > 0, rounds of .restart_round random
 # restarts are added, up to `more` in all, while the best value so far has
@@ -60,20 +64,33 @@ run_searches <- function(args, restarts, finish, informed = list(), progress = N
     if (any(status != 0L)) stop_arg("a restart was stopped before its end")
     fits
   }
-  fits <- round(seq_len(total))
+  given <- function(fits) vapply(fits, `[[`, numeric(1), "given")
+  # With a ceiling (a split index) the searches from the informed starts run
+  # first; where one reaches it, no random restart runs: none can rate
+  # higher. Each search keeps its stream, so those that run are the same as
+  # when all run in one round.
+  stopped <- FALSE
+  if (is.finite(ceiling) && length(informed) > 0L && restarts > 0L && !is.null(rate)) {
+    fits <- rate(round(restarts + seq_along(informed)))
+    stopped <- any(vapply(given(fits), at_ceiling, logical(1), ceiling))
+    if (!stopped) fits <- c(round(seq_len(restarts)), fits)
+  } else {
+    fits <- round(seq_len(total))
+  }
+  ran <- if (stopped) 0L else restarts
   added <- 0L
-  while (added < more) {
+  while (added < more && !stopped) {
     fits <- rate(fits)
-    if (!restart_doubt(vapply(fits, `[[`, numeric(1), "given"), ceiling)$reached_once) break
+    if (!restart_doubt(given(fits), ceiling)$reached_once) break
     size <- min(.restart_round, more - added)
     fits <- c(fits, round(total + added + seq_len(size)))
     added <- added + size
   }
-  if (!is.null(progress) && added < more)
-    progress(amount = .search_steps * (more - added))
-  random <- c(seq_len(restarts), total + seq_len(added))
+  if (!is.null(progress) && ran + added < restarts + more)
+    progress(amount = .search_steps * (restarts + more - ran - added))
+  random <- c(seq_len(ran), ran + length(informed) + seq_len(added))
   structure(fits[c(random, setdiff(seq_along(fits), random))],
-            restarts = restarts + added)
+            restarts = ran + added, ceiling_stop = if (stopped) TRUE)
 }
 
 # Runs task(i, ..., signal = ) for each i of `which` as futures, wherever
@@ -189,7 +206,8 @@ restart_search <- function(i, args, finish, informed = list(), restarts = i,
     args$start <- informed[[i - restarts]]
     if (identical(args$start, "columns")) {
       # (its searches move no progress bar: the search from it does)
-      made <- with_blas_threads(1L, with_control(column_start(args, finish$index), NULL, signal))
+      made <- with_blas_threads(1L, with_control(column_start(args, finish$index,
+                                                              finish$ceiling), NULL, signal))
       if (made$status != 0L) {
         if (!is.null(signal)) file.create(signal$file)
         return(made["status"])

@@ -48,7 +48,8 @@ exact_stage <- function(data, settings, q, divisors, keep = FALSE) {
 # class_data()), for the informed starts.
 search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
                          restarts, refine, sphere = TRUE, start = NULL,
-                         cache = scatter_cache(), more = 0L, after = 0L) {
+                         cache = scatter_cache(), more = 0L, after = 0L,
+                         starts_from = NULL) {
   given <- data$x; codes <- data$codes; sizes <- data$sizes
   rm(data)
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
@@ -67,13 +68,34 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
     on_exit = after == 0L)
   handed <- FALSE
   if (after > 0L) on.exit(if (!handed) progress(type = "finish"), add = TRUE)
+  # The ratings of the projections found on the data as given to the stage
+  # (rate_given()), on the call's threads, with the same values on any
+  # number.
+  threads <- call_threads(tuning$threads)
+  ceiling <- fit_ceiling(sizes, index)
   informed <- list()
   if (most > 0L) {
-    searched <- class_data(x, codes, sizes, cache = cache)
+    # (`starts_from`: other class data in the same units to make them from,
+    # more rows for a search on a subsample of them)
+    searched <- if (is.null(starts_from)) class_data(x, codes, sizes, cache = cache) else
+      starts_from
     made <- with_control(list(starts = informed_starts(searched, q, divisors, index)), progress)
     rm(searched)
     informed <- made$starts
     progress(amount = .search_steps * (1L + most - length(informed)) - made$reported)
+    # An informed start at the index's ceiling is the answer: no search can
+    # rate higher, so none runs (on wide data the class-parting directions
+    # often part the classes as well as any cut can).
+    top <- ceiling_start(informed, x, divisors, codes, sizes, settings, threads, ceiling)
+    if (!is.null(top)) {
+      progress(amount = .search_steps * (restarts + more + length(informed)))
+      handed <- TRUE
+      return(list(projection = top$projection, index = top$value, values = top$value,
+                  kept = 1L, projections = list(top$projection), restarts = 0L,
+                  informed = 0L, progress = progress, informed_from = top$from,
+                  searched = top$value, polish = 0L, vanished = 0, ratings = 0,
+                  ceiling_stop = list(searches = 0L, from = top$from)))
+    }
   }
   rerate <- !is.null(divisors)
   # Where x times 2^exponent is exact, so is the divisors', and x / divisors
@@ -103,19 +125,18 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
   # searches' projections on the data as given to the stage: a search's own
   # rating of the data searched can differ from it where rounding breaks ties
   # of the projected values otherwise.
-  rate_given <- function(fits) {
+  rate_fits <- function(fits) {
     x <- scaled_data(given, exponent)
-    for (i in seq_along(fits)) if (is.null(fits[[i]]$given)) {
-      fits[[i]]$given <- rate_quiet(x %*% original_coefficients(fits[[i]]$projection, divisors),
-                                    codes, sizes, index, r, lambda)$value
-      release_memory(x, full = FALSE)
-    }
+    for (i in seq_along(fits)) if (is.null(fits[[i]]$given))
+      fits[[i]]$given <- rate_given(x, fits[[i]]$projection, divisors, codes, sizes, settings,
+                                    threads)
     fits
   }
   finish <- list(divisors = divisors, metric = metric, refine = refine, index = index,
-                 ceiling = fit_ceiling(sizes, index))
-  fits <- run_searches(args, restarts, finish, informed, progress, more, rate_given)
+                 ceiling = ceiling)
+  fits <- run_searches(args, restarts, finish, informed, progress, more, rate_fits)
   restarts <- attr(fits, "restarts")
+  stopped <- attr(fits, "ceiling_stop")
   if (refine && smooth_index(index) && is.null(metric))
     fits <- polish_winner(fits, args, index, restarts)
   # A split index is rated afresh on the data as given to the stage even
@@ -127,7 +148,7 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
     release_memory(given)
     # Each rating leaves its projected data as garbage; on large data a quick
     # collection after each keeps the restarts' from piling up.
-    fits <- rate_given(fits)
+    fits <- rate_fits(fits)
     for (i in seq_along(fits)) fits[[i]]$index <- fits[[i]]$given
   }
   values <- vapply(fits, `[[`, numeric(1), "index")
@@ -141,7 +162,24 @@ search_stage <- function(data, exponent, divisors, settings, q, search, tuning,
        searched = vapply(fits, `[[`, numeric(1), "searched"),
        polish = vapply(fits, `[[`, integer(1), "polish"),
        vanished = sum(vapply(fits, `[[`, numeric(1), "vanished")),
-       ratings = sum(vapply(fits, `[[`, numeric(1), "ratings")))
+       ratings = sum(vapply(fits, `[[`, numeric(1), "ratings")),
+       ceiling_stop = if (!is.null(stopped)) list(searches = length(fits)))
+}
+
+# The first of the informed starts (those made here: a projection each) whose
+# rating on the data as given to the stage, x, reaches the index's ceiling:
+# its `projection`, `value` and where it came from (`from`); NULL where none
+# does, or the index has no ceiling.
+ceiling_start <- function(informed, x, divisors, codes, sizes, settings, threads, ceiling) {
+  if (!is.finite(ceiling)) return(NULL)
+  for (i in seq_along(informed)) {
+    b <- informed[[i]]
+    if (!is.matrix(b)) next
+    value <- rate_given(x, b, divisors, codes, sizes, settings, threads)
+    if (at_ceiling(value, ceiling))
+      return(list(projection = b, value = value, from = attr(informed, "from")[i]))
+  }
+  NULL
 }
 
 # The random restarts are polished with a third of the budget an informed
@@ -218,7 +256,9 @@ finish_search <- function(args, finish) {
     b <- polished$projection; value <- polished$index; polish <- polished$ratings
   }
   vanished <- fit$vanished; ratings <- fit$ratings
-  if (finish$refine && split_polish_applies(finish$index, nrow(args$x))) {
+  # A search at the index's ceiling needs no polish: nothing rates higher.
+  if (finish$refine && split_polish_applies(finish$index, nrow(args$x)) &&
+      !at_ceiling(value, finish$ceiling)) {
     # The split polish (split_polish()), then for a random restart
     # .split_polish_hops times a short annealing search (a hop) from the best
     # projection so far, from temperature .split_polish_hop_temperature at

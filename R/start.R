@@ -88,8 +88,9 @@ informed_starts <- function(data, q, divisors, index = "lr") {
 # reached 1.22 to 1.29 times the best value the long searches had found
 # (bench/DECISIONS.md). It draws from R's stream, so it is made by the
 # restart that searches from it (restart_search()): `start`, and the
-# `status` of its searches (0, or that of the one stopped).
-column_start <- function(args, index) {
+# `status` of its searches (0, or that of the one stopped). A column at the
+# index's ceiling (`ceiling`) is not polished: nothing rates higher.
+column_start <- function(args, index, ceiling = Inf) {
   x <- args$x
   p <- ncol(x)
   b <- matrix(0, p, 0L)
@@ -106,7 +107,8 @@ column_start <- function(args, index) {
     f <- do.call(search_native, column)
     if (f$status != 0L) return(list(status = f$status))
     a <- matrix(f$projection, ncol = 1L)
-    if (polish) a <- split_polish(column$x, args$codes, args$sizes, index, a, f$index)$projection
+    if (polish && !at_ceiling(f$index, ceiling))
+      a <- split_polish(column$x, args$codes, args$sizes, index, a, f$index)$projection
     b <- cbind(b, basis %*% a)
   }
   list(start = b, status = 0L)

@@ -48,23 +48,32 @@ subsample_stage <- function(problem, a, rows) {
   codes <- given$codes[rows]
   sub <- class_data(given$x[rows, , drop = FALSE], codes, tabulate(codes, length(given$sizes)),
                     given$vars)
+  # A split index gets a second, larger sample of .subsample_hop_rows rows
+  # (all rows where fewer), drawn here before any search: its informed
+  # starts are made from it, and the hops below run on it. Made on the
+  # subsample, whose class floors weigh the small classes up, the starts
+  # led the searches to lower peaks (bench/DECISIONS.md).
+  split <- a$refine && is_split_index(a$index)
+  second <- if (split) subsample_rows(given$codes, given$sizes, .subsample_hop_rows)
+  starts_from <- if (split && .subsample_second_starts) {
+    if (is.null(second)) problem$rated() else
+      class_data(scaled_data(given$x[second, , drop = FALSE], problem$plan$exponent),
+                 given$codes[second], tabulate(given$codes[second], length(given$sizes)),
+                 given$vars)
+  }
+  if (split && is.null(second)) second <- seq_along(given$codes)
   found <- search_stage(sub, problem$plan$exponent, problem$rated_divisors,
                         problem$settings, a$q, a$search, tuning_of(a), a$restarts, a$refine,
                         sphere = !is.null(problem$divisors), start = problem$start,
-                        more = a$more, after = .subsample_steps)
-  rm(sub)
+                        more = a$more, after = .subsample_steps, starts_from = starts_from)
+  rm(sub, starts_from)
   settings <- problem$settings; divisors <- problem$rated_divisors
   index <- settings$index; r <- settings$r; lambda <- settings$lambda
   codes <- given$codes; sizes <- given$sizes
   x <- scaled_data(given$x, problem$plan$exponent)
   # The ratings on all rows take the call's threads, with the same result.
   threads <- call_threads(a$threads)
-  rate <- function(b) {
-    rated <- rate_quiet(x %*% original_coefficients(b, divisors), codes, sizes, index, r,
-                        lambda, threads)
-    release_memory(x, full = FALSE)
-    rated$value
-  }
+  rate <- function(b) rate_given(x, b, divisors, codes, sizes, settings, threads)
   # The stage's progress bar goes on through the work on all rows, with
   # .subsample_steps steps: a share of them after each rating, and a search's
   # steps (.search_steps) for each annealing hop; what is left at the end.
@@ -106,17 +115,15 @@ subsample_stage <- function(problem, a, rows) {
       value <- polished_value
     }
   }
-  hopped <- a$refine && is_split_index(index) && is.finite(value)
+  # (no hop from a projection at the index's ceiling: nothing rates higher)
+  hopped <- split && is.finite(value) && !at_ceiling(value, fit_ceiling(sizes, index))
   if (hopped) {
     # A split index has no gradient to climb: .subsample_hops times a short
     # annealing search (a hop, as after the polish by whole rows, at decay
-    # .subsample_hop_decay) from the best projection so far on a second,
-    # larger subsample of .subsample_hop_rows rows (all rows where fewer),
-    # kept when the library rates its result higher on all rows.
-    more <- subsample_rows(codes, sizes, .subsample_hop_rows)
-    if (is.null(more)) more <- seq_along(codes)
-    hop_codes <- codes[more]
-    hop_x <- standardise(x[more, , drop = FALSE], divisors)
+    # .subsample_hop_decay) from the best projection so far on the second
+    # sample, kept when the library rates its result higher on all rows.
+    hop_codes <- codes[second]
+    hop_x <- standardise(x[second, , drop = FALSE], divisors)
     hop_sizes <- tabulate(hop_codes, length(sizes))
     before <- value
     for (i in seq_len(.subsample_hops)) {

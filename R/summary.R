@@ -30,7 +30,8 @@ summary.pp_projection <- function(object, ...) {
                  levels = object$levels, scale = object$scale, exact = object$exact,
                  zero_weight = object$zero_weight, separated = object$separated,
                  informed = object$informed, informed_from = object$informed_from,
-                 doubt = object$doubt, subsample = object$subsample),
+                 doubt = object$doubt, ceiling_stop = object$ceiling_stop,
+                 subsample = object$subsample),
             class = "summary.pp_projection")
 }
 

@@ -89,8 +89,10 @@
 # ("Searches on a subsample of the rows"): the rows above which the searches
 # run on a stratified subsample of that many, the fewest rows a class keeps
 # in it (all of a smaller class), the fewest rows `control$subsample` may
-# ask for, the ratings of the polish of a smooth winner on all rows, and the
-# annealing hops from a split winner: their rows, number and decay.
+# ask for, the ratings of the polish of a smooth winner on all rows, the
+# annealing hops from a split winner: their rows, number and decay, and
+# whether a split index makes its informed starts from the hops' rows
+# ("Informed starts from all rows for the subsampled split searches").
 .subsample_rows <- 10000
 .subsample_class_floor <- 200L
 .subsample_least <- 100L
@@ -98,6 +100,7 @@
 .subsample_hop_rows <- 100000
 .subsample_hops <- 1L
 .subsample_hop_decay <- 0.999
+.subsample_second_starts <- TRUE
 # Progress steps of the work on all rows after the searches of a subsample:
 # a search's steps for each hop and as many again for the ratings and the
 # polish.

@@ -8,8 +8,9 @@
 # stopped half way goes on where it stopped. `plot` draws bench/cost.png
 # from the csv: seconds against n at p = 20, against p at n = 1000, and
 # against p for wide data, 100 rows and up to 20000 variables (every index
-# at 1000 variables, the exact ones and Lr, which finds the classes'
-# perfect separation at once, beyond).
+# to 5000 variables, where the split indices reach their ceiling and stop;
+# the exact ones and Lr, which finds the classes' perfect separation at
+# once, beyond).
 #
 #   R_LIBS=build/rlib Rscript bench/cost.R run [label] [max_n]   # the points
 #   R_LIBS=build/rlib Rscript bench/cost.R point <label> <index> <n> <p>
@@ -21,7 +22,7 @@ indices <- c("lda", "lda_scaled", "pda", "lr", "gini", "entropy")
 ns <- c(1e3, 1e4, 1e5, 1e6, 1e7)
 ps <- c(5, 20, 100)
 wide_ps <- c(100, 1000, 5000, 20000)
-wide_indices <- function(p) if (p <= 1000) indices else c("lda", "lda_scaled", "pda", "lr")
+wide_indices <- function(p) if (p <= 5000) indices else c("lda", "lda_scaled", "pda", "lr")
 
 if (what == "point") {
   suppressPackageStartupMessages(library(quorvik))

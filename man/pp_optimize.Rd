@@ -402,6 +402,23 @@ pp_optimize(x, ...)
     \code{fit$restarts} is the number of random restarts run.
   }
 
+  \subsection{The ceiling of the split indices}{
+    The Gini and entropy indices have a ceiling: one cut per column parts
+    the classes at best into two pure groups, and no projection rates
+    higher. Where an informed start already reaches it (rated on the data
+    as given), it is the answer and no search runs; otherwise the searches
+    from the informed starts run before the random restarts, and where one
+    of them reaches the ceiling no random restart runs (with
+    \code{restarts} given too). A search at the ceiling is not polished. The
+    decision reads the values alone and every restart keeps the random
+    stream drawn for it before any ran, so the result is the same under
+    every plan and thread count. \code{print()} and \code{summary()} say
+    so, and \code{ceiling_stop} in the result holds the number of searches
+    that ran. On wide data, where the classes often separate perfectly, a
+    default call of 100 rows and 1000 variables took 25 to 30 s before and
+    now takes well under a second (\file{bench/README.md}).
+  }
+
   \subsection{Doubt}{
     For the indices without a closed form, \code{doubt} in the result says
     how many independent searches reached the best value (within a
@@ -447,10 +464,14 @@ pp_optimize(x, ...)
     where fewer), and
     \code{index_value} is the library's rating of the returned projection
     on all the rows given. \code{print()} and \code{summary()} say so; the
-    result's \code{subsample} gives the rows searched. On 1e5 rows the Lr
+    result's \code{subsample} gives the rows searched. The split indices
+    make their informed starts from the second subsample (made on the
+    first, whose class floors weigh the small classes up, they led the
+    searches to lower peaks); it is drawn before the searches. On 1e5 rows the Lr
     index came within 1e-8 of the search on all rows at a twelfth of its
-    cost; the split indices within 0.4 \% on simulated data and 0.9 \% on
-    a real set of 58000 rows, at a quarter to a ninth of the cost
+    cost; the split indices within 0.4 \% on simulated data, and within
+    0.5 \% of the search on all rows on each of five seeds on a real set of
+    58000 rows, at a quarter to a ninth of the cost
     (\file{bench/DECISIONS.md}).
   }
 
@@ -692,7 +713,8 @@ fit <- pp_optimize(x, class, q = 2)
   \item{projected, class}{the projected data and the classes, for
     \code{plot}.}
   \item{restarts}{the number of random restarts (1 for the exact search);
-    the \code{informed} searches come on top of them.}
+    the \code{informed} searches come on top of them. 0 where the searches
+    stopped at the ceiling before any random restart ran.}
   \item{restart_values}{the index value each search ended on (polished),
     in the order of the searches, the \code{informed} ones last, rated as
     \code{index_value} (on a subsample, before the polish on all rows); for
@@ -710,6 +732,11 @@ fit <- pp_optimize(x, class, q = 2)
     LDA and Lr projections, and for the split indices the plane and
     class-parting directions; 0 or more), the last ones of
     \code{restart_values}.}
+  \item{ceiling_stop}{for a split index whose searches stopped at its
+    ceiling (see The ceiling of the split indices), a list:
+    \code{searches}, the number of searches that ran (0 where an informed
+    start reached it, whose value is then \code{restart_values}), and for
+    0 \code{from}, where that start came from; \code{NULL} otherwise.}
   \item{zero_weight}{for an exact search with constant or repeated
     columns, the sentence that names them; \code{NULL} otherwise.}
   \item{separated}{for classes that separate perfectly (see The exact

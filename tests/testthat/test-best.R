@@ -571,7 +571,10 @@ test_that("the class-parting logistic starts of a split index are its best direc
 
 test_that("a default call runs the random and informed searches the README counts", {
   # index, q, random restarts (NA: the adaptive restarts of a split index),
-  # informed starts by where they come from
+  # informed starts by where they come from. The split indices on the glass
+  # fragments, where no search reaches the index's ceiling (on iris the LDA
+  # start parts setosa from the others, the ceiling, and no search runs).
+  glass <- MASS::fgl
   cases <- list(
     list("lda", 2L, 1L, character(0)),  # the exact solution, no search
     list("gini", 1L, NA, c("lda", "plane", "split", "split")),
@@ -581,7 +584,9 @@ test_that("a default call runs the random and informed searches the README count
     list("lr", 2L, 16L, c("lda", "lr")))
   for (case in cases) {
     set.seed(1)
-    fit <- pp_optimize(x4, sp, index = case[[1]], q = case[[2]])
+    fit <- if (quorvik:::is_split_index(case[[1]]))
+      pp_optimize(glass[, 1:9], glass$type, index = case[[1]], q = case[[2]]) else
+        pp_optimize(x4, sp, index = case[[1]], q = case[[2]])
     label <- paste(case[[1]], "q =", case[[2]])
     if (is.na(case[[3]])) {
       expect_true(fit$restarts %in% seq(quorvik:::.restart_first, quorvik:::.restart_cap,

@@ -58,3 +58,48 @@ test_that("the ceiling's sentence names the value and the parting, for split ind
     "them at best into two pure groups (2 and 1 classes)."))
   expect_null(quorvik:::ceiling_note(pp_optimize(Species ~ ., iris)))
 })
+
+test_that("a call stops its searches once an informed start reaches the ceiling", {
+  # iris: the exact LDA start parts setosa from the others, the ceiling, so
+  # no search runs; crabs (q = 2): no start is there, but a search from one
+  # gets there, so no random restart runs.
+  crabs <- MASS::crabs
+  cases <- list(
+    list(x = iris[, 1:4], class = iris$Species, q = 1, searches = 0L, line = "no search ran"),
+    list(x = crabs[, 4:8], class = interaction(crabs$sp, crabs$sex), q = 2, searches = 5L,
+         line = "no random restart ran"))
+  for (case in cases) {
+    info <- case$line
+    set.seed(1)
+    fit <- pp_optimize(case$x, case$class, index = "gini", q = case$q)
+    top <- quorvik:::split_ceiling(tabulate(as.integer(case$class)), "gini")$value
+    expect_identical(fit$restarts, 0L, info = info)
+    expect_identical(fit$ceiling_stop$searches, case$searches, info = info)
+    expect_identical(length(fit$restart_values), max(1L, case$searches), info = info)
+    expect_equal(fit$index_value, top, tolerance = 1e-12, info = info)
+    expect_identical(fit$index_value, pp_index(fit$projected, case$class, index = "gini"),
+                     info = info)
+    # (the lines wrapped)
+    shown <- function(object) {
+      gsub("\\s+", " ", paste(utils::capture.output(print(object)), collapse = " "))
+    }
+    expect_match(shown(fit), case$line, fixed = TRUE, info = info)
+    expect_match(shown(summary(fit)), case$line, fixed = TRUE, info = info)
+  }
+  # The searches that ran are those of the call that runs every restart:
+  # each search keeps the stream drawn for it before any ran. (Without the
+  # rule that stops at the ceiling the informed searches come last.)
+  ns <- asNamespace("quorvik")
+  rule <- ns$at_ceiling
+  unlockBinding("at_ceiling", ns)
+  on.exit({
+    assign("at_ceiling", rule, envir = ns)
+    lockBinding("at_ceiling", ns)
+  })
+  assign("at_ceiling", function(value, ceiling) FALSE, envir = ns)
+  set.seed(1)
+  every <- pp_optimize(cases[[2]]$x, cases[[2]]$class, index = "gini", q = 2)
+  expect_gt(every$restarts, 0L)
+  expect_identical(every$restart_values[every$restarts + seq_len(every$informed)],
+                   fit$restart_values)
+})

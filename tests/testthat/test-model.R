@@ -316,20 +316,21 @@ test_that("print and summary describe the search the fit ran", {
                  "  from the exact projections of the LDA and Lr \\(r = 2\\) indices.\n",
                  "Tuning: temperature = 1, decay = 0.997, energy = 0.001, r = 1 \n"),
          hasnt = "lambda"),
-    # A split index with three classes: the plane direction and the
-    # class-parting logistic directions besides.
-    list(fit = pp_optimize(Species ~ ., iris, index = "entropy", restarts = 1),
+    # A split index with three classes or more: the plane direction and the
+    # class-parting logistic directions besides. (On the glass fragments:
+    # on iris the LDA start reaches the index's ceiling, and no search runs.)
+    list(fit = pp_optimize(type ~ ., MASS::fgl, index = "entropy", restarts = 1),
          has = c("best of 5 searches\\)",
                  "The last 4 searches continued from the exact projection of the LDA index,\n",
                  "  from the best direction in the plane of its two leading eigenvectors,\n",
                  "  and from the 2 best class-parting logistic directions.\n")),
     # and the starts built column by column (on up to 1000 rows several);
     # the ceiling with the fit's classes, in print and summary alike
-    list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, restarts = 1),
+    list(fit = pp_optimize(type ~ ., MASS::fgl, index = "gini", q = 2, restarts = 1),
          has = c("best of 9 searches\\)",
                  "  from the 2 best pairs of class-parting logistic directions,\n",
                  "  and from 4 sets of columns, each column in the complement of those before.\n",
-                 "at most 0.6667 with these 3 classes"),
+                 "at most 0.5678 with these 6 classes"),
          hasnt = "at most 1 with"),
     list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, search = "halving",
                            restarts = 2, refine = FALSE),

@@ -220,12 +220,17 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
   }
   # A split index: on data the polish by whole rows runs on, shorter
   # searches, and for q > 1 more column-by-column starts; above those rows,
-  # the longer searches and one.
+  # the longer searches and one. (Iris without setosa, which an informed
+  # start parts from the others at the index's ceiling, so that no restart
+  # would run.)
+  two <- sp != "setosa"
+  iris2 <- x4[two, ]
+  sp2 <- droplevels(sp[two])
   wide <- matrix(stats::rnorm(2 * 1001), 1001, 2)
   wide_class <- rep(1:2, length.out = 1001)
   splits <- list(
-    list(x = x4, class = sp, q = 1, decay = NULL, columns = 0L),
-    list(x = x4, class = sp, q = 2, decay = NULL, columns = quorvik:::.column_starts_polished),
+    list(x = iris2, class = sp2, q = 1, decay = NULL, columns = 0L),
+    list(x = iris2, class = sp2, q = 2, decay = NULL, columns = quorvik:::.column_starts_polished),
     list(x = wide, class = wide_class, q = 2, decay = 0.9, columns = 1L))
   for (case in splits) {
     set.seed(1)
@@ -242,6 +247,23 @@ test_that("the polished Lr annealing without a closed form defaults to 16 shorte
   given <- pp_optimize(x4, sp, index = "lr", q = 1, restarts = 3, decay = 0.998)
   expect_identical(given$restarts, 3L)
   expect_identical(given$tuning$decay, 0.998)
+})
+
+test_that("a call that stops at the index's ceiling stops alike on every plan", {
+  # crabs, q = 2: a search from an informed start reaches the ceiling, and
+  # no random restart runs, on two workers as on one.
+  crabs <- crabs_data()
+  call <- function() {
+    set.seed(1)
+    fit <- pp_optimize(crabs$x, crabs$class, index = "gini", q = 2)
+    list(fit = fit[c("projection", "index_value", "restart_values", "restarts", "informed",
+                     "ceiling_stop")], after = .Random.seed)
+  }
+  sequential <- with_plan(future::sequential, call())
+  parallel <- with_plan(future::multisession, call(), workers = 2, rscript_libs = .libPaths())
+  expect_identical(parallel, sequential)
+  expect_identical(sequential$fit$restarts, 0L)
+  expect_identical(sequential$fit$ceiling_stop$searches, sequential$fit$informed)
 })
 
 test_that("adaptive restarts: rounds added while the best is reached once, alike on every plan", {

@@ -70,3 +70,29 @@ test_that("`control$subsample` turns the subsample off or sets its size", {
                  "`control$subsample` must be TRUE, FALSE or a whole number", fixed = TRUE,
                  info = deparse(bad))
 })
+
+test_that("a subsampled split search makes its informed starts from all rows", {
+  # The class floors of the subsample weigh its small classes up, and starts
+  # made there led the split searches to lower peaks; the Lr index's starts
+  # come from the rows searched.
+  d <- subsample_fixture()
+  ns <- asNamespace("quorvik")
+  made <- ns$informed_starts
+  seen <- integer(0)
+  unlockBinding("informed_starts", ns)
+  on.exit({
+    assign("informed_starts", made, envir = ns)
+    lockBinding("informed_starts", ns)
+  })
+  assign("informed_starts", function(data, ...) {
+    seen <<- c(seen, nrow(data$x))
+    made(data, ...)
+  }, envir = ns)
+  for (index in c("gini", "entropy", "lr")) {
+    set.seed(21)
+    fit <- pp_optimize(d$x, d$class, index = index, q = 2, restarts = 2,
+                       control = list(subsample = 300))
+    expect_identical(fit$subsample$rows, 360L, label = index)
+  }
+  expect_identical(seen, c(1200L, 1200L, 360L))
+})

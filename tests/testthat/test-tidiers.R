@@ -32,18 +32,21 @@ test_that("glance() gives one row of the fit, its training accuracy and the rest
   with_na <- iris
   with_na[c(2, 60), 1] <- NA
   exact <- pp_optimize(Species ~ ., with_na, q = 2)
+  # (the glass fragments: on iris an informed start reaches the ceiling of
+  # the Gini index, and no search runs)
+  glass <- MASS::fgl
   set.seed(4)
-  searched <- pp_optimize(iris[, 1:4], iris$Species, index = "gini", restarts = 3)
+  searched <- pp_optimize(glass[, 1:9], glass$type, index = "gini", restarts = 3)
   g <- rbind(generics::glance(exact), generics::glance(searched))
   expect_identical(g$index, c("lda", "gini"))
   expect_identical(g$search, c("exact", "annealing"))
   expect_identical(g$q, c(2L, 1L))
   expect_identical(g$value, c(exact$index_value, searched$index_value))
   expect_identical(g$optimum, c(exact$optimum, NA))
-  expect_identical(g$nobs, c(148L, 150L))
-  expect_identical(g$classes, c(3L, 3L))
+  expect_identical(g$nobs, c(148L, 214L))
+  expect_identical(g$classes, c(3L, 6L))
   expect_identical(g$accuracy, c(mean(fitted(exact) == with_na$Species[-c(2, 60)]),
-                                 mean(fitted(searched) == iris$Species)))
+                                 mean(fitted(searched) == glass$type)))
   expect_identical(g$searches, c(1L, length(searched$restart_values)))
   expect_identical(g$agreeing, c(NA, searched$doubt$agree))
 })

@@ -58,14 +58,20 @@ test_that("the PDA index keeps the units of its penalty", {
 })
 
 test_that("pp_optimize finds the same projection in any units", {
+  # The split indices without the informed starts (refine = FALSE): those
+  # are made in the units of the data and hold their rounding, and on iris
+  # one reaches the index's ceiling and is returned with no search (below).
   for (index in unit_free) for (search in c("cooling", "halving")) {
+    refine <- !quorvik:::is_split_index(index)
     set.seed(4)
-    ref <- pp_optimize(x4, sp, index, q = 2, search = search, r = 2, restarts = 1)
+    ref <- pp_optimize(x4, sp, index, q = 2, search = search, r = 2, restarts = 1,
+                       refine = refine)
     info <- paste(index, search)
     # Exact changes of units: the same search, bit for bit.
     for (e in c(-400, -20, 20, 400)) {
       set.seed(4)
-      fit <- pp_optimize(x4 * 2^e, sp, index, q = 2, search = search, r = 2, restarts = 1)
+      fit <- pp_optimize(x4 * 2^e, sp, index, q = 2, search = search, r = 2, restarts = 1,
+                         refine = refine)
       expect_identical(fit$projection, ref$projection, info = paste(info, e))
       expect_identical(fit$index_value, ref$index_value, info = paste(info, e))
     }
@@ -73,12 +79,24 @@ test_that("pp_optimize finds the same projection in any units", {
     # "ZERO VARIANCE", or NaN): the value found is the same.
     for (s in c(1e-300, 1e-150, 1e-4, 1e38, 1e150, 1e300)) {
       set.seed(4)
-      fit <- pp_optimize(x4 * s, sp, index, q = 2, search = search, r = 2, restarts = 1)
+      fit <- pp_optimize(x4 * s, sp, index, q = 2, search = search, r = 2, restarts = 1,
+                         refine = refine)
       expect_equal(fit$index_value, ref$index_value, tolerance = tol_units(index),
                    info = paste(info, s))
       expect_equal(fit$optimum, ref$optimum, tolerance = tol_units(index),
                    info = paste(info, s))
     }
+  }
+  # A start at the ceiling, returned as it is, holds the rounding of the
+  # units it was made in; its value is the ceiling in any units.
+  set.seed(4)
+  ref <- pp_optimize(x4, sp, "gini", q = 2, search = "cooling", restarts = 1)
+  expect_identical(ref$ceiling_stop$searches, 0L)
+  for (e in c(-400, 20)) {
+    set.seed(4)
+    fit <- pp_optimize(x4 * 2^e, sp, "gini", q = 2, search = "cooling", restarts = 1)
+    expect_identical(fit$index_value, ref$index_value, info = e)
+    expect_equal(fit$projection, ref$projection, tolerance = 1e-4, info = e)
   }
 })
 
@@ -139,12 +157,16 @@ test_that("a default search of columns in units far apart finds what it finds in
   for (i in seq_len(nrow(cases))) {
     name <- cases$data[i]; index <- cases$index[i]
     info <- paste(name, index)
-    set.seed(i); ref <- pp_optimize(ordinary[[name]], sp, index, q = 2, restarts = 1)
-    set.seed(i); fit <- expect_silent(pp_optimize(extreme[[name]], sp, index, q = 2,
+    # (the Gini index without setosa, where no informed start is at the
+    # ceiling and the searches run)
+    rows <- if (index == "gini") sp != "setosa" else TRUE
+    cls <- droplevels(sp[rows])
+    set.seed(i); ref <- pp_optimize(ordinary[[name]][rows, ], cls, index, q = 2, restarts = 1)
+    set.seed(i); fit <- expect_silent(pp_optimize(extreme[[name]][rows, ], cls, index, q = 2,
                                                   restarts = 1))
     expect_equal(fit$index_value, ref$index_value, tolerance = 1e-6, info = info)
     expect_equal(fit$projection, ref$projection, tolerance = 1e-4, info = info)
-    expect_equal(predict(fit, extreme[[name]])$x, fit$projected, info = info)
+    expect_equal(predict(fit, extreme[[name]][rows, ])$x, fit$projected, info = info)
     expect_true(all(is.finite(fit$projected)), info = info)
   }
   # The default optimum of the PDA index is that of the standardised
