@@ -71,6 +71,10 @@ struct Polish {
     // powers; else nullptr.
     Workers *workers;
     double *terms;
+    // On threads: the rows of each class in increasing order, class c's
+    // from first[c] to first[c + 1] - 1 (g + 1 offsets), for the gradient's
+    // class sums; else nullptr.
+    int *class_rows, *first;
 };
 
 // The projections near a as a function of the angles.
@@ -252,17 +256,35 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
             }
         }
     });
-    if (powers)
-        for (long e = 0; e < static_cast<long>(n) * q; ++e) wsum += powers[e];
+    if (powers) {
+        // The sum of the powers and each class sum of each column's terms
+        // are chains apart, each a job of its own in the order of the rows:
+        // the sum of the powers column by column, a class sum over the
+        // class's rows in increasing order, as one thread adds them below.
+        P.workers->run(1 + q * g, [&](int job) {
+            if (job == 0) {
+                double s = 0.0;
+                for (long e = 0; e < static_cast<long>(n) * q; ++e) s += powers[e];
+                wsum = s;
+                return;
+            }
+            const int j = (job - 1) / g, c = (job - 1) % g;
+            const double *yj = P.y + static_cast<long>(j) * n;
+            double s = 0.0;
+            for (int k = P.first[c]; k < P.first[c + 1]; ++k) s += yj[P.class_rows[k]];
+            P.sums[c + static_cast<long>(j) * g] = s;
+        });
+    } else {
+        for (int j = 0; j < q; ++j) {
+            double *sums = P.sums + static_cast<long>(j) * g;
+            for (int c = 0; c < g; ++c) sums[c] = 0.0;
+            const double *yj = P.y + static_cast<long>(j) * n;
+            for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
+        }
+    }
     if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
         return false;
     const double value = std::pow(bsum / wsum, 1.0 / r);
-    for (int j = 0; j < q; ++j) {
-        double *sums = P.sums + static_cast<long>(j) * g;
-        for (int c = 0; c < g; ++c) sums[c] = 0.0;
-        const double *yj = P.y + static_cast<long>(j) * n;
-        for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
-    }
     // The slope of each variable k, its dot products whole on one thread.
     const auto slope_of = [&](int k) {
         for (int j = 0; j < q; ++j) {
@@ -525,6 +547,8 @@ public:
                    false,
                    Search{},
                    nullptr,
+                   nullptr,
+                   nullptr,
                    nullptr};
         // The frame's rating of n x q projected data (rating_of).
         P.index.n = n;
@@ -542,10 +566,20 @@ public:
         const int lanes = thread_lanes(threads, rows_pay(P.index) ? kMaxThreads : 1);
         if (lanes > 1) {
             terms_ = take<double>(2L * n * q);
+            rows_ = take<int>(static_cast<long>(n) + g + 1);
             pool_.reset(new Workers(lanes));
             if (pool_->size() > 1) {
                 P.workers = pool_.get();
                 P.terms = terms_;
+                P.class_rows = rows_;
+                P.first = rows_ + n;
+                // The rows sorted by class, each class's in increasing order.
+                for (int cl = 0; cl <= g; ++cl) P.first[cl] = 0;
+                for (int i = 0; i < n; ++i) ++P.first[codes[i]];
+                for (int cl = 0; cl < g; ++cl) P.first[cl + 1] += P.first[cl];
+                for (int i = 0; i < n; ++i) P.class_rows[P.first[codes[i] - 1]++] = i;
+                for (int cl = g; cl > 0; --cl) P.first[cl] = P.first[cl - 1];
+                P.first[0] = 0;
             }
         }
         c = Chart{p,
@@ -562,7 +596,9 @@ public:
         householder = carve(pq + q);
         w = Metric{carve(size * size), carve(size), carve(size), carve(size),
                    carve(size),        carve(size), carve(size), carve(pq)};
-        for (int k = 0; k < p; ++k) {
+        // The class means column by column, each column's sums in the order
+        // of the rows, the columns shared out among the threads.
+        const auto column_means = [&](int k) {
             const double *xk = x + static_cast<long>(k) * n;
             double overall = 0.0;
             for (int i = 0; i < n; ++i) {
@@ -575,11 +611,16 @@ public:
                 m = sizes[cl] > 0 ? m / sizes[cl] : 0.0;
                 P.between[k + static_cast<long>(cl) * p] = m - overall;
             }
-        }
+        };
+        if (P.workers)
+            P.workers->run(p, column_means);
+        else
+            for (int k = 0; k < p; ++k) column_means(k);
     }
     ~Work() {
         pool_.reset();  // the helpers joined before their memory goes
         if (terms_) give_back(terms_);
+        if (rows_) give_back(rows_);
         give_back(block_);
     }
     Work(const Work &) = delete;
@@ -599,6 +640,7 @@ public:
 private:
     double *block_;
     double *terms_ = nullptr;
+    int *rows_ = nullptr;
     std::unique_ptr<Workers> pool_;
 };
 
