@@ -664,25 +664,33 @@ public:
         w = Metric{carve(size * size), carve(size), carve(size), carve(size),
                    carve(size),        carve(size), carve(size), carve(pq)};
         // The class means column by column, each column's sums in the order
-        // of the rows, the columns shared out among the threads.
-        const auto column_means = [&](int k) {
+        // of the rows, the columns shared out among the threads: a column's
+        // class sums go to g doubles of its own in `between` (g x p) and its
+        // overall sum to `householder` (p of its p q + q doubles), which no
+        // other column's thread writes, then to their places.
+        const auto column_sums = [&](int k) {
             const double *xk = x + static_cast<long>(k) * n;
+            double *sums = P.between + static_cast<long>(k) * g;
             double overall = 0.0;
             for (int i = 0; i < n; ++i) {
-                P.means[k + static_cast<long>(codes[i] - 1) * p] += xk[i];
+                sums[codes[i] - 1] += xk[i];
                 overall += xk[i];
             }
-            overall /= n;
+            householder[k] = overall / n;
+        };
+        if (P.workers)
+            P.workers->run(p, column_sums);
+        else
+            for (int k = 0; k < p; ++k) column_sums(k);
+        for (int k = 0; k < p; ++k)
+            for (int cl = 0; cl < g; ++cl)
+                P.means[k + static_cast<long>(cl) * p] = P.between[cl + static_cast<long>(k) * g];
+        for (int k = 0; k < p; ++k)
             for (int cl = 0; cl < g; ++cl) {
                 double &m = P.means[k + static_cast<long>(cl) * p];
                 m = sizes[cl] > 0 ? m / sizes[cl] : 0.0;
-                P.between[k + static_cast<long>(cl) * p] = m - overall;
+                P.between[k + static_cast<long>(cl) * p] = m - householder[k];
             }
-        };
-        if (P.workers)
-            P.workers->run(p, column_means);
-        else
-            for (int k = 0; k < p; ++k) column_means(k);
     }
     ~Work() {
         pool_.reset();  // the helpers joined before their memory goes
