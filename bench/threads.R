@@ -11,9 +11,12 @@
 #        20000 x 50, restarts = 1, on 1 and 4 threads.
 # The load of the machine (the runnable threads) is printed before each part;
 # other work on the machine shows in it. `only=lr` (or gini) keeps the calls
-# of that index.
+# of that index. Each process makes a small call (200 x 3) of the same index
+# and threads before the call it times, so that the time is the call's own
+# and not that of loading the packages' code on first use (about 0.1 to
+# 0.2 s); `cold` leaves it out.
 #
-# Run: Rscript bench/threads.R NEW_LIB BASE_LIB [busy] [quiet] [repeats=N] [only=INDEX]
+# Run: Rscript bench/threads.R NEW_LIB BASE_LIB [busy] [quiet] [repeats=N] [only=INDEX] [cold]
 args <- commandArgs(trailingOnly = TRUE)
 libs <- c(new = args[1], base = args[2])
 parts <- intersect(args[-(1:2)], c("busy", "quiet"))
@@ -24,6 +27,7 @@ setting <- function(name, default) {
 }
 repeats <- as.integer(setting("repeats", 2L))
 only <- setting("only", NA_character_)
+warm <- !("cold" %in% args)
 
 # One call in a fresh R process on the library `lib`: its elapsed seconds,
 # index value and the threads its first search was given (call_threads()
@@ -40,6 +44,11 @@ writeLines(c(
   "threads <- if (a[4] == 'default') NULL else as.integer(a[4])",
   "used <- quorvik:::call_threads(threads)",
   "restarts <- if (a[5] == 'default') NULL else as.integer(a[5])",
+  "if (a[7] == 'warm') {",
+  "  w <- matrix(rnorm(600), 200, 3)",
+  "  invisible(pp_optimize(w, factor(rep(1:3, length.out = 200)), index = a[3], q = 2,",
+  "                        threads = threads, restarts = 1))",
+  "}",
   "args <- list(x, factor(cl), index = a[3], threads = threads, restarts = restarts)",
   "if (a[6] != 'default') args$q <- as.integer(a[6])",
   "set.seed(7)",
@@ -47,7 +56,8 @@ writeLines(c(
   "cat(t[['elapsed']], format(f$index_value, digits = 17), used, '\\n')"), child)
 
 one_call <- function(lib, n, p, index, threads, restarts, q) {
-  out <- system2("Rscript", c(child, n, p, index, threads, restarts, q), stdout = TRUE,
+  out <- system2("Rscript", c(child, n, p, index, threads, restarts, q,
+                             if (warm) "warm" else "cold"), stdout = TRUE,
                  env = paste0("R_LIBS=", lib))
   as.numeric(strsplit(trimws(out[length(out)]), " ")[[1]])
 }
