@@ -230,10 +230,10 @@ double lr_between(Polish &P, const double *b) {
     return bsum;
 }
 
-// |v|^r, pow's for r above 2.
+// |v|^r: pow's, which is |v| itself for r = 1.
 inline double abs_power(double v, int r) {
     const double a = std::fabs(v);
-    return r == 1 ? a : r == 2 ? a * a : std::pow(a, r);
+    return r == 1 ? a : std::pow(a, r);
 }
 
 // The polish's own value of the Lr index at b, (B / W)^(1 / r) from the class
