@@ -10,7 +10,9 @@
 # it), and the ratings spent. Rounds of the local search run from the best
 # projection so far until a round gains less than a relative 1e-10 or the
 # rating budget is spent. Its ratings and gradients share their rows among
-# the call's threads (call_threads()) on large data, with the same result.
+# the call's threads (call_threads()) on large data, with the same result;
+# the Lr polish climbs on its own value of the index and reports the
+# library's rating of the projection it returns.
 polish_projection <- function(x, codes, sizes, index, r, lambda, a,
                               value_a = NULL, budget = NULL, threads = 1L) {
   if (is.null(budget))

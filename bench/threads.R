@@ -7,21 +7,27 @@
 #        a core, started here and ended by its process id), a default call
 #        with the default `threads` against the same call with threads = 1:
 #        Gini 1e4 x 20 and Lr 2000 x 20, q = 2.
-# quiet: no burner, Gini and Lr at 20000 x 50, q = 2, restarts = 1, on 1, 2
-#        and 4 threads.
+# quiet: no burner, Gini (q = 2) and Lr (q = 2 and the default q) at
+#        20000 x 50, restarts = 1, on 1 and 4 threads.
 # The load of the machine (the runnable threads) is printed before each part;
-# other work on the machine shows in it.
+# other work on the machine shows in it. `only=lr` (or gini) keeps the calls
+# of that index. Each process makes a small call (200 x 3) of the same index
+# and threads before the call it times, so that the time is the call's own
+# and not that of loading the packages' code on first use (about 0.1 to
+# 0.2 s); `cold` leaves it out.
 #
-# Run: Rscript bench/threads.R NEW_LIB BASE_LIB [busy] [quiet] [repeats=N]
+# Run: Rscript bench/threads.R NEW_LIB BASE_LIB [busy] [quiet] [repeats=N] [only=INDEX] [cold]
 args <- commandArgs(trailingOnly = TRUE)
 libs <- c(new = args[1], base = args[2])
 parts <- intersect(args[-(1:2)], c("busy", "quiet"))
 if (length(parts) == 0L) parts <- c("busy", "quiet")
-repeats <- if (any(startsWith(args, "repeats="))) {
-  as.integer(sub("repeats=", "", grep("^repeats=", args, value = TRUE)))
-} else {
-  2L
+setting <- function(name, default) {
+  given <- grep(sprintf("^%s=", name), args, value = TRUE)
+  if (length(given) == 0L) default else sub(sprintf("^%s=", name), "", given[1])
 }
+repeats <- as.integer(setting("repeats", 2L))
+only <- setting("only", NA_character_)
+warm <- !("cold" %in% args)
 
 # One call in a fresh R process on the library `lib`: its elapsed seconds,
 # index value and the threads its first search was given (call_threads()
@@ -38,13 +44,20 @@ writeLines(c(
   "threads <- if (a[4] == 'default') NULL else as.integer(a[4])",
   "used <- quorvik:::call_threads(threads)",
   "restarts <- if (a[5] == 'default') NULL else as.integer(a[5])",
+  "if (a[7] == 'warm') {",
+  "  w <- matrix(rnorm(600), 200, 3)",
+  "  invisible(pp_optimize(w, factor(rep(1:3, length.out = 200)), index = a[3], q = 2,",
+  "                        threads = threads, restarts = 1))",
+  "}",
+  "args <- list(x, factor(cl), index = a[3], threads = threads, restarts = restarts)",
+  "if (a[6] != 'default') args$q <- as.integer(a[6])",
   "set.seed(7)",
-  "t <- system.time(f <- pp_optimize(x, factor(cl), index = a[3], q = 2,",
-  "                                  threads = threads, restarts = restarts))",
+  "t <- system.time(f <- do.call(pp_optimize, args))",
   "cat(t[['elapsed']], format(f$index_value, digits = 17), used, '\\n')"), child)
 
-one_call <- function(lib, n, p, index, threads, restarts) {
-  out <- system2("Rscript", c(child, n, p, index, threads, restarts), stdout = TRUE,
+one_call <- function(lib, n, p, index, threads, restarts, q) {
+  out <- system2("Rscript", c(child, n, p, index, threads, restarts, q,
+                             if (warm) "warm" else "cold"), stdout = TRUE,
                  env = paste0("R_LIBS=", lib))
   as.numeric(strsplit(trimws(out[length(out)]), " ")[[1]])
 }
@@ -56,12 +69,13 @@ runnable <- function() as.integer(sub("/.*", "", strsplit(readLines("/proc/loada
 # short calls); the minimum time of each, the count of distinct values it
 # gave (1: the same on every thread count) and the threads it was given.
 measure <- function(calls, settings) {
+  if (!is.na(only)) calls <- calls[vapply(calls, function(cl) cl$index == only, logical(1))]
   rows <- list()
   for (round in seq_len(repeats * max(vapply(calls, `[[`, numeric(1), "rounds"))))
     for (k in seq_along(calls)) for (th in settings) for (lib in names(libs)) {
       cl <- calls[[k]]
       if (round > repeats * cl$rounds) next
-      got <- one_call(libs[[lib]], cl$n, cl$p, cl$index, th, cl$restarts)
+      got <- one_call(libs[[lib]], cl$n, cl$p, cl$index, th, cl$restarts, cl$q)
       rows[[length(rows) + 1L]] <- data.frame(call = names(calls)[k], lib = lib, threads = th,
                                               seconds = got[1], value = got[2], used = got[3])
     }
@@ -90,9 +104,9 @@ if ("busy" %in% parts) {
   burners <- vapply(seq_len(cores), function(i)
     as.integer(system("sh -c 'yes > /dev/null & echo $!'", intern = TRUE)), integer(1))
   stop_burners <- function() for (pid in burners) tools::pskill(pid)
-  best <- tryCatch(measure(list("gini 1e4 x 20" = list(n = 10000, p = 20, index = "gini",
+  best <- tryCatch(measure(list("gini 1e4 x 20" = list(n = 10000, p = 20, index = "gini", q = 2,
                                                        restarts = "default", rounds = 1),
-                                "lr 2000 x 20" = list(n = 2000, p = 20, index = "lr",
+                                "lr 2000 x 20" = list(n = 2000, p = 20, index = "lr", q = 2,
                                                       restarts = "default", rounds = 2)),
                            c("default", "1")),
                    finally = stop_burners())
@@ -102,11 +116,14 @@ if ("busy" %in% parts) {
 
 if ("quiet" %in% parts) {
   cat(sprintf("quiet: runnable before: %d\n", runnable()))
-  best <- measure(list("gini 20000 x 50" = list(n = 20000, p = 50, index = "gini", restarts = 1,
-                                                   rounds = 1),
-                       "lr 20000 x 50" = list(n = 20000, p = 50, index = "lr", restarts = 1,
-                                                 rounds = 3)),
-                  c("1", "2", "4"))
+  best <- measure(list("gini 20000 x 50, q 2" = list(n = 20000, p = 50, index = "gini", q = 2,
+                                                     restarts = 1, rounds = 1),
+                       "lr 20000 x 50, q 2" = list(n = 20000, p = 50, index = "lr", q = 2,
+                                                   restarts = 1, rounds = 3),
+                       "lr 20000 x 50, q default" = list(n = 20000, p = 50, index = "lr",
+                                                         q = "default", restarts = 1,
+                                                         rounds = 3)),
+                  c("1", "4"))
   print(best)
   show_ratio(best, "1")
   cat(sprintf("runnable after: %d\n", runnable()))

@@ -224,6 +224,46 @@ bool in_runs(int len, const int *codes) {
     return changes * 8 < len;
 }
 
+// Adds the block's quotients (rows lo .. lo + len - 1, in by_size and by_n
+// for the columns j0 .. j0 + width - 1) to the sums, in observation order:
+// in lanes of a register where the classes are few and mixed, else column
+// groups side by side, with a run's sums in registers where the rows come
+// in runs of one class.
+void add_quotients(int len, const int *codes, int g, int p, int j0, int width,
+                   const double (*by_size)[kMeansBlock], const double (*by_n)[kMeansBlock],
+                   double *means, double *overall, bool runs, bool in_lanes) {
+#if defined(QUORVIK_X86_KERNELS)
+    if (in_lanes && !runs) {
+        switch (width) {
+            case 1: add_block_lanes<1>(len, codes, g, p, j0, by_size, by_n, means, overall); break;
+            case 2: add_block_lanes<2>(len, codes, g, p, j0, by_size, by_n, means, overall); break;
+            case 3: add_block_lanes<3>(len, codes, g, p, j0, by_size, by_n, means, overall); break;
+            default: add_block_lanes<4>(len, codes, g, p, j0, by_size, by_n, means, overall); break;
+        }
+        return;
+    }
+#else
+    (void)g;
+    (void)in_lanes;
+#endif
+    switch (width) {
+        case 1: add_block<1>(len, codes, p, j0, by_size, by_n, means, overall, runs); break;
+        case 2: add_block<2>(len, codes, p, j0, by_size, by_n, means, overall, runs); break;
+        case 3: add_block<3>(len, codes, p, j0, by_size, by_n, means, overall, runs); break;
+        default: add_block<4>(len, codes, p, j0, by_size, by_n, means, overall, runs); break;
+    }
+}
+
+// Whether the class sums may share a register's lanes with the overall sum.
+bool sums_in_lanes(int g) {
+#if defined(QUORVIK_X86_KERNELS)
+    return cpu_has_avx512() && g <= kLaneClasses;
+#else
+    (void)g;
+    return false;
+#endif
+}
+
 }  // namespace
 
 void class_means(int n, int p, int g, const double *__restrict x, const int *__restrict codes,
@@ -244,10 +284,10 @@ void class_means(int n, int p, int g, const double *__restrict x, const int *__r
     static_assert(kRowsPerCheck % kMeansBlock == 0, "checks between blocks");
 #if defined(QUORVIK_X86_KERNELS)
     const bool avx2 = cpu_has_avx2(), avx512 = cpu_has_avx512();
-    const bool in_lanes = avx512 && g <= kLaneClasses;
 #else
-    const bool avx2 = false, avx512 = false, in_lanes = false;
+    const bool avx2 = false, avx512 = false;
 #endif
+    const bool in_lanes = sums_in_lanes(g);
     for (int lo = 0; lo < n; lo += kMeansBlock) {
         if (lo > 0 && lo % kRowsPerCheck == 0 && stopping()) return;
         const int len = n - lo < kMeansBlock ? n - lo : kMeansBlock;
@@ -262,45 +302,36 @@ void class_means(int n, int p, int g, const double *__restrict x, const int *__r
             for (int w = 0; w < width; ++w)
                 block_quotients(x + static_cast<long>(j0 + w) * n + lo, size_of, dn, len,
                                 by_size[w], by_n[w], avx2, avx512);
-#if defined(QUORVIK_X86_KERNELS)
-            if (in_lanes && !runs) {
-                switch (width) {
-                    case 1:
-                        add_block_lanes<1>(len, codes + lo, g, p, j0, by_size, by_n, means,
-                                           overall);
-                        break;
-                    case 2:
-                        add_block_lanes<2>(len, codes + lo, g, p, j0, by_size, by_n, means,
-                                           overall);
-                        break;
-                    case 3:
-                        add_block_lanes<3>(len, codes + lo, g, p, j0, by_size, by_n, means,
-                                           overall);
-                        break;
-                    default:
-                        add_block_lanes<4>(len, codes + lo, g, p, j0, by_size, by_n, means,
-                                           overall);
-                        break;
-                }
-                continue;
-            }
-#endif
-            switch (width) {
-                case 1:
-                    add_block<1>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs);
-                    break;
-                case 2:
-                    add_block<2>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs);
-                    break;
-                case 3:
-                    add_block<3>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs);
-                    break;
-                default:
-                    add_block<4>(len, codes + lo, p, j0, by_size, by_n, means, overall, runs);
-                    break;
-            }
+            add_quotients(len, codes + lo, g, p, j0, width, by_size, by_n, means, overall, runs,
+                          in_lanes);
         }
     }
+}
+
+bool sum_quotients(int n, int p, int g, const int *__restrict codes,
+                   const double *__restrict by_size, const double *__restrict by_n,
+                   double *__restrict means, double *__restrict overall) {
+    // class_means's blocks and additions, on quotients formed beforehand.
+    double size_block[kMeansColumns][kMeansBlock], n_block[kMeansColumns][kMeansBlock];
+    const bool in_lanes = sums_in_lanes(g);
+    for (int lo = 0; lo < n; lo += kMeansBlock) {
+        if (lo > 0 && lo % kRowsPerCheck == 0 && stopping()) return false;
+        const int len = n - lo < kMeansBlock ? n - lo : kMeansBlock;
+        const bool runs = in_runs(len, codes + lo);
+        for (int j0 = 0; j0 < p; j0 += kMeansColumns) {
+            const int width = p - j0 < kMeansColumns ? p - j0 : kMeansColumns;
+            for (int w = 0; w < width; ++w) {
+                const long at = static_cast<long>(j0 + w) * n + lo;
+                for (int i = 0; i < len; ++i) {
+                    size_block[w][i] = by_size[at + i];
+                    n_block[w][i] = by_n[at + i];
+                }
+            }
+            add_quotients(len, codes + lo, g, p, j0, width, size_block, n_block, means, overall,
+                          runs, in_lanes);
+        }
+    }
+    return true;
 }
 
 }  // namespace quorvik

@@ -41,6 +41,13 @@ bool codes_in_range(int n, int g, const int *codes);
 void class_means(int n, int p, int g, const double *x, const int *codes, const int *sizes,
                  double *means, double *overall);
 
+// The sums of class_means from the quotients x / n_c (by_size) and x / n
+// (by_n), n x p each, formed beforehand: the same additions in the same
+// order, so the same bits. False where the call is to stop (the sums are
+// then partial).
+bool sum_quotients(int n, int p, int g, const int *codes, const double *by_size, const double *by_n,
+                   double *means, double *overall);
+
 // ---------------------------------------------------------------- indices
 
 // An index value and whether its denominator fell strictly below the
@@ -89,6 +96,13 @@ double lr_between_of(int n, int p, int g, const int *codes, const int *sizes, in
 void lr_terms(int n, int p, const double *x, const int *codes, int r, const double *scratch, int lo,
               int hi, double *terms);
 Rating lr_finish(int n, int p, int r, double between, const double *terms);
+// Whether the within terms are the deviations themselves (r = 1), cheaper to
+// form on the thread that sums them than to write out; lr_within_rating then
+// sums them from x and the means lr_between_of left in scratch, as lr_index
+// does, and gives the rating.
+bool lr_terms_plain(int r);
+Rating lr_within_rating(int n, int p, const double *x, const int *codes, int r, double between,
+                        const double *scratch);
 
 // The cuts a split index rates in a column. kEvery: after every position
 // of the sort, ties included, so that a cut may fall between equal values

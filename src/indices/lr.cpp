@@ -156,14 +156,7 @@ Rating lr_index(int n, int p, int g, const double *x, const int *codes, const in
     class_means(n, p, g, x, codes, sizes, means, overall);
     const double r = static_cast<double>(power);
     const double between = between_part(p, g, sizes, means, overall, r);
-
-    double within;
-    switch (power_kind(r)) {
-        case Power::Unit: within = within_part<Power::Unit>(n, p, x, codes, means, r); break;
-        case Power::Square: within = within_part<Power::Square>(n, p, x, codes, means, r); break;
-        default: within = within_part<Power::Other>(n, p, x, codes, means, r); break;
-    }
-    return lr_rating(between, within, r);
+    return lr_within_rating(n, p, x, codes, power, between, scratch);
 }
 
 // The same rating in steps, for a caller that shares rows out among threads.
@@ -191,21 +184,22 @@ double lr_between_of(int n, int p, int g, const int *codes, const int *sizes, in
     double *overall = means + static_cast<long>(p) * g;
     for (double *e = means; e < overall + p; ++e) *e = 0.0;
     // Every mean adds its quotients in observation order, as in class_means.
-    for (int j = 0; j < p; ++j) {
-        const long col = static_cast<long>(j) * n;
-        double o = overall[j];
-        for (int lo = 0; lo < n; lo += kRowsPerCheck) {
-            if ((lo > 0 || j > 0) && stopping()) return 0.0;
-            const int hi = n - lo < kRowsPerCheck ? n : lo + kRowsPerCheck;
-            for (int i = lo; i < hi; ++i) {
-                double &m = means[j + static_cast<long>(codes[i] - 1) * p];
-                m = m + by_size[col + i];
-                o = o + by_n[col + i];
-            }
-        }
-        overall[j] = o;
-    }
+    if (!sum_quotients(n, p, g, codes, by_size, by_n, means, overall)) return 0.0;
     return between_part(p, g, sizes, means, overall, static_cast<double>(power));
+}
+
+bool lr_terms_plain(int power) { return power_kind(static_cast<double>(power)) == Power::Unit; }
+
+Rating lr_within_rating(int n, int p, const double *x, const int *codes, int power, double between,
+                        const double *scratch) {
+    const double r = static_cast<double>(power);
+    double within;
+    switch (power_kind(r)) {
+        case Power::Unit: within = within_part<Power::Unit>(n, p, x, codes, scratch, r); break;
+        case Power::Square: within = within_part<Power::Square>(n, p, x, codes, scratch, r); break;
+        default: within = within_part<Power::Other>(n, p, x, codes, scratch, r); break;
+    }
+    return lr_rating(between, within, r);
 }
 
 void lr_terms(int n, int p, const double *x, const int *codes, int power, const double *scratch,

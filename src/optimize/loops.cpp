@@ -73,6 +73,8 @@ Rating rate_on_rows(const Search &s, Workers &workers, const double *a, double *
     }
     // For the Lr index the quotients of its means, its n q calls of pow are
     // shared out by rows as well; the sums go in their order on this thread.
+    // Deviations that are their own terms (r = 1) are summed as they are
+    // formed, which costs this thread no more than summing them written out.
     double *by_size = terms, *by_n = terms + static_cast<long>(s.n) * s.q;
     on_rows(workers, s.n, [&](int lo, int hi) {
         project_rows(s.n, s.p, s.q, s.x, a, projected, lo, hi, Kernel::Best);
@@ -80,6 +82,8 @@ Rating rate_on_rows(const Search &s, Workers &workers, const double *a, double *
     });
     const double between =
         lr_between_of(s.n, s.q, s.g, s.codes, s.sizes, s.r, by_size, by_n, scratch);
+    if (lr_terms_plain(s.r))
+        return lr_within_rating(s.n, s.q, projected, s.codes, s.r, between, scratch);
     on_rows(workers, s.n, [&](int lo, int hi) {
         lr_terms(s.n, s.q, projected, s.codes, s.r, scratch, lo, hi, terms);
     });

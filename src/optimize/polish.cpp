@@ -50,6 +50,10 @@ constexpr double kRankLoss = 1e-8;
 constexpr long kOverrun = 2, kOverrunRatings = 400;
 // The step of the forward differences on the angles.
 constexpr double kDifferenceStep = 1e-6;
+// The rows of a block of the polish's own Lr value: its within part is
+// summed block by block, the blocks' sums then in block order, whatever
+// the threads that form them.
+constexpr int kValueRows = 512;
 
 // The data, the index and the work memory of one polish.
 struct Polish {
@@ -71,6 +75,12 @@ struct Polish {
     // powers; else nullptr.
     Workers *workers;
     double *terms;
+    // On threads: the rows of each class in increasing order, class c's
+    // from first[c] to first[c + 1] - 1 (g + 1 offsets), for the gradient's
+    // class sums; else nullptr.
+    int *class_rows, *first;
+    // The Lr index: the blocks' within sums of the polish's own value.
+    double *blocks;
 };
 
 // The projections near a as a function of the angles.
@@ -202,6 +212,72 @@ double power_term(double v, int r) {
     return r == 1 ? s : r == 2 ? v : s * std::pow(std::fabs(v), r - 1);
 }
 
+// The Lr index's between part B = sum n_c |D|^r of the projection b, with
+// the projected class means' deviations D into P.d and the projected class
+// means into P.sums (g x q each).
+double lr_between(Polish &P, const double *b) {
+    const int p = P.p, q = P.q, g = P.g, r = P.r;
+    double bsum = 0.0;
+    for (int j = 0; j < q; ++j) {
+        const double *bj = b + static_cast<long>(j) * p;
+        for (int c = 0; c < g; ++c) {
+            const double dev = dot(P.between + static_cast<long>(c) * p, bj, p);
+            P.d[c + static_cast<long>(j) * g] = dev;
+            bsum += P.sizes[c] * std::pow(std::fabs(dev), r);
+            P.sums[c + static_cast<long>(j) * g] = dot(P.means + static_cast<long>(c) * p, bj, p);
+        }
+    }
+    return bsum;
+}
+
+// |v|^r: pow's, which is |v| itself for r = 1.
+inline double abs_power(double v, int r) {
+    const double a = std::fabs(v);
+    return r == 1 ? a : std::pow(a, r);
+}
+
+// The polish's own value of the Lr index at b, (B / W)^(1 / r) from the class
+// means of the data projected (lr_gradient's B and W): one pass over the
+// rows, in blocks of kValueRows on the pool where there is one, the blocks'
+// within sums added in block order, so the same value on any number of
+// threads. It differs from the library's rating (whose means are sums of
+// quotients) by rounding only; the polish climbs on it, and the projection
+// it returns is rated by the library. -Inf where B or W is not positive and
+// finite.
+double lr_value(Polish &P, const double *b) {
+    ++P.used;
+    const int n = P.n, p = P.p, q = P.q, g = P.g, r = P.r;
+    const double bsum = lr_between(P, b);
+    const int blocks = (n + kValueRows - 1) / kValueRows;
+    const auto block = [&](int k) {
+        const int lo = k * kValueRows, hi = n - lo < kValueRows ? n : lo + kValueRows;
+        project_rows(n, p, q, P.x, b, P.y, lo, hi, Kernel::Best);
+        double w = 0.0;
+        for (int j = 0; j < q; ++j) {
+            const double *yj = P.y + static_cast<long>(j) * n;
+            const double *mean = P.sums + static_cast<long>(j) * g;
+            for (int i = lo; i < hi; ++i) w += abs_power(yj[i] - mean[P.codes[i] - 1], r);
+        }
+        P.blocks[k] = w;
+    };
+    if (P.workers)
+        P.workers->run(blocks, block);
+    else
+        for (int k = 0; k < blocks; ++k) block(k);
+    double wsum = 0.0;
+    for (int k = 0; k < blocks; ++k) wsum += P.blocks[k];
+    if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
+        return kMinusInfinity;
+    const double value = std::pow(bsum / wsum, 1.0 / r);
+    return std::isfinite(value) ? value : kMinusInfinity;
+}
+
+// The value the polish climbs on: the Lr index's own (lr_value), the
+// library's rating for the others.
+double climb_value(Polish &P, const double *b) {
+    return P.index.method == QUORVIK_LR ? lr_value(P, b) : rate(P, b);
+}
+
 // slope := the gradient of the Lr index with respect to the projection b:
 // with D the class means' deviations from the overall mean and E the rows'
 // deviations from their class mean, both projected, B = sum n_c |D|^r,
@@ -221,17 +297,8 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
         else
             part(0, n);
     };
-    double bsum = 0.0;
-    for (int j = 0; j < q; ++j) {
-        const double *bj = b + static_cast<long>(j) * p;
-        for (int c = 0; c < g; ++c) {
-            const double dev = dot(P.between + static_cast<long>(c) * p, bj, p);
-            P.d[c + static_cast<long>(j) * g] = dev;
-            bsum += P.sizes[c] * std::pow(std::fabs(dev), r);
-            // the projected class mean, for the rows' deviations below
-            P.sums[c + static_cast<long>(j) * g] = dot(P.means + static_cast<long>(c) * p, bj, p);
-        }
-    }
+    // the projected class means in P.sums, for the rows' deviations below
+    const double bsum = lr_between(P, b);
     // The rows' |E|^r into `powers` (with a pool) or summed at once, in the
     // same order.
     double *powers = P.terms;
@@ -252,17 +319,35 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
             }
         }
     });
-    if (powers)
-        for (long e = 0; e < static_cast<long>(n) * q; ++e) wsum += powers[e];
+    if (powers) {
+        // The sum of the powers and each class sum of each column's terms
+        // are chains apart, each a job of its own in the order of the rows:
+        // the sum of the powers column by column, a class sum over the
+        // class's rows in increasing order, as one thread adds them below.
+        P.workers->run(1 + q * g, [&](int job) {
+            if (job == 0) {
+                double s = 0.0;
+                for (long e = 0; e < static_cast<long>(n) * q; ++e) s += powers[e];
+                wsum = s;
+                return;
+            }
+            const int j = (job - 1) / g, c = (job - 1) % g;
+            const double *yj = P.y + static_cast<long>(j) * n;
+            double s = 0.0;
+            for (int k = P.first[c]; k < P.first[c + 1]; ++k) s += yj[P.class_rows[k]];
+            P.sums[c + static_cast<long>(j) * g] = s;
+        });
+    } else {
+        for (int j = 0; j < q; ++j) {
+            double *sums = P.sums + static_cast<long>(j) * g;
+            for (int c = 0; c < g; ++c) sums[c] = 0.0;
+            const double *yj = P.y + static_cast<long>(j) * n;
+            for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
+        }
+    }
     if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
         return false;
     const double value = std::pow(bsum / wsum, 1.0 / r);
-    for (int j = 0; j < q; ++j) {
-        double *sums = P.sums + static_cast<long>(j) * g;
-        for (int c = 0; c < g; ++c) sums[c] = 0.0;
-        const double *yj = P.y + static_cast<long>(j) * n;
-        for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
-    }
     // The slope of each variable k, its dot products whole on one thread.
     const auto slope_of = [&](int k) {
         for (int j = 0; j < q; ++j) {
@@ -294,7 +379,7 @@ double value_at(Polish &P, const Chart &c, const double *theta) {
         ++P.used;
         return kMinusInfinity;
     }
-    return rate(P, c.m);
+    return climb_value(P, c.m);
 }
 
 // grad := the forward differences of step kDifferenceStep of the value on
@@ -497,9 +582,10 @@ public:
         const int outward = rest * q;
         const long size = outward + (within ? q * (q - 1) / 2 : 0);
         const long gp = static_cast<long>(p) * g, gq = static_cast<long>(g) * q;
-        block_ = take<double>(
-            2 * gp + static_cast<long>(n) * q + 2 * gq + index_scratch(method, n, q, g) + 5 * pq +
-            static_cast<long>(p) * rest + 2L * q * q + q + size * size + 7 * size);
+        block_ = take<double>(2 * gp + static_cast<long>(n) * q + 2 * gq +
+                              index_scratch(method, n, q, g) + 6 * pq +
+                              static_cast<long>(p) * rest + 2L * q * q + q + size * size +
+                              7 * size + (n + kValueRows - 1) / kValueRows);
         double *at = block_;
         const auto carve = [&at](long count) {
             double *part = at;
@@ -525,6 +611,9 @@ public:
                    false,
                    Search{},
                    nullptr,
+                   nullptr,
+                   nullptr,
+                   nullptr,
                    nullptr};
         // The frame's rating of n x q projected data (rating_of).
         P.index.n = n;
@@ -542,10 +631,20 @@ public:
         const int lanes = thread_lanes(threads, rows_pay(P.index) ? kMaxThreads : 1);
         if (lanes > 1) {
             terms_ = take<double>(2L * n * q);
+            rows_ = take<int>(static_cast<long>(n) + g + 1);
             pool_.reset(new Workers(lanes));
             if (pool_->size() > 1) {
                 P.workers = pool_.get();
                 P.terms = terms_;
+                P.class_rows = rows_;
+                P.first = rows_ + n;
+                // The rows sorted by class, each class's in increasing order.
+                for (int cl = 0; cl <= g; ++cl) P.first[cl] = 0;
+                for (int i = 0; i < n; ++i) ++P.first[codes[i]];
+                for (int cl = 0; cl < g; ++cl) P.first[cl + 1] += P.first[cl];
+                for (int i = 0; i < n; ++i) P.class_rows[P.first[codes[i] - 1]++] = i;
+                for (int cl = g; cl > 0; --cl) P.first[cl] = P.first[cl - 1];
+                P.first[0] = 0;
             }
         }
         c = Chart{p,
@@ -560,26 +659,43 @@ public:
                   carve(pq),
                   carve(size)};
         householder = carve(pq + q);
+        start = carve(pq);
+        P.blocks = carve((n + kValueRows - 1) / kValueRows);
         w = Metric{carve(size * size), carve(size), carve(size), carve(size),
                    carve(size),        carve(size), carve(size), carve(pq)};
-        for (int k = 0; k < p; ++k) {
+        // The class means column by column, each column's sums in the order
+        // of the rows, the columns shared out among the threads: a column's
+        // class sums go to g doubles of its own in `between` (g x p) and its
+        // overall sum to `householder` (p of its p q + q doubles), which no
+        // other column's thread writes, then to their places.
+        const auto column_sums = [&](int k) {
             const double *xk = x + static_cast<long>(k) * n;
+            double *sums = P.between + static_cast<long>(k) * g;
             double overall = 0.0;
             for (int i = 0; i < n; ++i) {
-                P.means[k + static_cast<long>(codes[i] - 1) * p] += xk[i];
+                sums[codes[i] - 1] += xk[i];
                 overall += xk[i];
             }
-            overall /= n;
+            householder[k] = overall / n;
+        };
+        if (P.workers)
+            P.workers->run(p, column_sums);
+        else
+            for (int k = 0; k < p; ++k) column_sums(k);
+        for (int k = 0; k < p; ++k)
+            for (int cl = 0; cl < g; ++cl)
+                P.means[k + static_cast<long>(cl) * p] = P.between[cl + static_cast<long>(k) * g];
+        for (int k = 0; k < p; ++k)
             for (int cl = 0; cl < g; ++cl) {
                 double &m = P.means[k + static_cast<long>(cl) * p];
                 m = sizes[cl] > 0 ? m / sizes[cl] : 0.0;
-                P.between[k + static_cast<long>(cl) * p] = m - overall;
+                P.between[k + static_cast<long>(cl) * p] = m - householder[k];
             }
-        }
     }
     ~Work() {
         pool_.reset();  // the helpers joined before their memory goes
         if (terms_) give_back(terms_);
+        if (rows_) give_back(rows_);
         give_back(block_);
     }
     Work(const Work &) = delete;
@@ -595,10 +711,12 @@ public:
     Chart c;
     Metric w;
     double *householder;
+    double *start;  // p x q: the projection given
 
 private:
     double *block_;
     double *terms_ = nullptr;
+    int *rows_ = nullptr;
     std::unique_ptr<Workers> pool_;
 };
 
@@ -650,8 +768,15 @@ extern "C" void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, in
         Polish &P = work.P;
         const Chart &c = work.c;
         Control control;
-        double best = *value;
-        if (std::isnan(best)) best = rate(P, projection);
+        // The library's rating of the projection given, and the value the
+        // rounds climb on from it (for the Lr index the polish's own).
+        double given = *value;
+        if (std::isnan(given)) given = rate(P, projection);
+        const bool own = *method == QUORVIK_LR && c.size > 0 && *budget > P.used;
+        double best = own ? lr_value(P, projection) : given;
+        if (own)
+            for (long e = 0; e < pq; ++e) work.start[e] = projection[e];
+        bool moved = false;
         for (int round = 0; round < kRounds && c.size > 0 && !P.stopped; ++round) {
             if (P.used >= *budget) break;
             work.centre(projection);
@@ -662,7 +787,21 @@ extern "C" void quorvik_polish(int *n, int *p, int *g, double *x, int *codes, in
             if (!move_to(c, work.w.best)) break;
             for (long e = 0; e < pq; ++e) projection[e] = c.m[e];
             best = v;
+            moved = true;
             if (gain <= kRoundGain * std::fabs(best)) break;
+        }
+        // The value reported is the library's rating of the projection
+        // returned, never below that of the projection given.
+        if (own && moved && !P.stopped) {
+            best = rate(P, projection);
+            if (!(best > given)) {
+                for (long e = 0; e < pq; ++e) projection[e] = work.start[e];
+                best = given;
+            }
+        } else if (own) {
+            if (moved)
+                for (long e = 0; e < pq; ++e) projection[e] = work.start[e];
+            best = given;
         }
         *value = best;
         *ratings = static_cast<int>(P.used);

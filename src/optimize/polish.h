@@ -5,7 +5,8 @@
 
 namespace quorvik {
 
-// The library's Lr rating (power r) of x (n x p, group codes 1..g, sizes)
+// The polish's own Lr value (power r, from the projected class means; the
+// library's rating but for rounding) of x (n x p, group codes 1..g, sizes)
 // projected by the chart centred on the orthonormal a (p x q) at the angles
 // theta, and the polish's gradient of it on the angles into grad. theta and
 // grad hold q (p - q) angles, then with `within` q (q - 1) / 2 more. The

@@ -172,6 +172,21 @@ std::vector<Layer> layers() {
              return lr_finish(d.n, d.p, kR, between, terms.data());
          },
          [](const DataSet &d) { return lr_scratch(d.n, d.p, d.g); }, true},
+        // The steps of a threaded rating whose terms are summed as they are
+        // formed: the quotients in stretches, their sums, the within part
+        // from the data and the means.
+        {"lr in steps, terms summed as formed", lr_shell,
+         [](const DataSet &d, const int *codes, double *s) {
+             const long np = static_cast<long>(d.n) * d.p;
+             std::vector<double> by_size(np), by_n(np);
+             for (int lo = 0; lo < d.n; lo += 3)
+                 lr_quotients(d.n, d.p, d.x.data(), codes, d.sizes.data(), lo,
+                              d.n - lo < 3 ? d.n : lo + 3, by_size.data(), by_n.data());
+             const double between = lr_between_of(d.n, d.p, d.g, codes, d.sizes.data(), kR,
+                                                  by_size.data(), by_n.data(), s);
+             return lr_within_rating(d.n, d.p, d.x.data(), codes, kR, between, s);
+         },
+         [](const DataSet &d) { return lr_scratch(d.n, d.p, d.g); }, true},
         pda_layer("pda", 0.3),
         pda_layer("pda lambda 0", 0.0),
         // The split shells take group codes: they are given the codes the

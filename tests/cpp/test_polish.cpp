@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "indices/layer.h"
+#include "optimize/frame.h"
 #include "optimize/polish.h"
 #include "optimize/search.h"
 #include "support.h"
@@ -407,9 +409,11 @@ TEST_F(PolishTest, NeverReturnsLessThanItWasGiven) {
 
 // On threads each rating and Lr gradient shares its rows out (data large
 // enough for that): the projection, value and ratings spent are those of one
-// thread, bit for bit.
+// thread, bit for bit. The Lr polish climbs on its own value, in blocks of
+// rows (two and more here), and reports the library's rating of the
+// projection it returns.
 TEST_F(PolishTest, OnThreadsGivesTheBitsOfOneThread) {
-    const DataSet lr_data = random_classes(700, 6, 31), wide = random_classes(5000, 20, 32);
+    const DataSet lr_data = random_classes(1100, 6, 31), wide = random_classes(5000, 20, 32);
     const struct {
         const char *what;
         const DataSet &d;
@@ -434,6 +438,16 @@ TEST_F(PolishTest, OnThreadsGivesTheBitsOfOneThread) {
                            &method, &q, &r, &lambda, &budget, a.data(), &value, &ratings, &status,
                            counts, &threads);
             EXPECT_EQ(status, 0);
+            if (method == QUORVIK_LR) {
+                std::vector<double> y(static_cast<std::size_t>(n) * q),
+                    scratch(quorvik::lr_scratch(n, q, g));
+                quorvik::project_rows(n, p, q, k.d.x.data(), a.data(), y.data(), 0, n,
+                                      quorvik::Kernel::Plain);
+                const quorvik::Rating rated =
+                    quorvik::lr_index(n, q, g, y.data(), k.d.codes.data(), k.d.sizes.data(), r,
+                                      scratch.data());
+                EXPECT_TRUE(support::same_bits(value, rated.value)) << threads << " threads";
+            }
             if (threads == 1) {
                 one = a;
                 one_value = value;

@@ -166,5 +166,5 @@ test_that("a polished Lr call whose polish shares its rows among threads gives t
     list(f$projection, f$index_value, .Random.seed)
   }
   one <- fit(1L)
-  expect_identical(fit(3L), one)
+  for (threads in 2:3) expect_identical(fit(threads), one, info = threads)
 })
