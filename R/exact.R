@@ -84,6 +84,16 @@ determinant_scatter <- function(data, settings, divisors, q) {
 # Trace-ratio iteration for the Lr index with r = 2. W singular on a space of
 # q or more dimensions lets tr(A'WA) vanish with tr(A'BA) > 0: no maximum.
 exact_trace_ratio <- function(data, q, divisors = NULL) {
+  # Wide data: W vanishes along the p - r directions outside the span of the
+  # rows, and along the span's own null directions, which the span's r x r
+  # matrices count without a p x p one.
+  if (wide_data(data$x)) {
+    s <- span_scatter(data, .lda_settings, divisors)
+    unit <- mean(diag(s$within))
+    if (!is.finite(unit) || unit <= 0 ||
+        s$outside + ncol(within_null_space(s$within / unit)) >= q)
+      return(list(projection = NULL, singular = TRUE))
+  }
   s <- scatter_matrices(data, .lda_settings, divisors)
   b <- s$between; w <- s$within
   # Scaling both by the same number changes no ratio and keeps the
@@ -177,7 +187,7 @@ outside_directions <- function(a, k, span) {
     if (ncol(out) == k) break
     v <- numeric(nrow(a))
     v[j] <- 1
-    v <- v - span_directions(span, span$vt[seq_len(span$rank), j, drop = FALSE])
+    v <- v - span_directions(span, span_axis(span, j))
     if (ncol(out) > 0L) v <- v - out %*% crossprod(out, v)
     size <- sqrt(sum(v * v))
     if (size > 0.5) out <- cbind(out, v / size)

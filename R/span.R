@@ -6,36 +6,96 @@
 # a'B a; the PDA penalty n lambda I_p adds n lambda I_r in the span and the
 # same factor n lambda to both determinants along each of the p - r other
 # directions, which the ratio cancels.
+#
+# The SVD is reached without an n x p copy of the centred data: their
+# columns, a block at a time, are stacked under an n x n factor whose QR
+# gives the next factor, so that the last one, M, has M'M equal to the
+# centred data's n x n cross-products at the accuracy of a QR of all of
+# them. The SVD of M' is U S W' with the data's own singular values and left
+# vectors; V is the centred data's transpose times U S^-1, formed a block of
+# columns at a time where a direction is asked for, never held.
 
 # Whether the data are wide: at least as many columns as rows.
 wide_data <- function(x) ncol(x) >= nrow(x)
 
+# The columns of the centred rows one block holds: at least n, so that a QR
+# step costs little beside the block's own, at most a 16th of the data or
+# 2^17 values where that is more.
+span_block <- function(n, p) {
+  as.integer(min(p, max(n, floor(min(2^17, n * p / 16) / n))))
+}
+
+# The centred columns `cols` of x, each divided by its divisor (as given
+# for NULL), transposed (length(cols) x n): the values of the centred data,
+# each column's mean and divisor taken along the rows of the transpose.
+centred_columns <- function(x, overall, divisors, cols) {
+  block <- t(x[, cols, drop = FALSE]) - overall[cols]
+  if (!is.null(divisors)) block <- block / divisors[cols]
+  block
+}
+
+# The first columns of each block of p columns taken span_block() at a time.
+block_starts <- function(n, p) seq(1L, p, by = span_block(n, p))
+
+# R collects the garbage of the blocks every second block: it would collect
+# it only once its heap had grown by several times the data.
+collect_blocks <- function(k) if (k %% 2L == 0L) invisible(gc(full = FALSE, verbose = FALSE))
+
 # The span of the centred rows of checked data (class_data()) divided by
 # `divisors` (as given for NULL): the rank r, the singular values above
 # max(n, p) eps times the largest; the coordinates z = centred data %*% V
-# (n x r) of its orthonormal basis V (p x r); and V' with rows beyond the
-# r-th, as LAPACK returns it (span_directions() maps coordinates through
-# it, with no copy of V). Kept in the data's cache for the divisors it was
-# made with.
+# (n x r) of its orthonormal basis V (p x r); and what V is formed from (the
+# data, their column means, the divisors and U S^-1 as `map`, n x r; see
+# span_directions()). Kept in the data's cache for the divisors it was made
+# with.
 data_span <- function(data, divisors = NULL) {
   held <- data$cache$span
   if (!is.null(held) && identical(held$divisors, divisors)) return(held)
   x <- data$x
-  centred <- x - rep(class_pass(data)$overall, each = nrow(x))
-  if (!is.null(divisors)) centred <- centred / rep(divisors, each = nrow(x))
-  s <- La.svd(centred)
-  rm(centred)
-  rank <- sum(s$d > max(dim(x)) * .Machine$double.eps * s$d[1L])
+  n <- nrow(x); p <- ncol(x)
+  overall <- class_pass(data)$overall
+  factor <- NULL
+  width <- span_block(n, p)
+  starts <- block_starts(n, p)
+  for (k in seq_along(starts)) {
+    block <- centred_columns(x, overall, divisors, starts[k]:min(p, starts[k] + width - 1L))
+    f <- qr(rbind(factor, block), LAPACK = TRUE)
+    rm(block)
+    factor <- qr.R(f)[, order(f$pivot), drop = FALSE]
+    rm(f)
+    collect_blocks(k)
+  }
+  s <- La.svd(t(factor))
+  rank <- sum(s$d > max(n, p) * .Machine$double.eps * s$d[1L])
   keep <- seq_len(rank)
-  span <- list(rank = rank, z = s$u[, keep, drop = FALSE] * rep(s$d[keep], each = nrow(x)),
-               vt = s$vt, divisors = divisors)
+  u <- s$u[, keep, drop = FALSE]
+  span <- list(rank = rank, z = u * rep(s$d[keep], each = n),
+               map = u / rep(s$d[keep], each = n), x = x, overall = overall,
+               divisors = divisors)
   assign("span", span, envir = data$cache)
   span
 }
 
-# The directions (p x k) of coordinates a (r x k) in the span: V a.
+# The directions (p x k) of coordinates a (r x k) in the span: V a, the
+# centred data's transpose times U S^-1 a, a block of columns at a time.
 span_directions <- function(span, a) {
-  crossprod(span$vt, rbind(a, matrix(0, nrow(span$vt) - span$rank, ncol(a))))
+  x <- span$x
+  n <- nrow(x); p <- ncol(x)
+  y <- span$map %*% a
+  out <- matrix(0, p, ncol(a))
+  width <- span_block(n, p)
+  starts <- block_starts(n, p)
+  for (k in seq_along(starts)) {
+    cols <- starts[k]:min(p, starts[k] + width - 1L)
+    out[cols, ] <- centred_columns(x, span$overall, span$divisors, cols) %*% y
+    collect_blocks(k)
+  }
+  out
+}
+
+# The coordinates (r x 1) of axis j in the span: row j of V.
+span_axis <- function(span, j) {
+  crossprod(span$map, t(centred_columns(span$x, span$overall, span$divisors, j)))
 }
 
 # The within- and between-class matrices of the index of `settings` in the
