@@ -92,12 +92,20 @@ column_start <- function(args, index) {
   p <- ncol(x)
   b <- matrix(0, p, 0L)
   polish <- split_polish_applies(index, nrow(x))
+  # Wide data take no p x p basis of the complement: the data are turned
+  # by the reflections of the QR of the columns before (complement_data()).
+  wide <- wide_data(x)
   for (j in seq_len(args$q)) {
     if (stop_requested()) return(list(status = 2L))
-    basis <- if (j == 1L) diag(p) else
-      qr.Q(qr(b), complete = TRUE)[, -seq_len(j - 1L), drop = FALSE]
     column <- args
-    column$x <- x %*% basis
+    if (wide) {
+      turn <- if (j > 1L) qr(b)
+      column$x <- if (j == 1L) x else complement_data(x, turn, j - 1L)
+    } else {
+      basis <- if (j == 1L) diag(p) else
+        qr.Q(qr(b), complete = TRUE)[, -seq_len(j - 1L), drop = FALSE]
+      column$x <- x %*% basis
+    }
     column$q <- 1L
     column$start <- NULL
     column$decay <- min(args$decay, .informed_split_decay)
@@ -105,9 +113,25 @@ column_start <- function(args, index) {
     if (f$status != 0L) return(list(status = f$status))
     a <- matrix(f$projection, ncol = 1L)
     if (polish) a <- split_polish(column$x, args$codes, args$sizes, index, a, f$index)$projection
-    b <- cbind(b, basis %*% a)
+    b <- cbind(b, if (!wide) basis %*% a else if (j == 1L) a else
+      qr.qy(turn, rbind(matrix(0, j - 1L, 1L), a)))
   }
   list(start = b, status = 0L)
+}
+
+# The data x (n x p) in the last p - k coordinates of the orthogonal basis
+# of the QR `turn` of k orthonormal columns, x %*% qr.Q(turn, complete =
+# TRUE)[, -(1:k)], by the QR's reflections a block of rows at a time: no
+# p x p basis.
+complement_data <- function(x, turn, k) {
+  n <- nrow(x)
+  out <- matrix(0, n, ncol(x) - k)
+  rows <- max(1L, n %/% 8L)
+  for (from in seq(1L, n, by = rows)) {
+    i <- from:min(n, from + rows - 1L)
+    out[i, ] <- t(qr.qty(turn, t(x[i, , drop = FALSE]))[-seq_len(k), , drop = FALSE])
+  }
+  out
 }
 
 # Which informed starts informed_starts() makes, and at most how many (some
@@ -151,7 +175,15 @@ class_split_starts <- function(data, q, divisors, index) {
   # class nearly alone on its side to cuts that leave the other so.
   weights <- if (g == 2L) .split_weights else 1
   fits <- expand.grid(set = seq_along(sets), weight = weights)
-  full_rank <- qr(design)$rank == ncol(design)
+  # With more columns than rows, which are never of full rank, glm.fit()
+  # would end with a p x p matrix of its factor; the columns its pivoted QR
+  # keeps (in their order) give it the same coefficients, the others' 0.
+  wide <- ncol(design) > nrow(design)
+  full_rank <- !wide && qr(design)$rank == ncol(design)
+  kept <- if (wide) local({
+    f <- qr(design, tol = 1e-11)
+    sort(f$pivot[seq_len(f$rank)])
+  }) else seq_len(ncol(design))
   directions <- lapply(seq_len(nrow(fits)), function(i) {
     progress_tick()
     y <- as.numeric(member %in% sets[[fits$set[i]]])
@@ -159,9 +191,13 @@ class_split_starts <- function(data, q, divisors, index) {
     w <- if (full_rank) logistic_coefficients(design, y, prior)
     if (is.null(w)) {
       fit <- tryCatch(suppressWarnings(
-        stats::glm.fit(design, y, weights = prior, family = stats::quasibinomial())),
+        stats::glm.fit(design[, kept, drop = FALSE], y, weights = prior,
+                       family = stats::quasibinomial())),
         error = function(e) NULL)
-      w <- if (!is.null(fit)) fit$coefficients
+      if (!is.null(fit)) {
+        w <- stats::setNames(numeric(ncol(design)), colnames(design))
+        w[kept] <- fit$coefficients
+      }
     }
     w <- w[-1L]
     if (is.null(w)) return(NULL)
@@ -182,7 +218,7 @@ class_split_starts <- function(data, q, divisors, index) {
     # from a better parting of them. (With two classes the directions all
     # part the one set, and polished they settled on one lower peak.)
     seen <- if (is.null(rows)) x else x[rows, , drop = FALSE]
-    if (!is.null(divisors)) seen <- sweep(seen, 2L, divisors, "/")
+    if (!is.null(divisors)) seen <- seen / rep(divisors, each = nrow(seen))
     seen_codes <- member
     seen_sizes <- tabulate(member, g)
     for (i in order(values, decreasing = TRUE)[seq_len(min(.split_screen, length(values)))]) {

@@ -75,3 +75,32 @@ test_that("the LDA indices of wide data report the perfect separation at once", 
                  fixed = TRUE)
   expect_identical(v, NA_real_)
 })
+
+test_that("the span of wide data and the complements of the column starts hold no n x p or p x p copy, with the same numbers", {
+  set.seed(5)
+  cl <- factor(rep(c("a", "b", "c"), length.out = 20))
+  x <- matrix(rnorm(20 * 700), 20) * rep(c(1, 1e3), each = 20 * 350) + 50
+  divisors <- apply(x, 2L, sd)
+  data <- quorvik:::class_data(x, as.integer(cl), tabulate(as.integer(cl)))
+  span <- quorvik:::data_span(data, divisors)
+  # Several blocks of columns: the stacked QR against the SVD of the whole
+  # centred, scaled copy.
+  expect_gt(length(quorvik:::block_starts(20, 700)), 1L)
+  centred <- sweep(sweep(x, 2L, colMeans(x)), 2L, divisors, "/")
+  s <- svd(centred)
+  expect_identical(span$rank, 19L)
+  expect_equal(tcrossprod(span$z), tcrossprod(centred), tolerance = 1e-12)
+  a <- qr.Q(qr(matrix(rnorm(19 * 2), 19)))
+  v <- quorvik:::span_directions(span, a)
+  expect_equal(crossprod(v), diag(2), tolerance = 1e-12)
+  # V a is the centred data's row direction whose coordinates are a.
+  expect_equal(centred %*% v, span$z %*% a, tolerance = 1e-10)
+  # ... and lies in the span of the rows.
+  rows <- s$v[, 1:19]
+  expect_lt(max(abs(v - rows %*% crossprod(rows, v))), 1e-12)
+  # The data in the complement of k columns by the QR's reflections.
+  b <- qr.Q(qr(matrix(rnorm(700 * 2), 700)))
+  turn <- qr(b)
+  expect_equal(quorvik:::complement_data(x, turn, 2L),
+               x %*% qr.Q(turn, complete = TRUE)[, -(1:2)], tolerance = 1e-12)
+})
