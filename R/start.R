@@ -168,7 +168,7 @@ class_split_starts <- function(data, q, divisors, index) {
   # On large data the regressions see evenly spaced rows only, so that they
   # cost little and hold little memory beside the data.
   rows <- if (nrow(x) > .split_rows) unique(round(seq(1, nrow(x), length.out = .split_rows)))
-  design <- cbind(1, if (is.null(rows)) x else x[rows, , drop = FALSE])
+  seen <- if (is.null(rows)) x else x[rows, , drop = FALSE]
   member <- if (is.null(rows)) codes else codes[rows]
   # With two classes there is one set; the regression then weighs the
   # class it parts by each of .split_weights, from cuts that leave that
@@ -176,14 +176,14 @@ class_split_starts <- function(data, q, divisors, index) {
   weights <- if (g == 2L) .split_weights else 1
   fits <- expand.grid(set = seq_along(sets), weight = weights)
   # With more columns than rows, which are never of full rank, glm.fit()
-  # would end with a p x p matrix of its factor; the columns its pivoted QR
-  # keeps (in their order) give it the same coefficients, the others' 0.
-  wide <- ncol(design) > nrow(design)
+  # would end with a p x p matrix of its factor: the design holds only the
+  # columns its pivoted QR keeps (kept_columns()), which give it the same
+  # coefficients, the others' 0.
+  wide <- ncol(seen) + 1L > nrow(seen)
+  names <- if (!is.null(colnames(seen))) c("", colnames(seen))
+  kept <- if (wide) kept_columns(seen) else seq_len(ncol(seen) + 1L)
+  design <- if (wide) cbind(1, seen[, kept[-1L] - 1L, drop = FALSE]) else cbind(1, seen)
   full_rank <- !wide && qr(design)$rank == ncol(design)
-  kept <- if (wide) local({
-    f <- qr(design, tol = 1e-11)
-    sort(f$pivot[seq_len(f$rank)])
-  }) else seq_len(ncol(design))
   directions <- lapply(seq_len(nrow(fits)), function(i) {
     progress_tick()
     y <- as.numeric(member %in% sets[[fits$set[i]]])
@@ -191,11 +191,10 @@ class_split_starts <- function(data, q, divisors, index) {
     w <- if (full_rank) logistic_coefficients(design, y, prior)
     if (is.null(w)) {
       fit <- tryCatch(suppressWarnings(
-        stats::glm.fit(design[, kept, drop = FALSE], y, weights = prior,
-                       family = stats::quasibinomial())),
+        stats::glm.fit(design, y, weights = prior, family = stats::quasibinomial())),
         error = function(e) NULL)
       if (!is.null(fit)) {
-        w <- stats::setNames(numeric(ncol(design)), colnames(design))
+        w <- stats::setNames(numeric(ncol(seen) + 1L), names)
         w[kept] <- fit$coefficients
       }
     }
@@ -217,8 +216,7 @@ class_split_starts <- function(data, q, divisors, index) {
     # ranked: a direction that parts a set of classes often lies a few rows
     # from a better parting of them. (With two classes the directions all
     # part the one set, and polished they settled on one lower peak.)
-    seen <- if (is.null(rows)) x else x[rows, , drop = FALSE]
-    if (!is.null(divisors)) seen <- seen / rep(divisors, each = nrow(seen))
+    seen <- standardise(seen, divisors)
     seen_codes <- member
     seen_sizes <- tabulate(member, g)
     for (i in order(values, decreasing = TRUE)[seq_len(min(.split_screen, length(values)))]) {
@@ -256,6 +254,19 @@ class_split_starts <- function(data, q, divisors, index) {
   })
   values <- vapply(sets, function(a) rate(coefficients(a)), numeric(1))
   sets[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(sets)))]]
+}
+
+# The columns of cbind(1, x) (x with more columns than rows) that the
+# pivoted QR of glm.fit() keeps, in their order: the first ones independent
+# of those before them. Whether a column is kept depends on the columns
+# before it only, and once the rows are spanned none is; so the first 2n
+# columns decide where they span the rows.
+kept_columns <- function(x) {
+  n <- nrow(x)
+  first <- min(ncol(x), 2L * n - 1L)
+  f <- qr(cbind(1, x[, seq_len(first), drop = FALSE]), tol = 1e-11)
+  if (f$rank < n && first < ncol(x)) f <- qr(cbind(1, x), tol = 1e-11)
+  sort(f$pivot[seq_len(f$rank)])
 }
 
 # The coefficients of the logistic regression of y (0 or 1) on the columns
