@@ -76,7 +76,7 @@ test_that("the LDA indices of wide data report the perfect separation at once", 
   expect_identical(v, NA_real_)
 })
 
-test_that("the span of wide data and the complements of the column starts hold no n x p or p x p copy, with the same numbers", {
+test_that("the span of wide data and the column starts' complements: no n x p or p x p copy", {
   set.seed(5)
   cl <- factor(rep(c("a", "b", "c"), length.out = 20))
   x <- matrix(rnorm(20 * 700), 20) * rep(c(1, 1e3), each = 20 * 350) + 50
@@ -103,4 +103,27 @@ test_that("the span of wide data and the complements of the column starts hold n
   turn <- qr(b)
   expect_equal(quorvik:::complement_data(x, turn, 2L),
                x %*% qr.Q(turn, complete = TRUE)[, -(1:2)], tolerance = 1e-12)
+})
+
+test_that("the class-parting regressions of wide data: glm.fit's coefficients, no p x p factor", {
+  set.seed(6)
+  x <- matrix(rnorm(12 * 40), 12)
+  dependent <- x
+  dependent[, 2:30] <- dependent[, 1]
+  for (data in list(x, dependent)) {
+    design <- cbind(1, data)
+    y <- rep(c(0, 1, 1), 4)
+    full <- suppressWarnings(stats::glm.fit(design, y, family = stats::quasibinomial()))
+    kept <- quorvik:::kept_columns(data)
+    part <- suppressWarnings(stats::glm.fit(design[, kept], y, family = stats::quasibinomial()))
+    w <- numeric(ncol(design))
+    w[kept] <- part$coefficients
+    expected <- full$coefficients
+    expected[is.na(expected)] <- 0
+    # The same to the bit where the kept columns come first; else glm.fit's
+    # product of the design and the coefficients adds them in another
+    # grouping, and the steps on separable classes carry that rounding on.
+    if (identical(data, x)) expect_identical(w, expected) else
+      expect_equal(w, expected, tolerance = 1e-6)
+  }
 })
