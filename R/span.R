@@ -18,9 +18,9 @@
 # Whether the data are wide: at least as many columns as rows.
 wide_data <- function(x) ncol(x) >= nrow(x)
 
-# The columns of the centred rows one block holds: at least n, so that a QR
-# step costs little beside the block's own, at most a 16th of the data or
-# 2^17 values where that is more.
+# The columns of the centred rows one block holds: a 16th of the data, at
+# most 2^17 values, but at least n columns, so that a QR step of n + b rows
+# costs little beside the block's own.
 span_block <- function(n, p) {
   as.integer(min(p, max(n, floor(min(2^17, n * p / 16) / n))))
 }
