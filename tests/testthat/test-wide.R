@@ -98,6 +98,11 @@ test_that("the span of wide data and the column starts' complements: no n x p or
   # ... and lies in the span of the rows.
   rows <- s$v[, 1:19]
   expect_lt(max(abs(v - rows %*% crossprod(rows, v))), 1e-12)
+  # The trace-ratio start counts W's null directions in the span: W of all
+  # p columns has at least q of them, so no start, as the p x p W says.
+  expect_true(quorvik:::exact_trace_ratio(data, 2L, divisors)$singular)
+  w <- quorvik:::scatter_matrices(data, quorvik:::.lda_settings, divisors)$within
+  expect_gte(ncol(quorvik:::within_null_space(w / mean(diag(w)))), 2L)
   # The data in the complement of k columns by the QR's reflections.
   b <- qr.Q(qr(matrix(rnorm(700 * 2), 700)))
   turn <- qr(b)
