@@ -180,7 +180,7 @@ class_split_starts <- function(data, q, divisors, index) {
   # columns its pivoted QR keeps (kept_columns()), which give it the same
   # coefficients, the others' 0.
   wide <- ncol(seen) + 1L > nrow(seen)
-  names <- if (!is.null(colnames(seen))) c("", colnames(seen))
+  labels <- if (!is.null(colnames(seen))) c("", colnames(seen))
   kept <- if (wide) kept_columns(seen) else seq_len(ncol(seen) + 1L)
   design <- if (wide) cbind(1, seen[, kept[-1L] - 1L, drop = FALSE]) else cbind(1, seen)
   full_rank <- !wide && qr(design)$rank == ncol(design)
@@ -194,7 +194,7 @@ class_split_starts <- function(data, q, divisors, index) {
         stats::glm.fit(design, y, weights = prior, family = stats::quasibinomial())),
         error = function(e) NULL)
       if (!is.null(fit)) {
-        w <- stats::setNames(numeric(ncol(seen) + 1L), names)
+        w <- stats::setNames(numeric(ncol(seen) + 1L), labels)
         w[kept] <- fit$coefficients
       }
     }
