@@ -88,7 +88,7 @@ exact_trace_ratio <- function(data, q, divisors = NULL) {
   # rows, and along the span's own null directions, which the span's r x r
   # matrices count without a p x p one.
   if (wide_data(data$x)) {
-    s <- span_scatter(data, .lda_settings, divisors)
+    s <- span_scatter(data, .lda_settings, divisors, basis = FALSE)
     unit <- mean(diag(s$within))
     if (!is.finite(unit) || unit <= 0 ||
         s$outside + ncol(within_null_space(s$within / unit)) >= q)

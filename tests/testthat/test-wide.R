@@ -98,6 +98,15 @@ test_that("the span of wide data and the column starts' complements: no n x p or
   # ... and lies in the span of the rows.
   rows <- s$v[, 1:19]
   expect_lt(max(abs(v - rows %*% crossprod(rows, v))), 1e-12)
+  # Two rows a hair apart: a singular value 1e-9 of the largest, along which
+  # V is orthonormal to rounding only as Q W, not as the centred data's
+  # transpose times U S^-1.
+  near <- x
+  near[2, ] <- near[1, ] + 1e-9 * rnorm(700)
+  close <- quorvik:::data_span(quorvik:::class_data(near, as.integer(cl),
+                                                    tabulate(as.integer(cl))), divisors)
+  expect_identical(close$rank, 19L)
+  expect_equal(crossprod(quorvik:::span_directions(close, a)), diag(2), tolerance = 1e-12)
   # The trace-ratio start counts W's null directions in the span: W of all
   # p columns has at least q of them, so no start, as the p x p W says.
   expect_true(quorvik:::exact_trace_ratio(data, 2L, divisors)$singular)
