@@ -10,10 +10,11 @@ class_data <- function(x, codes, sizes, vars = colnames(x), cache = scatter_cach
 
 # The class data of checked rows (prepare_rows()), their class pass on
 # `threads` threads (a call's own count) where the data are large enough
-# for threads to pay.
+# for threads to pay; the pass the checks made already where they made one.
 rows_data <- function(d, threads = 1L) {
   threads <- if (length(d$x) < .pass_threaded_length) 1L else call_threads(threads)
-  class_data(d$x, d$codes, d$sizes, d$vars, threads = threads)
+  class_data(d$x, d$codes, d$sizes, d$vars,
+             cache = if (is.null(d$cache)) scatter_cache() else d$cache, threads = threads)
 }
 
 

@@ -55,14 +55,18 @@ zero_weight_columns <- function(data) {
 # information, and whether W is singular (then no projection).
 exact_projection <- function(data, settings, q, divisors = NULL) {
   if (settings$index == "lr") return(exact_trace_ratio(data, q, divisors))
-  s <- determinant_scatter(data, settings, divisors, q)
+  # In the span of wide data the LDA indices' W is singular but where the
+  # data's rank is at most n - g, so only the PDA index asks for the span's
+  # basis at once; the others make it once W turns out regular.
+  pda <- settings$index == "pda"
+  s <- determinant_scatter(data, settings, divisors, q, basis = pda)
   e <- generalised_eigen(s$between, s$within)
   if (is.null(e)) return(list(projection = NULL, singular = TRUE))
   basis <- qr.Q(qr(e$vectors[, seq_len(q), drop = FALSE]))
   # In the span of wide data, the p - r directions outside it carry no
   # class information: eigenvalue 0.
   if (!is.null(s$span)) {
-    basis <- span_directions(s$span, basis)
+    basis <- span_directions(if (pda) s$span else data_span(data, divisors), basis)
     e$values <- c(e$values, numeric(s$outside))
   }
   list(projection = canonical_signs(basis), values = e$values,
@@ -72,10 +76,10 @@ exact_projection <- function(data, settings, q, divisors = NULL) {
 # The matrices of the determinant index of `settings` for a closed form of
 # q directions: scatter_matrices(), or for wide data (wide_data()) whose
 # span holds q directions, span_scatter(), in its coordinates and with the
-# span.
-determinant_scatter <- function(data, settings, divisors, q) {
+# span (its basis with `basis`).
+determinant_scatter <- function(data, settings, divisors, q, basis = TRUE) {
   if (wide_data(data$x)) {
-    s <- span_scatter(data, settings, divisors)
+    s <- span_scatter(data, settings, divisors, basis)
     if (ncol(s$within) >= q) return(s)
   }
   scatter_matrices(data, settings, divisors)
@@ -89,6 +93,16 @@ exact_trace_ratio <- function(data, q, divisors = NULL) {
   # no p x p matrix is formed.
   if (ncol(data$x) >= nrow(data$x) - sum(data$sizes > 0) + q)
     return(list(projection = NULL, singular = TRUE))
+  # Wide data: W vanishes along the p - r directions outside the span of the
+  # rows, and along the span's own null directions, which the span's r x r
+  # matrices count without a p x p one.
+  if (wide_data(data$x)) {
+    s <- span_scatter(data, .lda_settings, divisors, basis = FALSE)
+    unit <- mean(diag(s$within))
+    if (!is.finite(unit) || unit <= 0 ||
+        s$outside + ncol(within_null_space(s$within / unit)) >= q)
+      return(list(projection = NULL, singular = TRUE))
+  }
   s <- scatter_matrices(data, .lda_settings, divisors)
   b <- s$between; w <- s$within
   # Scaling both by the same number changes no ratio and keeps the
@@ -182,7 +196,7 @@ outside_directions <- function(a, k, span) {
     if (ncol(out) == k) break
     v <- numeric(nrow(a))
     v[j] <- 1
-    v <- v - span_directions(span, span$vt[seq_len(span$rank), j, drop = FALSE])
+    v <- v - span_directions(span, span_axis(span, j))
     if (ncol(out) > 0L) v <- v - out %*% crossprod(out, v)
     size <- sqrt(sum(v * v))
     if (size > 0.5) out <- cbind(out, v / size)

@@ -50,9 +50,16 @@ kept_rows <- function(frame, na.action) {
 # The data and classes of a default method with na.action applied, then
 # checked. na.action sees the classes and the columns of x side by side, so a
 # missing class drops its row too. Data of a shape the checks reject reach
-# them as they are, for their message.
-prepare_rows <- function(x, class, na.action) {
+# them as they are, for their message. `threads` is the call's count as
+# given, for the class pass of large data.
+prepare_rows <- function(x, class, na.action, threads = 1L) {
   na.action <- check_na_action(na.action)
+  # A double matrix whose values are all finite, under na.action functions
+  # that keep such rows as they are, in one pass (prepare_in_pass()).
+  if (is.null(na.action) || any(vapply(.complete_keeps_all, identical, logical(1), na.action))) {
+    d <- prepare_in_pass(x, class, threads)
+    if (!is.null(d)) return(d)
+  }
   omitted <- NULL
   # A matrix and classes without a missing value lose no row to R's own
   # na.action functions: no data frame copy of the matrix to find that out.

@@ -16,7 +16,7 @@ pp_index.default <- function(x, class,
   asked <- check_threads(threads)
   threads <- if (is_split_index(index)) call_threads(asked) else 1L
   local_blas_threads(1L)
-  d <- prepare_rows(x, class, na.action)
+  d <- prepare_rows(x, class, na.action, asked)
   r <- check_r(r)
   lambda <- check_lambda(lambda)
   data <- rows_data(d, asked)

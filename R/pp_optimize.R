@@ -84,7 +84,7 @@ optimize_arguments <- function(x, class, index, q, q_given, search, search_given
     stop_arg(sprintf(paste("`search` = \"exact\" needs an index with a closed form",
                            "(%s), not \"%s\"%s."), exact_names(), index,
                      if (index == "lr") sprintf(" with r = %d", r) else ""))
-  d <- prepare_rows(x, class, na.action)
+  d <- prepare_rows(x, class, na.action, threads)
   q <- check_q(q, ncol(d$x))
   lambda <- check_lambda(lambda)
   temperature <- check_temperature(temperature)

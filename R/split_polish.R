@@ -58,24 +58,60 @@ moved_row_impurities <- function(codes, g, below, index) {
 # A unit vector w orthogonal to the columns of `others` with x %*% w below
 # some threshold on the rows `below` and above it on the others, at the
 # widest margin; NULL when no such hyperplane parts the rows so (or when
-# rounding leaves one of them on the wrong side).
-parting_direction <- function(x, below, others) {
-  p <- ncol(x); m <- ncol(others)
+# rounding leaves one of them on the wrong side). With `space`
+# (parting_space()) the programme is solved in its coordinates.
+parting_direction <- function(x, below, others, space = NULL) {
   sign <- ifelse(below, -1, 1)
-  # The threshold gets a tiny weight so that the programme is strictly
-  # convex; the margin is set by the direction alone.
-  d <- diag(c(rep(1, p), 1e-8), p + 1L)
-  a <- cbind(rbind(others, matrix(0, 1L, m)), t(cbind(x, -1) * sign))
-  bounds <- c(numeric(m), rep(1, nrow(x)))
-  fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, bounds, meq = m),
-                  error = function(e) NULL)
-  if (is.null(fit)) return(NULL)
-  w <- fit$solution[seq_len(p)]
-  if (any(sign * (drop(x %*% w) - fit$solution[p + 1L]) <= 0)) return(NULL)
+  if (!is.null(space)) {
+    # The same programme in the r coordinates of the rows, without
+    # equality constraints: the space lies orthogonal to the others.
+    r <- ncol(space$z)
+    fit <- tryCatch(quadprog::solve.QP(diag(c(rep(1, r), 1e-8), r + 1L), numeric(r + 1L),
+                                       t(cbind(space$z, -1) * sign), rep(1, nrow(x))),
+                    error = function(e) NULL)
+    if (is.null(fit)) return(NULL)
+    w <- space$direction(fit$solution[seq_len(r)])
+    threshold <- fit$solution[r + 1L]
+  } else {
+    p <- ncol(x); m <- ncol(others)
+    # The threshold gets a tiny weight so that the programme is strictly
+    # convex; the margin is set by the direction alone.
+    d <- diag(c(rep(1, p), 1e-8), p + 1L)
+    a <- cbind(rbind(others, matrix(0, 1L, m)), t(cbind(x, -1) * sign))
+    bounds <- c(numeric(m), rep(1, nrow(x)))
+    fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, bounds, meq = m),
+                    error = function(e) NULL)
+    if (is.null(fit)) return(NULL)
+    w <- fit$solution[seq_len(p)]
+    threshold <- fit$solution[p + 1L]
+  }
+  if (any(sign * (drop(x %*% w) - threshold) <= 0)) return(NULL)
   # Rounding leaves w a hair from orthogonal to the others; take that out.
-  if (m) w <- w - drop(others %*% crossprod(others, w))
+  if (ncol(others)) w <- w - drop(others %*% crossprod(others, w))
   size <- sqrt(sum(w^2))
   if (!is.finite(size) || size == 0) NULL else w / size
+}
+
+# For wide data (wide_data()), the space parting_direction() searches: the
+# widest-margin direction orthogonal to the others lies in the span of the
+# rows of x with the others taken out, X~ = x (I - others others'), of at
+# most n dimensions where the programme in all p would hold p x p matrices.
+# In the orthonormal basis X~' U L^-1/2 of that span (X~ X~' = U L U', its
+# eigenvalues above 1e-10 times the largest) a row's projection is its
+# coordinates z = U L^1/2 times those of the direction, which `direction`
+# maps back to the p variables. NULL for other data.
+parting_space <- function(x, others) {
+  if (!wide_data(x)) return(NULL)
+  xo <- x %*% others
+  e <- eigen(tcrossprod(x) - tcrossprod(xo), symmetric = TRUE)
+  keep <- e$values > max(e$values) * 1e-10
+  u <- e$vectors[, keep, drop = FALSE]
+  root <- sqrt(e$values[keep])
+  list(z = u * rep(root, each = nrow(x)),
+       direction = function(c) {
+         y <- u %*% (c / root)
+         drop(crossprod(x, y) - others %*% crossprod(xo, y))
+       })
 }
 
 # One move of column `column` of the projection a (orthonormal columns) on
@@ -100,11 +136,12 @@ polish_column <- function(x, codes, sizes, index, a, column, value, rate, tries,
   better <- which(gains < impurities[k] - 1e-12 * max(1, impurities[k]))
   better <- better[order(gains[better], distance[better])]
   candidates <- better[seq_len(min(length(better), tries))]
+  space <- if (length(candidates)) parting_space(x, others)
   for (j in candidates) {
     if (budget() <= 0L) break
     progress_tick()
     b <- below; b[j] <- !b[j]
-    w <- parting_direction(x, b, others)
+    w <- parting_direction(x, b, others, space)
     if (is.null(w)) next
     moved <- a; moved[, column] <- w
     v <- rate(moved)

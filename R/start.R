@@ -95,12 +95,20 @@ column_start <- function(args, index, ceiling = Inf) {
   p <- ncol(x)
   b <- matrix(0, p, 0L)
   polish <- split_polish_applies(index, nrow(x))
+  # Wide data take no p x p basis of the complement: the data are turned
+  # by the reflections of the QR of the columns before (complement_data()).
+  wide <- wide_data(x)
   for (j in seq_len(args$q)) {
     if (stop_requested()) return(list(status = 2L))
-    basis <- if (j == 1L) diag(p) else
-      qr.Q(qr(b), complete = TRUE)[, -seq_len(j - 1L), drop = FALSE]
     column <- args
-    column$x <- x %*% basis
+    if (wide) {
+      turn <- if (j > 1L) qr(b)
+      column$x <- if (j == 1L) x else complement_data(x, turn, j - 1L)
+    } else {
+      basis <- if (j == 1L) diag(p) else
+        qr.Q(qr(b), complete = TRUE)[, -seq_len(j - 1L), drop = FALSE]
+      column$x <- x %*% basis
+    }
     column$q <- 1L
     column$start <- NULL
     column$decay <- min(args$decay, .informed_split_decay)
@@ -109,9 +117,25 @@ column_start <- function(args, index, ceiling = Inf) {
     a <- matrix(f$projection, ncol = 1L)
     if (polish && !at_ceiling(f$index, ceiling))
       a <- split_polish(column$x, args$codes, args$sizes, index, a, f$index)$projection
-    b <- cbind(b, basis %*% a)
+    b <- cbind(b, if (!wide) basis %*% a else if (j == 1L) a else
+      qr.qy(turn, rbind(matrix(0, j - 1L, 1L), a)))
   }
   list(start = b, status = 0L)
+}
+
+# The data x (n x p) in the last p - k coordinates of the orthogonal basis
+# of the QR `turn` of k orthonormal columns, x %*% qr.Q(turn, complete =
+# TRUE)[, -(1:k)], by the QR's reflections a block of rows at a time: no
+# p x p basis.
+complement_data <- function(x, turn, k) {
+  n <- nrow(x)
+  out <- matrix(0, n, ncol(x) - k)
+  rows <- max(1L, n %/% 8L)
+  for (from in seq(1L, n, by = rows)) {
+    i <- from:min(n, from + rows - 1L)
+    out[i, ] <- t(qr.qty(turn, t(x[i, , drop = FALSE]))[-seq_len(k), , drop = FALSE])
+  }
+  out
 }
 
 # Which informed starts informed_starts() makes, and at most how many (some
@@ -149,14 +173,22 @@ class_split_starts <- function(data, q, divisors, index) {
   # On large data the regressions see evenly spaced rows only, so that they
   # cost little and hold little memory beside the data.
   rows <- if (nrow(x) > .split_rows) unique(round(seq(1, nrow(x), length.out = .split_rows)))
-  design <- cbind(1, if (is.null(rows)) x else x[rows, , drop = FALSE])
+  seen <- if (is.null(rows)) x else x[rows, , drop = FALSE]
   member <- if (is.null(rows)) codes else codes[rows]
   # With two classes there is one set; the regression then weighs the
   # class it parts by each of .split_weights, from cuts that leave that
   # class nearly alone on its side to cuts that leave the other so.
   weights <- if (g == 2L) .split_weights else 1
   fits <- expand.grid(set = seq_along(sets), weight = weights)
-  full_rank <- qr(design)$rank == ncol(design)
+  # With more columns than rows, which are never of full rank, glm.fit()
+  # would end with a p x p matrix of its factor: the design holds only the
+  # columns its pivoted QR keeps (kept_columns()), which give it the same
+  # coefficients, the others' 0.
+  wide <- ncol(seen) + 1L > nrow(seen)
+  labels <- if (!is.null(colnames(seen))) c("", colnames(seen))
+  kept <- if (wide) kept_columns(seen) else seq_len(ncol(seen) + 1L)
+  design <- if (wide) cbind(1, seen[, kept[-1L] - 1L, drop = FALSE]) else cbind(1, seen)
+  full_rank <- !wide && qr(design)$rank == ncol(design)
   directions <- lapply(seq_len(nrow(fits)), function(i) {
     progress_tick()
     y <- as.numeric(member %in% sets[[fits$set[i]]])
@@ -166,7 +198,10 @@ class_split_starts <- function(data, q, divisors, index) {
       fit <- tryCatch(suppressWarnings(
         stats::glm.fit(design, y, weights = prior, family = stats::quasibinomial())),
         error = function(e) NULL)
-      w <- if (!is.null(fit)) fit$coefficients
+      if (!is.null(fit)) {
+        w <- stats::setNames(numeric(ncol(seen) + 1L), labels)
+        w[kept] <- fit$coefficients
+      }
     }
     w <- w[-1L]
     if (is.null(w)) return(NULL)
@@ -186,8 +221,7 @@ class_split_starts <- function(data, q, divisors, index) {
     # ranked: a direction that parts a set of classes often lies a few rows
     # from a better parting of them. (With two classes the directions all
     # part the one set, and polished they settled on one lower peak.)
-    seen <- if (is.null(rows)) x else x[rows, , drop = FALSE]
-    if (!is.null(divisors)) seen <- sweep(seen, 2L, divisors, "/")
+    seen <- standardise(seen, divisors)
     seen_codes <- member
     seen_sizes <- tabulate(member, g)
     for (i in order(values, decreasing = TRUE)[seq_len(min(.split_screen, length(values)))]) {
@@ -225,6 +259,19 @@ class_split_starts <- function(data, q, divisors, index) {
   })
   values <- vapply(sets, function(a) rate(coefficients(a)), numeric(1))
   sets[order(values, decreasing = TRUE)[seq_len(min(.split_starts, length(sets)))]]
+}
+
+# The columns of cbind(1, x) (x with more columns than rows) that the
+# pivoted QR of glm.fit() keeps, in their order: the first ones independent
+# of those before them. Whether a column is kept depends on the columns
+# before it only, and once the rows are spanned none is; so the first 2n
+# columns decide where they span the rows.
+kept_columns <- function(x) {
+  n <- nrow(x)
+  first <- min(ncol(x), 2L * n - 1L)
+  f <- qr(cbind(1, x[, seq_len(first), drop = FALSE]), tol = 1e-11)
+  if (f$rank < n && first < ncol(x)) f <- qr(cbind(1, x), tol = 1e-11)
+  sort(f$pivot[seq_len(f$rank)])
 }
 
 # The coefficients of the logistic regression of y (0 or 1) on the columns

@@ -179,7 +179,7 @@ unit_plan <- function(data, settings, q, columns = FALSE) {
   # The determinant indices: LDA, scaled LDA, and PDA without penalty.
   constant <- spread$constant
   if (wide) {
-    rank <- list(rank = if (any(constant)) NA_integer_ else data_span(data)$rank)
+    rank <- list(rank = if (any(constant)) NA_integer_ else data_span(data, basis = FALSE)$rank)
     total_diag <- pass$total
     logdet <- -Inf
   } else {

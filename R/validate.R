@@ -52,14 +52,20 @@ check_x <- function(x) {
                        sprintf(" (%s)", name),
                      format(x[bad])))
   }
+  # On a double matrix, storage.mode<- would give a wrapper of the caller's
+  # data that R copies at the first use.
+  if (!is.double(x)) storage.mode(x) <- "double"
+  list(x = x, vars = column_names(x))
+}
+
+# The column names of a matrix with blanks filled in ("V" and the column's
+# number).
+column_names <- function(x) {
   vars <- colnames(x)
   blank <- if (is.null(vars)) rep(TRUE, ncol(x)) else vars %in% c("", NA)
   if (is.null(vars)) vars <- character(ncol(x))
   vars[blank] <- paste0("V", seq_len(ncol(x)))[blank]
-  # On a double matrix, storage.mode<- would give a wrapper of the caller's
-  # data that R copies at the first use.
-  if (!is.double(x)) storage.mode(x) <- "double"
-  list(x = x, vars = vars)
+  vars
 }
 
 # Numbers as classes with more different values than this, and more than one
@@ -93,10 +99,17 @@ check_class <- function(class, n) {
                      n, length(class)))
   if (anyNA(class)) stop_arg("`class` must not contain NA.")
   numeric <- is.numeric(class)
-  class <- droplevels(as.factor(class))
+  # A factor with every level in use and none of them NA is its own
+  # droplevels(): its codes are taken as they are.
+  codes <- if (is.factor(class)) as.integer(class)
+  sizes <- if (is.factor(class)) tabulate(codes, nlevels(class))
+  if (is.null(sizes) || any(sizes == 0L) || anyNA(levels(class))) {
+    class <- droplevels(as.factor(class))
+    codes <- as.integer(class)
+    sizes <- tabulate(codes, nlevels(class))
+  }
   if (nlevels(class) < 2L)
     stop_arg("`class` must have at least two different classes.")
-  sizes <- tabulate(as.integer(class), nlevels(class))
   if (numeric && nlevels(class) > .numeric_classes && nlevels(class) > n / .rows_per_class) {
     warn_user(sprintf(paste("The classes are numbers with %d different values among %d rows,",
                             "each taken as a class of its own; if they are meant as classes,",
@@ -112,7 +125,7 @@ check_class <- function(class, n) {
                       if (length(single) == 1L) "has a single row" else "have a single row each",
                       if (length(single) == 1L) "its" else "their"))
   }
-  list(codes = as.integer(class), sizes = sizes, levels = levels(class), factor = class)
+  list(codes = codes, sizes = sizes, levels = levels(class), factor = class)
 }
 
 is_whole <- function(v) is.numeric(v) && length(v) == 1L && is.finite(v) && v == round(v)
@@ -194,6 +207,40 @@ prepare <- function(x, class) {
   checked <- check_x(x)
   cls <- check_class(class, nrow(checked$x))
   c(checked, cls)
+}
+
+# prepare() of a double matrix in one pass over its values: the class pass
+# (class_pass()) reads every value, and its class sums are all finite only
+# when every value is (a missing or infinite value makes its column's sums
+# NaN or infinite), so the checks need no pass of their own. The classes
+# are checked first, with their warnings held back; the pass runs on
+# `threads` (a call's count as given, taken quietly: a wrong one is said
+# later) where the data are large enough for threads to pay, and is kept
+# in the cache the rows carry (rows_data()). NULL where the pass or the
+# classes find something wrong, or the rows are not such a matrix: then
+# prepare() makes its checks one by one and says what it finds in its
+# order (a value of x before the classes).
+prepare_in_pass <- function(x, class, threads = 1L) {
+  if (!is.matrix(x) || !is.double(x) || inherits(x, "integer64") || nrow(x) < 2L ||
+      ncol(x) < 1L)
+    return(NULL)
+  held <- list()
+  cls <- tryCatch(withCallingHandlers(check_class(class, nrow(x)), warning = function(w) {
+    held[[length(held) + 1L]] <<- w
+    invokeRestart("muffleWarning")
+  }), error = function(e) NULL)
+  if (is.null(cls)) return(NULL)
+  threads <- if (length(x) < .pass_threaded_length) 1L else
+    if (is.null(threads)) call_threads(NULL) else
+      if (is_whole(threads) && threads >= 1 && threads <= 256)
+        as.integer(min(threads, native_max_threads())) else 1L
+  wide <- wide_data(x)
+  pass <- class_sums(x, cls$codes, cls$sizes, threads = threads, scatter = !wide)
+  if (!all(is.finite(pass$sums))) return(NULL)
+  for (w in held) warning(w)
+  cache <- scatter_cache()
+  assign(if (wide) "pass" else "scatter", pass, envir = cache)
+  c(list(x = x, vars = column_names(x)), cls, list(cache = cache))
 }
 
 # Each restart is a whole search with a random stream of its own; beyond a

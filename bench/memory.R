@@ -11,9 +11,12 @@
 #
 # A fifth argument names a search other than the default (for the LDA-type
 # indices, whose default is the exact projection: "annealing" searches the
-# sphered data).
+# sphered data). MEM_CLASSES sets the number of classes (4), MEM_Q the q of
+# the call (its default), MEM_CALL=index measures pp_index(x, cl, index) in
+# place of pp_optimize.
 #
 #   R_LIBS=build/rlib Rscript bench/memory.R [n] [p] [index] [threads] [search]
+#   MEM_CLASSES=3 MEM_Q=2 R_LIBS=build/rlib Rscript bench/memory.R 100 5000 pda
 args <- commandArgs(TRUE)
 n <- if (length(args) >= 1) as.numeric(args[1]) else 2e5
 p <- if (length(args) >= 2) as.numeric(args[2]) else 20
@@ -27,7 +30,9 @@ status <- function(field) {
 }
 set.seed(1)
 x <- matrix(rnorm(n * p), n, p)
-cl <- factor(sample(c("a", "b", "c", "d"), n, replace = TRUE))
+classes <- if (nzchar(Sys.getenv("MEM_CLASSES"))) as.integer(Sys.getenv("MEM_CLASSES")) else 4L
+rated <- Sys.getenv("MEM_CALL") == "index"
+cl <- factor(sample(letters[seq_len(classes)], n, replace = TRUE))
 x[, 1] <- x[, 1] + as.integer(cl)
 invisible(gc(reset = TRUE))
 heap_before <- sum(gc()[, 2L])
@@ -35,16 +40,19 @@ heap_before <- sum(gc()[, 2L])
 # does not count.
 writeLines("5", "/proc/self/clear_refs")
 before <- status("VmRSS")
-call <- list(x, cl, index = index, temperature = 0.0011, threads = threads)
+call <- list(x, cl, index = index, threads = threads)
+if (!rated) call$temperature <- 0.0011
 if (nzchar(Sys.getenv("MEM_RESTARTS"))) call$restarts <- as.integer(Sys.getenv("MEM_RESTARTS"))
+if (nzchar(Sys.getenv("MEM_Q"))) call$q <- as.integer(Sys.getenv("MEM_Q"))
 if (!is.null(search)) call$search <- search
-fit <- do.call(pp_optimize, call)
+elapsed <- system.time(fit <- do.call(if (rated) pp_index else pp_optimize, call))[["elapsed"]]
 peak <- status("VmHWM")
 heap_peak <- sum(gc()[, "max used"] * c(56, 8)) / 2^20  # Ncells of 56 bytes, Vcells of 8
 data_bytes <- 8 * n * p
-cat(sprintf(paste("n = %g, p = %g, %s%s, %d threads: data %.0f MB; process peak +%.0f MB =",
-                  "%.2f x data; R heap peak +%.0f MB = %.2f x data\n"),
+cat(sprintf(paste("%s n = %g, p = %g, %s%s, %d threads: data %.0f MB; process peak +%.0f MB =",
+                  "%.2f x data; R heap peak +%.0f MB = %.2f x data; %.2f s\n"),
+            if (rated) "pp_index" else "pp_optimize",
             n, p, index, if (is.null(search)) "" else paste0(", ", search), threads,
             data_bytes / 2^20, (peak - before) / 2^20,
             (peak - before) / data_bytes, heap_peak - heap_before,
-            (heap_peak - heap_before) * 2^20 / data_bytes))
+            (heap_peak - heap_before) * 2^20 / data_bytes, elapsed))

@@ -616,6 +616,22 @@ test_that("the margin programme gives a hyperplane for a parting that has one, N
   expect_equal(w3[3], 0)
   y3 <- drop(x3 %*% w3)
   expect_lt(max(y3[below]), min(y3[!below]))
+  # Wide data: the programme in the coordinates of the rows (parting_space())
+  # finds the widest-margin direction of the programme in all the variables,
+  # orthogonal to the others; an impossible parting stays NULL.
+  set.seed(4)
+  xw <- matrix(rnorm(12 * 40), 12, 40)
+  others <- qr.Q(qr(matrix(rnorm(40 * 2), 40, 2)))
+  below <- rep(c(TRUE, FALSE), 6)
+  space <- quorvik:::parting_space(xw, others)
+  expect_lte(ncol(space$z), 12)
+  full <- quorvik:::parting_direction(xw, below, others)
+  spanned <- quorvik:::parting_direction(xw, below, others, space)
+  expect_equal(spanned, full, tolerance = 1e-8)
+  expect_equal(drop(crossprod(others, spanned)), c(0, 0), tolerance = 1e-12)
+  xw[2, ] <- xw[1, ]
+  same <- quorvik:::parting_space(xw, others)
+  expect_null(quorvik:::parting_direction(xw, c(TRUE, FALSE, below[-(1:2)]), others, same))
 })
 
 test_that("the polish by whole rows climbs to the next peak and never falls", {

@@ -51,6 +51,37 @@ test_that("bad arguments stop in R with a message naming the argument", {
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
 })
 
+test_that("the checks made in the class pass keep the order, messages and warnings of the checks", {
+  x <- as.matrix(x4)
+  with_inf <- replace(x, cbind(4, 3), Inf)
+  inf <- "`x` must hold finite values only; row 4, column 3 (Petal.Length) is Inf."
+  single <- replace(as.integer(sp), 1, 9L)
+  # A value of x is named before anything wrong with the classes, and
+  # before their warnings.
+  for (cl in list(replace(sp, 2, NA), sp[-1], single, rep("a", 150)))
+    expect_error(expect_no_warning(pp_index(with_inf, cl, na.action = na.fail)), inf,
+                 fixed = TRUE)
+  expect_error(pp_optimize(with_inf, sp, q = 0), inf, fixed = TRUE)
+  # NaN is missing: the default na.action drops its row.
+  expect_identical(pp_index(replace(x, cbind(7, 1), NaN), sp), pp_index(x[-7, ], sp[-7]))
+  # Finite values whose class sums overflow are no missing values.
+  expect_equal(pp_index(x * 1e306, sp), pp_index(x, sp), tolerance = 1e-12)
+  # A class warning comes once; a factor's unused levels are dropped.
+  said <- character(0)
+  withCallingHandlers(pp_index(x, single), warning = function(w) {
+    said <<- c(said, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  })
+  expect_identical(said, "Class \"9\" has a single row: its within-class scatter is zero.")
+  f <- factor(sp, levels = c("setosa", "none", "versicolor", "virginica"))
+  expect_identical(pp_optimize(x, f, q = 2)$levels, levels(sp))
+  # The pass is the one the rows' data carry on.
+  d <- quorvik:::prepare_rows(x, sp, stats::na.omit)
+  expect_identical(quorvik:::rows_data(d)$cache, d$cache)
+  expect_identical(quorvik:::class_pass(quorvik:::rows_data(d)),
+                   quorvik:::class_sums(x, d$codes, d$sizes))
+})
+
 test_that("tuning values that would switch a search off are refused with their range", {
   temperature <- "`temperature` must be a number in (0.001, 10000]."
   decay <- "`decay` must be a number in (0, 1)."

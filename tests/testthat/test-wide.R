@@ -75,3 +75,69 @@ test_that("the LDA indices of wide data report the perfect separation at once", 
                  fixed = TRUE)
   expect_identical(v, NA_real_)
 })
+
+test_that("the span of wide data and the column starts' complements: no n x p or p x p copy", {
+  set.seed(5)
+  cl <- factor(rep(c("a", "b", "c"), length.out = 20))
+  x <- matrix(rnorm(20 * 700), 20) * rep(c(1, 1e3), each = 20 * 350) + 50
+  divisors <- apply(x, 2L, sd)
+  data <- quorvik:::class_data(x, as.integer(cl), tabulate(as.integer(cl)))
+  span <- quorvik:::data_span(data, divisors)
+  # Several blocks of columns: the stacked QR against the SVD of the whole
+  # centred, scaled copy.
+  expect_gt(length(quorvik:::block_starts(20, 700)), 1L)
+  centred <- sweep(sweep(x, 2L, colMeans(x)), 2L, divisors, "/")
+  s <- svd(centred)
+  expect_identical(span$rank, 19L)
+  expect_equal(tcrossprod(span$z), tcrossprod(centred), tolerance = 1e-12)
+  a <- qr.Q(qr(matrix(rnorm(19 * 2), 19)))
+  v <- quorvik:::span_directions(span, a)
+  expect_equal(crossprod(v), diag(2), tolerance = 1e-12)
+  # V a is the centred data's row direction whose coordinates are a.
+  expect_equal(centred %*% v, span$z %*% a, tolerance = 1e-10)
+  # ... and lies in the span of the rows.
+  rows <- s$v[, 1:19]
+  expect_lt(max(abs(v - rows %*% crossprod(rows, v))), 1e-12)
+  # Two rows a hair apart: a singular value 1e-9 of the largest, along which
+  # V is orthonormal to rounding only as Q W, not as the centred data's
+  # transpose times U S^-1.
+  near <- x
+  near[2, ] <- near[1, ] + 1e-9 * rnorm(700)
+  close <- quorvik:::data_span(quorvik:::class_data(near, as.integer(cl),
+                                                    tabulate(as.integer(cl))), divisors)
+  expect_identical(close$rank, 19L)
+  expect_equal(crossprod(quorvik:::span_directions(close, a)), diag(2), tolerance = 1e-12)
+  # The trace-ratio start counts W's null directions in the span: W of all
+  # p columns has at least q of them, so no start, as the p x p W says.
+  expect_true(quorvik:::exact_trace_ratio(data, 2L, divisors)$singular)
+  w <- quorvik:::scatter_matrices(data, quorvik:::.lda_settings, divisors)$within
+  expect_gte(ncol(quorvik:::within_null_space(w / mean(diag(w)))), 2L)
+  # The data in the complement of k columns by the QR's reflections.
+  b <- qr.Q(qr(matrix(rnorm(700 * 2), 700)))
+  turn <- qr(b)
+  expect_equal(quorvik:::complement_data(x, turn, 2L),
+               x %*% qr.Q(turn, complete = TRUE)[, -(1:2)], tolerance = 1e-12)
+})
+
+test_that("the class-parting regressions of wide data: glm.fit's coefficients, no p x p factor", {
+  set.seed(6)
+  x <- matrix(rnorm(12 * 40), 12)
+  dependent <- x
+  dependent[, 2:30] <- dependent[, 1]
+  for (data in list(x, dependent)) {
+    design <- cbind(1, data)
+    y <- rep(c(0, 1, 1), 4)
+    full <- suppressWarnings(stats::glm.fit(design, y, family = stats::quasibinomial()))
+    kept <- quorvik:::kept_columns(data)
+    part <- suppressWarnings(stats::glm.fit(design[, kept], y, family = stats::quasibinomial()))
+    w <- numeric(ncol(design))
+    w[kept] <- part$coefficients
+    expected <- full$coefficients
+    expected[is.na(expected)] <- 0
+    # The same to the bit where the kept columns come first; else glm.fit's
+    # product of the design and the coefficients adds them in another
+    # grouping, and the steps on separable classes carry that rounding on.
+    if (identical(data, x)) expect_identical(w, expected) else
+      expect_equal(w, expected, tolerance = 1e-6)
+  }
+})
