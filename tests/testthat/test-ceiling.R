@@ -62,11 +62,14 @@ test_that("the ceiling's sentence names the value and the parting, for split ind
 test_that("a call stops its searches once an informed start reaches the ceiling", {
   # iris: the exact LDA start parts setosa from the others, the ceiling, so
   # no search runs; crabs (q = 2): no start is there, but a search from one
-  # gets there, so no random restart runs.
+  # gets there, so no random restart runs (the informed searches: the LDA
+  # and Lr starts, two pairs of class-parting directions and the column
+  # starts).
   crabs <- MASS::crabs
   cases <- list(
     list(x = iris[, 1:4], class = iris$Species, q = 1, searches = 0L, line = "no search ran"),
-    list(x = crabs[, 4:8], class = interaction(crabs$sp, crabs$sex), q = 2, searches = 5L,
+    list(x = crabs[, 4:8], class = interaction(crabs$sp, crabs$sex), q = 2,
+         searches = 4L + quorvik:::.column_starts_polished,
          line = "no random restart ran"))
   for (case in cases) {
     info <- case$line
