@@ -1,6 +1,6 @@
 # Methods for the result of pp_optimize().
 
-print.pp_projection <- function(x, digits = 4L, ...) {
+print.pp_projection <- function(x, digits = 4L, variables = .shown_variables, ...) {
   cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
       searches_shown(x), "\n")
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
@@ -17,12 +17,27 @@ print.pp_projection <- function(x, digits = 4L, ...) {
   if (length(x$restart_values) > 1L) {
     shown <- format(x$restart_values, digits = 8L)
     shown[x$kept] <- paste0(shown[x$kept], "*")
-    cat("Restart values (* kept):", shown, fill = TRUE)
+    cat("Search values (* kept):", shown, fill = TRUE)
   }
   print_search_notes(x)
   cat("\n")
-  print(round(x$projection, digits))
+  print_variables(x$projection, digits, variables)
   invisible(x)
+}
+
+# The rows of the projection print() and summary() show: on data of
+# thousands of variables the whole matrix would bury everything else.
+.shown_variables <- 20L
+
+# Prints the first `variables` rows of the matrix m rounded to `digits`,
+# and a line saying how many more there are and where they all are.
+print_variables <- function(m, digits, variables = .shown_variables) {
+  shown <- min(nrow(m), max(0, variables))
+  print(round(m[seq_len(shown), , drop = FALSE], digits))
+  if (shown < nrow(m))
+    cat(sprintf("... %d more variables not shown (`variables = Inf` shows them all; coef() %s",
+                nrow(m) - shown, "returns them).\n"))
+  invisible()
 }
 
 # How many searches the result is the best of: the random restarts, and the

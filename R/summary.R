@@ -35,7 +35,7 @@ summary.pp_projection <- function(object, ...) {
             class = "summary.pp_projection")
 }
 
-print.summary.pp_projection <- function(x, digits = 4L, ...) {
+print.summary.pp_projection <- function(x, digits = 4L, variables = .shown_variables, ...) {
   cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
       searches_shown(x), "\n")
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
@@ -75,7 +75,7 @@ print.summary.pp_projection <- function(x, digits = 4L, ...) {
     cat(sprintf("Accuracy: %s (%d of %d)\n", format(x$accuracy, digits = digits),
                 as.integer(sum(diag(x$confusion))), as.integer(sum(x$confusion))))
   }
-  print_loadings(x, digits)
+  print_loadings(x, digits, variables)
   invisible(x)
 }
 
@@ -93,23 +93,23 @@ tuning_used <- function(tuning, index, search) {
 
 # The projection, and the loadings on the standardised variables, longest
 # first; once where they are the same numbers (scale = TRUE).
-print_loadings <- function(x, digits) {
+print_loadings <- function(x, digits, variables = .shown_variables) {
   l <- x$loadings
   # fits made before they held their loadings
   if (is.null(l)) {
     cat("\nProjection:\n")
-    print(round(x$projection, digits))
+    print_variables(x$projection, digits, variables)
     return(invisible())
   }
-  sorted <- round(l[loading_order(l), , drop = FALSE], digits)
+  sorted <- l[loading_order(l), , drop = FALSE]
   if (identical(l, x$projection)) {
     cat("\nProjection, the loadings on the standardised variables (scale = TRUE),\n",
         "longest first:\n", sep = "")
   } else {
     cat("\nProjection:\n")
-    print(round(x$projection, digits))
+    print_variables(x$projection, digits, variables)
     cat("\nLoadings on the standardised variables (coefficient times standard deviation),\n",
         "longest first:\n", sep = "")
   }
-  print(sorted)
+  print_variables(sorted, digits, variables)
 }

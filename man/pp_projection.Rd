@@ -14,7 +14,7 @@
   have pages of their own.
 }
 \usage{
-\method{print}{pp_projection}(x, digits = 4L, ...)
+\method{print}{pp_projection}(x, digits = 4L, variables = 20L, ...)
 \method{coef}{pp_projection}(object, original = FALSE, ...)
 \method{nobs}{pp_projection}(object, ...)
 \method{fitted}{pp_projection}(object, ...)
@@ -24,6 +24,8 @@
 \arguments{
   \item{x, object, formula}{a \code{pp_projection} object.}
   \item{digits}{digits of the projection shown.}
+  \item{variables}{the most rows of the projection shown (the first ones);
+    a line says how many more there are. \code{Inf} shows them all.}
   \item{original}{\code{FALSE}: the projection, with orthonormal columns for
     the variables the search worked on (divided by their scale when the fit
     has one); \code{TRUE}: the coefficients for the variables as given,

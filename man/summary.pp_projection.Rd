@@ -9,12 +9,15 @@
 }
 \usage{
 \method{summary}{pp_projection}(object, ...)
-\method{print}{summary.pp_projection}(x, digits = 4L, ...)
+\method{print}{summary.pp_projection}(x, digits = 4L, variables = 20L, ...)
 }
 \arguments{
   \item{object}{a \code{pp_projection} object from \code{\link{pp_optimize}}.}
   \item{x}{a \code{summary.pp_projection} object.}
   \item{digits}{digits of the accuracy and of the projection shown.}
+  \item{variables}{the most rows of the projection and of the loadings
+    shown (the longest loadings); a line says how many more there are.
+    \code{Inf} shows them all.}
   \item{...}{nothing for \code{summary} (an unknown argument is an error);
     ignored by \code{print}.}
 }

@@ -289,6 +289,20 @@ test_that("summary shows the index, its optimum, the searches and the training c
   shown <- capture.output(print(summary(pp_optimize(Species ~ ., iris, q = 2))))
   expect_true(any(grepl("Exact solution", shown)))
   expect_false(any(grepl("Search value", shown)))
+  # Many variables: print and summary show the first rows (summary the
+  # longest loadings) and say how many more there are; Inf shows them all.
+  wide <- matrix(stats::rnorm(60 * 30), 60, 30, dimnames = list(NULL, paste0("v", 1:30)))
+  wide[, 7] <- wide[, 7] + rep(0:2, 20)
+  many <- pp_optimize(wide, factor(rep(1:3, 20)))
+  for (shown in list(capture.output(print(many, variables = 5)),
+                     capture.output(print(summary(many), variables = 5)))) {
+    expect_true(any(grepl("^\\.\\.\\. 25 more variables not shown", shown)))
+    expect_identical(sum(grepl("^v[0-9]+ ", shown)), 5L)
+  }
+  expect_true(any(grepl("^v7 ", capture.output(print(summary(many), variables = 1)))))
+  shown <- capture.output(print(many, variables = Inf))
+  expect_identical(sum(grepl("^v[0-9]+ ", shown)), 30L)
+  expect_false(any(grepl("more variables", shown)))
 })
 
 test_that("print and summary describe the search the fit ran", {
