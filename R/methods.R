@@ -1,6 +1,6 @@
 # Methods for the result of pp_optimize().
 
-print.pp_projection <- function(x, digits = 4L, variables = .shown_variables, ...) {
+print.pp_projection <- function(x, digits = 4L, variables = 20L, ...) {
   cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
       searches_shown(x), "\n")
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
@@ -25,13 +25,11 @@ print.pp_projection <- function(x, digits = 4L, variables = .shown_variables, ..
   invisible(x)
 }
 
-# The rows of the projection print() and summary() show: on data of
-# thousands of variables the whole matrix would bury everything else.
-.shown_variables <- 20L
-
 # Prints the first `variables` rows of the matrix m rounded to `digits`,
-# and a line saying how many more there are and where they all are.
-print_variables <- function(m, digits, variables = .shown_variables) {
+# and a line saying how many more there are and where they all are: print()
+# and summary() show 20 by default, since on data of thousands of variables
+# the whole matrix would bury everything else.
+print_variables <- function(m, digits, variables) {
   shown <- min(nrow(m), max(0, variables))
   print(round(m[seq_len(shown), , drop = FALSE], digits))
   if (shown < nrow(m))

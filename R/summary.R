@@ -35,7 +35,7 @@ summary.pp_projection <- function(object, ...) {
             class = "summary.pp_projection")
 }
 
-print.summary.pp_projection <- function(x, digits = 4L, variables = .shown_variables, ...) {
+print.summary.pp_projection <- function(x, digits = 4L, variables = 20L, ...) {
   cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
       searches_shown(x), "\n")
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
@@ -93,7 +93,7 @@ tuning_used <- function(tuning, index, search) {
 
 # The projection, and the loadings on the standardised variables, longest
 # first; once where they are the same numbers (scale = TRUE).
-print_loadings <- function(x, digits, variables = .shown_variables) {
+print_loadings <- function(x, digits, variables) {
   l <- x$loadings
   # fits made before they held their loadings
   if (is.null(l)) {
