@@ -13,7 +13,7 @@
 # indices, whose default is the exact projection: "annealing" searches the
 # sphered data). MEM_CLASSES sets the number of classes (4), MEM_Q the q of
 # the call (its default), MEM_CALL=index measures pp_index(x, cl, index) in
-# place of pp_optimize.
+# place of pp_optimize, MEM_WARM=1 makes a small call first (below).
 #
 #   R_LIBS=build/rlib Rscript bench/memory.R [n] [p] [index] [threads] [search]
 #   MEM_CLASSES=3 MEM_Q=2 R_LIBS=build/rlib Rscript bench/memory.R 100 5000 pda
@@ -34,6 +34,14 @@ classes <- if (nzchar(Sys.getenv("MEM_CLASSES"))) as.integer(Sys.getenv("MEM_CLA
 rated <- Sys.getenv("MEM_CALL") == "index"
 cl <- factor(sample(letters[seq_len(classes)], n, replace = TRUE))
 x[, 1] <- x[, 1] + as.integer(cl)
+# MEM_WARM=1: a small call of the same kind first, so that the code and
+# packages loaded on first use (tens of MB of R's heap, whatever the size
+# of the data) are not counted as the call's.
+if (Sys.getenv("MEM_WARM") == "1") {
+  small <- seq_len(min(n, 60L))
+  warm <- list(x[small, seq_len(min(p, 200L)), drop = FALSE], droplevels(cl[small]), index = index)
+  invisible(do.call(if (Sys.getenv("MEM_CALL") == "index") pp_index else pp_optimize, warm))
+}
 invisible(gc(reset = TRUE))
 heap_before <- sum(gc()[, 2L])
 # Resets the peak to the present resident memory, so that making the data
