@@ -62,29 +62,22 @@ moved_row_impurities <- function(codes, g, below, index) {
 # (parting_space()) the programme is solved in its coordinates.
 parting_direction <- function(x, below, others, space = NULL) {
   sign <- ifelse(below, -1, 1)
-  if (!is.null(space)) {
-    # The same programme in the r coordinates of the rows, without
-    # equality constraints: the space lies orthogonal to the others.
-    r <- ncol(space$z)
-    fit <- tryCatch(quadprog::solve.QP(diag(c(rep(1, r), 1e-8), r + 1L), numeric(r + 1L),
-                                       t(cbind(space$z, -1) * sign), rep(1, nrow(x))),
-                    error = function(e) NULL)
-    if (is.null(fit)) return(NULL)
-    w <- space$direction(fit$solution[seq_len(r)])
-    threshold <- fit$solution[r + 1L]
-  } else {
-    p <- ncol(x); m <- ncol(others)
-    # The threshold gets a tiny weight so that the programme is strictly
-    # convex; the margin is set by the direction alone.
-    d <- diag(c(rep(1, p), 1e-8), p + 1L)
-    a <- cbind(rbind(others, matrix(0, 1L, m)), t(cbind(x, -1) * sign))
-    bounds <- c(numeric(m), rep(1, nrow(x)))
-    fit <- tryCatch(quadprog::solve.QP(d, numeric(p + 1L), a, bounds, meq = m),
-                    error = function(e) NULL)
-    if (is.null(fit)) return(NULL)
-    w <- fit$solution[seq_len(p)]
-    threshold <- fit$solution[p + 1L]
-  }
+  # In the r coordinates of `space` the programme takes no equality
+  # constraints: the space lies orthogonal to the others.
+  rows <- if (is.null(space)) x else space$z
+  equal <- if (is.null(space)) others else matrix(0, ncol(rows), 0L)
+  k <- ncol(rows); m <- ncol(equal)
+  # The threshold gets a tiny weight so that the programme is strictly
+  # convex; the margin is set by the direction alone.
+  d <- diag(c(rep(1, k), 1e-8), k + 1L)
+  a <- cbind(rbind(equal, matrix(0, 1L, m)), t(cbind(rows, -1) * sign))
+  bounds <- c(numeric(m), rep(1, nrow(x)))
+  fit <- tryCatch(quadprog::solve.QP(d, numeric(k + 1L), a, bounds, meq = m),
+                  error = function(e) NULL)
+  if (is.null(fit)) return(NULL)
+  w <- fit$solution[seq_len(k)]
+  if (!is.null(space)) w <- space$direction(w)
+  threshold <- fit$solution[k + 1L]
   if (any(sign * (drop(x %*% w) - threshold) <= 0)) return(NULL)
   # Rounding leaves w a hair from orthogonal to the others; take that out.
   if (ncol(others)) w <- w - drop(others %*% crossprod(others, w))

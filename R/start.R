@@ -68,7 +68,7 @@ informed_starts <- function(data, q, divisors, index = "lr") {
   if (column_starts(index, q)) {
     # made by the searches that take them (column_start()), each on its own
     # stream
-    count <- column_count(nrow(data$x))
+    count <- column_count(index, nrow(data$x))
     starts <- c(starts, rep(list("columns"), count))
     from <- c(from, rep("columns", count))
   }
@@ -143,10 +143,12 @@ complement_data <- function(x, turn, k) {
 plane_start <- function(index, q, g) q == 1L && is_split_index(index) && g > 2L
 split_starts <- function(index, q) is_split_index(index) && q <= 3L
 column_starts <- function(index, q) is_split_index(index) && q > 1L
-column_count <- function(n) if (n <= .split_polish_rows) .column_starts_polished else 1L
+column_count <- function(index, n) {
+  if (split_polish_applies(index, n)) .column_starts_polished else 1L
+}
 informed_most <- function(index, q, g, n) {
   1L + (q > 1L || plane_start(index, q, g)) + (if (split_starts(index, q)) .split_starts else 0L) +
-    column_starts(index, q) * column_count(n)
+    column_starts(index, q) * column_count(index, n)
 }
 
 # Starts for a split index that part a set of classes from the others: for

@@ -55,7 +55,7 @@ subsample_stage <- function(problem, a, rows) {
   # led the searches to lower peaks (bench/DECISIONS.md).
   split <- a$refine && is_split_index(a$index)
   second <- if (split) subsample_rows(given$codes, given$sizes, .subsample_hop_rows)
-  starts_from <- if (split && .subsample_second_starts) {
+  starts_from <- if (split) {
     if (is.null(second)) problem$rated() else
       class_data(scaled_data(given$x[second, , drop = FALSE], problem$plan$exponent),
                  given$codes[second], tabulate(given$codes[second], length(given$sizes)),

@@ -90,9 +90,9 @@
 # run on a stratified subsample of that many, the fewest rows a class keeps
 # in it (all of a smaller class), the fewest rows `control$subsample` may
 # ask for, the ratings of the polish of a smooth winner on all rows, the
-# annealing hops from a split winner: their rows, number and decay, and
-# whether a split index makes its informed starts from the hops' rows
-# ("Informed starts from all rows for the subsampled split searches").
+# annealing hops from a split winner: their rows (from which a split index
+# also makes its informed starts, "Informed starts from all rows for the
+# subsampled split searches"), number and decay.
 .subsample_rows <- 10000
 .subsample_class_floor <- 200L
 .subsample_least <- 100L
@@ -100,7 +100,6 @@
 .subsample_hop_rows <- 100000
 .subsample_hops <- 1L
 .subsample_hop_decay <- 0.999
-.subsample_second_starts <- TRUE
 # Progress steps of the work on all rows after the searches of a subsample:
 # a search's steps for each hop and as many again for the ratings and the
 # polish.

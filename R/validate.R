@@ -231,9 +231,7 @@ prepare_in_pass <- function(x, class, threads = 1L) {
   }), error = function(e) NULL)
   if (is.null(cls)) return(NULL)
   threads <- if (length(x) < .pass_threaded_length) 1L else
-    if (is.null(threads)) call_threads(NULL) else
-      if (is_whole(threads) && threads >= 1 && threads <= 256)
-        as.integer(min(threads, native_max_threads())) else 1L
+    tryCatch(suppressMessages(call_threads(check_threads(threads))), error = function(e) 1L)
   wide <- wide_data(x)
   pass <- class_sums(x, cls$codes, cls$sizes, threads = threads, scatter = !wide)
   if (!all(is.finite(pass$sums))) return(NULL)
