@@ -39,3 +39,14 @@ release_memory <- function(x, full = TRUE) {
 }
 
 .release_length <- 2^21
+
+# The garbage of one of many steps that each leave a little (a block of the
+# span of wide data, a class-parting regression), collected after the step
+# when the data are of 2 MB or more: R would collect it only once its heap
+# had grown by several times the data. On smaller data the collections cost
+# more time than the memory is worth.
+release_step <- function(x) {
+  if (length(x) >= .release_step_length) invisible(gc(full = FALSE, verbose = FALSE))
+}
+
+.release_step_length <- 2^18

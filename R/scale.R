@@ -57,18 +57,13 @@ relative_sd <- function(centred, plain) {
   top * sqrt(sum(v * v) / (length(v) - 1L))
 }
 
-# The data divided column by column by the divisors (as given for NULL),
-# written into one new matrix a column at a time.
+# The data divided column by column by the divisors (as given for NULL). The
+# repeated divisors are a temporary that the division writes its result
+# into, so the call holds one matrix of the data's size, with no garbage of
+# columns taken one at a time.
 standardise <- function(x, divisors) {
   if (is.null(divisors)) return(x)
-  n <- nrow(x)
-  out <- matrix(0, n, ncol(x), dimnames = dimnames(x))
-  every <- max(1L, ncol(x) %/% 4L)
-  for (j in seq_len(ncol(x))) {
-    out[, j] <- x[, j] / divisors[[j]]
-    if (j %% every == 0L) release_memory(x, full = FALSE)
-  }
-  out
+  x / rep(divisors, each = nrow(x))
 }
 
 # Divisors far from 1, outside 2^-450 to 2^450 (a standard deviation of data

@@ -38,13 +38,6 @@ centred_columns <- function(x, overall, divisors, cols) {
 # The first columns of each block of p columns taken span_block() at a time.
 block_starts <- function(n, p) seq(1L, p, by = span_block(n, p))
 
-# R collects the garbage of each block of data of 2 MB or more: it would
-# collect it only once its heap had grown by several times the data. On
-# smaller data the collections cost more time than the memory is worth.
-collect_blocks <- function(x) {
-  if (length(x) >= 2^18) invisible(gc(full = FALSE, verbose = FALSE))
-}
-
 # The span of the centred rows of checked data (class_data()) divided by
 # `divisors` (as given for NULL): the rank r, the singular values above
 # max(n, p) eps times the largest; the coordinates z = centred data %*% V
@@ -71,7 +64,7 @@ data_span <- function(data, divisors = NULL, basis = TRUE) {
     factor <- qr.R(f)[, order(f$pivot), drop = FALSE]
     if (basis) steps[[k]] <- f
     rm(f)
-    collect_blocks(x)
+    release_step(x)
   }
   s <- La.svd(t(factor))
   rank <- sum(s$d > max(n, p) * .Machine$double.eps * s$d[1L])

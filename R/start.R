@@ -200,6 +200,7 @@ class_split_starts <- function(data, q, divisors, index) {
       fit <- tryCatch(suppressWarnings(
         stats::glm.fit(design, y, weights = prior, family = stats::quasibinomial())),
         error = function(e) NULL)
+      release_step(x)
       if (!is.null(fit)) {
         w <- stats::setNames(numeric(ncol(seen) + 1L), labels)
         w[kept] <- fit$coefficients
