@@ -60,10 +60,12 @@ relative_sd <- function(centred, plain) {
 # The data divided column by column by the divisors (as given for NULL). The
 # repeated divisors are a temporary that the division writes its result
 # into, so the call holds one matrix of the data's size, with no garbage of
-# columns taken one at a time.
+# columns taken one at a time; on large data the garbage of the stages
+# before goes first.
 standardise <- function(x, divisors) {
   if (is.null(divisors)) return(x)
-  x / rep(divisors, each = nrow(x))
+  release_memory(x, full = FALSE)
+  x / rep(unname(divisors), each = nrow(x))
 }
 
 # Divisors far from 1, outside 2^-450 to 2^450 (a standard deviation of data
