@@ -244,16 +244,29 @@ subtitle_lines <- function(x, cex = 0.8) {
   strwrap(note, width = floor(nchar(note) * room / wide))
 }
 
+# graphics::plot() on the arguments `args` with x and y passed by name: the
+# default method deparses its x and y for axis labels it may not use, which
+# for the values themselves (as do.call() would pass them) takes seconds on a
+# million rows.
+plot_by_name <- function(args) {
+  env <- new.env(parent = baseenv())
+  for (v in intersect(c("x", "y"), names(args))) {
+    assign(v, args[[v]], envir = env)
+    args[[v]] <- as.name(v)
+  }
+  do.call(graphics::plot, args, envir = env)
+}
+
 # The plot with its title drawn apart when it has a subtitle, or when a
 # legend in the right margin narrows the plot region: then the title is over
 # the whole figure, so that a long title still fits.
 plot_titled <- function(args, plan, subtitle = NULL) {
   right <- identical(plan$where, "right")
   if ((!right && is.null(subtitle)) || is.null(args$main))
-    return(do.call(graphics::plot, args))
+    return(plot_by_name(args))
   main <- args$main
   args$main <- NULL
-  do.call(graphics::plot, args)
+  plot_by_name(args)
   pick <- function(name, default) if (is.null(args[[name]])) default else args[[name]]
   at <- if (right) graphics::grconvertX(0.5, "nfc", "user") else mean(graphics::par("usr")[1:2])
   k <- length(subtitle)

@@ -162,3 +162,23 @@ test_that("autoplot shows the rows legend only with new rows, with opaque keys",
   expect_identical(as.character(layout$across), c("PP1", "PP2", "PP1", "PP2"))
   expect_identical(as.character(layout$up), c("PP2", "PP2", "PP3", "PP3"))
 })
+
+test_that("plot() passes the projected rows by name, never deparsing their values", {
+  # graphics' default method deparses its x and y for labels; given the
+  # values themselves that took seconds on a million rows.
+  set.seed(1)
+  x <- matrix(rnorm(3000 * 3), ncol = 3)
+  cl <- factor(rep(c("a", "b", "c"), 1000))
+  x[, 1] <- x[, 1] + as.integer(cl)
+  fits <- list(pp_optimize(x, cl, q = 1), pp_optimize(x, cl, q = 2))
+  long <- new.env()
+  long$deparsed <- 0L
+  quiet <- function(expr) invisible(utils::capture.output(suppressMessages(expr)))
+  quiet(trace(base::deparse, tracer = bquote(if (length(expr) >= 1000L)
+    assign("deparsed", get("deparsed", .(long)) + 1L, envir = .(long))), print = FALSE))
+  on.exit(quiet(untrace(base::deparse)), add = TRUE)
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off(), add = TRUE)
+  for (fit in fits) plot(fit)
+  expect_identical(long$deparsed, 0L)
+})
