@@ -170,7 +170,7 @@ print.pp_cv <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   n <- sum(x$confusion)
   cat(if (x$loo) sprintf("Leave-one-out cross-validation of %d rows", n) else
     sprintf("%d-fold cross-validation of %d rows, stratified by class", x$k, n), "\n", sep = "")
-  cat("Call: ", paste(deparse(x$call, width.cutoff = 80L), collapse = "\n"), "\n", sep = "")
+  print_call(x$call)
   right <- sum(diag(x$confusion))
   cat(sprintf("Accuracy on held-out rows: %s (%d of %d)\n",
               format(x$accuracy, digits = digits), right, n))

@@ -3,7 +3,7 @@
 print.pp_projection <- function(x, digits = 4L, variables = 20L, ...) {
   cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
       searches_shown(x), "\n")
-  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
+  print_call(x$call)
   cat("Classes:", paste(x$levels, collapse = ", "), "\n")
   cat("Index value:", format(x$index_value, digits = 8L), "\n")
   if (is.null(x$optimum) || is.na(x$optimum)) {
@@ -24,6 +24,34 @@ print.pp_projection <- function(x, digits = 4L, variables = 20L, ...) {
   print_variables(x$projection, digits, variables)
   invisible(x)
 }
+
+# The "Call:" line of a fit or a cross-validation. Arguments passed as values
+# rather than by name (as do.call() passes them) are shown by their kind and
+# size, so that a fit of a million rows prints one line, not the rows.
+print_call <- function(call) {
+  if (is.call(call)) {
+    shown <- as.list(call)
+    for (k in seq_along(shown)[-1L]) {
+      a <- shown[[k]]
+      size <- if (is.data.frame(a)) prod(dim(a)) else length(a)
+      if (!is.language(a) && size > .call_values) shown[[k]] <- as.name(value_kind(a))
+    }
+    call <- as.call(shown)
+  }
+  cat("Call: ", paste(deparse(call, width.cutoff = 80L), collapse = "\n"), "\n", sep = "")
+}
+
+# How a value in a call is shown: "<150 x 4 matrix>", "<150 x 5 data frame>",
+# "<factor of 150>".
+value_kind <- function(a) {
+  kind <- if (is.data.frame(a)) "data frame" else if (is.matrix(a)) "matrix" else class(a)[1L]
+  size <- if (length(dim(a)) == 2L) sprintf("%d x %d %s", nrow(a), ncol(a), kind) else
+    sprintf("%s of %d", kind, length(a))
+  sprintf("<%s>", size)
+}
+
+# Values of up to this many elements are shown as they are in a call.
+.call_values <- 10L
 
 # Prints the first `variables` rows of the matrix m rounded to `digits`,
 # and a line saying how many more there are and where they all are: print()

@@ -38,7 +38,7 @@ summary.pp_projection <- function(object, ...) {
 print.summary.pp_projection <- function(x, digits = 4L, variables = 20L, ...) {
   cat("Projection pursuit:", x$index, "index,", x$search, "search, q =", x$q,
       searches_shown(x), "\n")
-  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n", sep = "")
+  print_call(x$call)
   dropped <- length(x$na.action)
   cat(sprintf("Rows: %d%s; class sizes: %s\n", x$nobs,
               if (dropped) sprintf(" (%d with missing values left out)", dropped) else "",

@@ -348,7 +348,13 @@ test_that("print and summary describe the search the fit ran", {
          hasnt = "at most 1 with"),
     list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, search = "halving",
                            restarts = 2, refine = FALSE),
-         has = "best of 2 restarts\\)", hasnt = c("Tuning", "exact projection")))
+         has = "best of 2 restarts\\)", hasnt = c("Tuning", "exact projection")),
+    # Arguments passed as values (do.call()) are shown by kind and size.
+    list(fit = do.call(pp_optimize, list(as.matrix(iris[, 1:4]), iris$Species, q = 2L)),
+         has = "Call: pp_optimize\\(x = `<150 x 4 matrix>`, class = `<factor of 150>`, q = 2L\\)\n",
+         hasnt = "5\\.1, 4\\.9"),
+    list(fit = do.call(pp_optimize, list(Species ~ ., data = iris)),
+         has = "Call: pp_optimize\\(formula = Species ~ \\., data = `<150 x 5 data frame>`\\)\n"))
   for (case in cases) {
     out <- shown(case$fit)
     for (pattern in case$has) expect_match(out, pattern, info = pattern)
