@@ -6,23 +6,34 @@ print.pp_projection <- function(x, digits = 4L, variables = 20L, ...) {
   print_call(x$call)
   cat("Classes:", paste(x$levels, collapse = ", "), "\n")
   cat("Index value:", format(x$index_value, digits = 8L), "\n")
-  if (is.null(x$optimum) || is.na(x$optimum)) {
-    cat("Optimum: no closed form for this index\n")
-  } else if (is.infinite(x$optimum)) {
-    cat("Optimum: none, the index is unbounded (the classes separate perfectly)\n")
-  } else {
-    cat("Optimum:", format(x$optimum, digits = 8L),
-        sprintf("(relative gap %s)\n", format(relative_gap(x), digits = 3L)))
-  }
-  if (length(x$restart_values) > 1L) {
-    shown <- format(x$restart_values, digits = 8L)
-    shown[x$kept] <- paste0(shown[x$kept], "*")
-    cat("Search values (* kept):", shown, fill = TRUE)
-  }
+  print_optimum(x$optimum, relative_gap(x), "Optimum:")
+  if (length(x$restart_values) > 1L) print_search_values(x$restart_values, x$kept)
   print_search_notes(x)
   cat("\n")
   print_variables(x$projection, digits, variables)
   invisible(x)
+}
+
+# The "Optimum:" line of print() and summary(), its label as given (summary
+# aligns it with the index value above it).
+print_optimum <- function(optimum, gap, label) {
+  if (is.null(optimum) || is.na(optimum)) {
+    cat(label, "no closed form for this index\n")
+  } else if (is.infinite(optimum)) {
+    cat(label, "none, the index is unbounded (the classes separate perfectly)\n")
+  } else {
+    cat(label, format(optimum, digits = 8L),
+        sprintf("(relative gap %s)\n", format(gap, digits = 3L)))
+  }
+}
+
+# The values the searches reached, the kept one starred; a single one as the
+# one search's.
+print_search_values <- function(values, kept) {
+  shown <- format(values, digits = 8L)
+  if (length(values) == 1L) return(cat("Search value:", shown, "(one search)\n"))
+  shown[kept] <- paste0(shown[kept], "*")
+  cat("Search values (* kept):", shown, fill = TRUE)
 }
 
 # The "Call:" line of a fit or a cross-validation. Arguments passed as values
@@ -207,14 +218,13 @@ print_search_notes <- function(x) {
     split <- sum(from == "split")
     sources <- c(
       if (all(c("lda", "lr") %in% from)) "the exact projections of the LDA and Lr (r = 2) indices"
-      else if ("lda" %in% from) "the exact projection of the LDA index",
-      if ("plane" %in% from) "the best direction in the plane of its two leading eigenvectors",
+      else if ("lda" %in% from) start_source("lda"),
+      if ("plane" %in% from) start_source("plane"),
       if (split > 0L)
         sprintf("the %d best %s", split, if (x$q == 1L) "class-parting logistic directions"
                 else if (x$q == 2L) "pairs of class-parting logistic directions"
                 else "triples of class-parting logistic directions"),
-      if (sum(from == "columns") == 1L)
-        "columns searched one by one in the complements of those before"
+      if (sum(from == "columns") == 1L) start_source("columns")
       else if (any(from == "columns"))
         sprintf("%d sets of columns, each column in the complement of those before",
                 sum(from == "columns")))
@@ -240,6 +250,15 @@ print_search_notes <- function(x) {
   print_doubt(x$doubt)
 }
 
+# An informed start in words, by its kind (the fit's `informed_from`).
+start_source <- function(from) {
+  switch(from, lda = "the exact projection of the LDA index",
+         lr = "the exact projection of the Lr (r = 2) index",
+         plane = "the best direction in the plane of the two leading LDA eigenvectors",
+         split = "the class-parting logistic directions",
+         columns = "columns searched one by one in the complements of those before", from)
+}
+
 # The line about a call whose searches stopped at the index's ceiling: an
 # informed start there (no search ran), or a search from one (no random
 # restart ran).
@@ -248,12 +267,8 @@ print_ceiling_stop <- function(x) {
   if (is.null(s)) return(invisible())
   rows <- if (!is.null(x$subsample)) " on the rows searched" else ""
   line <- if (s$searches == 0L) {
-    from <- switch(s$from, lda = "the exact projection of the LDA index",
-                   lr = "the exact projection of the Lr (r = 2) index",
-                   plane = "the best direction in the plane of the two leading LDA eigenvectors",
-                   split = "the class-parting logistic directions", s$from)
     sprintf(paste("Ceiling: an informed start (%s) reaches the index's ceiling%s, so no",
-                  "search ran: no projection rates higher."), from, rows)
+                  "search ran: no projection rates higher."), start_source(s$from), rows)
   } else {
     sprintf(paste("Ceiling: a search from an informed start reached the index's ceiling%s,",
                   "so no random restart ran: no projection rates higher."), rows)

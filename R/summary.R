@@ -44,24 +44,9 @@ print.summary.pp_projection <- function(x, digits = 4L, variables = 20L, ...) {
               if (dropped) sprintf(" (%d with missing values left out)", dropped) else "",
               paste(names(x$sizes), x$sizes, sep = " ", collapse = ", ")))
   cat("\nIndex value:", format(x$index_value, digits = 8L), "\n")
-  if (is.na(x$optimum)) {
-    cat("Optimum:     no closed form for this index\n")
-  } else if (is.infinite(x$optimum)) {
-    cat("Optimum:     none, the index is unbounded (the classes separate perfectly)\n")
-  } else {
-    cat("Optimum:    ", format(x$optimum, digits = 8L),
-        sprintf("(relative gap %s)\n", format(x$relative_gap, digits = 3L)))
-  }
+  print_optimum(x$optimum, x$relative_gap, "Optimum:    ")
   values <- if (!identical(x$search, "exact")) x$restart_values
-  if (length(values)) {
-    shown <- format(values, digits = 8L)
-    if (length(values) > 1L) {
-      shown[x$kept] <- paste0(shown[x$kept], "*")
-      cat("Search values (* kept):", shown, fill = TRUE)
-    } else {
-      cat("Search value:", shown, "(one search)\n")
-    }
-  }
+  if (length(values)) print_search_values(values, x$kept)
   tuning <- unlist(tuning_used(x$tuning, x$index, x$search))
   if (length(tuning))
     cat("Tuning:", paste(names(tuning), vapply(tuning, format, "", digits = 6L),

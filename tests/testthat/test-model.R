@@ -336,7 +336,7 @@ test_that("print and summary describe the search the fit ran", {
     list(fit = pp_optimize(type ~ ., MASS::fgl, index = "entropy", restarts = 1),
          has = c("best of 5 searches\\)",
                  "The last 4 searches continued from the exact projection of the LDA index,\n",
-                 "  from the best direction in the plane of its two leading eigenvectors,\n",
+                 "  from the best direction in the plane of the two leading LDA eigenvectors,\n",
                  "  and from the 2 best class-parting logistic directions.\n")),
     # and the starts built column by column (on up to 1000 rows several);
     # the ceiling with the fit's classes, in print and summary alike
