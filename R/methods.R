@@ -216,9 +216,10 @@ print_search_notes <- function(x) {
     # fits made before the starts said where they came from
     if (is.null(from)) from <- c("lda", if (x$q == 1L) "plane" else "lr")[seq_len(x$informed)]
     split <- sum(from == "split")
+    exact <- intersect(c("lda", "lr"), from)
     sources <- c(
-      if (all(c("lda", "lr") %in% from)) "the exact projections of the LDA and Lr (r = 2) indices"
-      else if ("lda" %in% from) start_source("lda"),
+      if (length(exact) == 2L) "the exact projections of the LDA and Lr (r = 2) indices"
+      else if (length(exact) == 1L) start_source(exact),
       if ("plane" %in% from) start_source("plane"),
       if (split > 0L)
         sprintf("the %d best %s", split, if (x$q == 1L) "class-parting logistic directions"
@@ -236,7 +237,7 @@ print_search_notes <- function(x) {
     head <- if (x$informed == 1L) paste(which, "search continued") else
       sprintf("%s %d searches continued", which, x$informed)
     first <- paste(head, lines[1L])
-    lines <- if (nchar(first) <= 78L) c(first, paste0("  ", lines[-1L])) else
+    lines <- if (nchar(first) <= 78L) c(first, paste0("  ", lines[-1L], recycle0 = TRUE)) else
       c(head, paste0("  ", lines))
     cat(lines, sep = "\n")
   }

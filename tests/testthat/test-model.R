@@ -349,6 +349,13 @@ test_that("print and summary describe the search the fit ran", {
     list(fit = pp_optimize(Species ~ ., iris, index = "gini", q = 2, search = "halving",
                            restarts = 2, refine = FALSE),
          has = "best of 2 restarts\\)", hasnt = c("Tuning", "exact projection")),
+    # The Lr start alone (W singular along a constant column): one source,
+    # on one line
+    list(fit = pp_optimize(cbind(1, as.matrix(iris[, 1:2])), iris$Species, index = "lr",
+                           q = 2, restarts = 1),
+         has = paste0("The last search continued from the exact projection of the Lr ",
+                      "\\(r = 2\\) index.\nSearches"),
+         hasnt = "\n  \n"),
     # Arguments passed as values (do.call()) are shown by kind and size.
     list(fit = do.call(pp_optimize, list(as.matrix(iris[, 1:4]), iris$Species, q = 2L)),
          has = "Call: pp_optimize\\(x = `<150 x 4 matrix>`, class = `<factor of 150>`, q = 2L\\)\n",
