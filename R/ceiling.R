@@ -3,7 +3,11 @@
 # its best single cut, and the weighted impurity of the two sides of a cut is
 # concave in the counts on one side, so it is least at a cut that splits no
 # class: the classes parted into two pure groups. Among those the best is
-# found by a knapsack over the class sizes, exact for any number of classes.
+# found by a knapsack over the class sizes, exact for any number of classes:
+# the classes of one size go in as bundles of 1, 2, 4, ... of them, which
+# make every count from none to all, so that its cost grows with the
+# distinct sizes (at most about sqrt(2 n)) and not with the classes (1e5
+# classes of 2 rows took hours one class at a time).
 
 # The ceiling and the parting that reaches it: `value`, and `groups`, the
 # number of classes on each side. NULL for an index that is not a split
@@ -14,19 +18,31 @@ split_ceiling <- function(sizes, index) {
   g <- length(sizes)
   n <- sum(sizes)
   if (g < 2L) return(list(value = if (index == "gini") 1 else NaN, groups = c(g, 0L)))
-  # best[a + 1]: the largest sum of squared sizes of a group of a rows
-  # (-Inf where no group has a rows); members[a + 1]: its number of classes.
-  best <- c(0, rep(-Inf, n))
-  members <- integer(n + 1L)
-  for (s in sizes) {
-    from <- seq_len(n + 1L - s)
-    gain <- best[from] + s^2
-    better <- gain > best[from + s]
-    members[from[better] + s] <- members[from[better]] + 1L
-    best[from[better] + s] <- gain[better]
+  # best[a + 1]: the largest sum of squared sizes of a group of a rows, a up
+  # to n / 2 (-Inf where no group has a rows); members[a + 1]: its number of
+  # classes.
+  half <- n %/% 2
+  best <- c(0, rep(-Inf, half))
+  members <- integer(half + 1L)
+  each <- table(sizes)
+  for (i in seq_along(each)) {
+    s <- as.numeric(names(each)[i])
+    left <- as.integer(each[[i]])
+    bundle <- 1L
+    while (left > 0L) {
+      k <- min(bundle, left)
+      left <- left - k
+      bundle <- 2L * bundle
+      rows <- k * s
+      if (rows > half) next
+      from <- seq_len(half + 1L - rows)
+      gain <- best[from] + k * s^2
+      better <- gain > best[from + rows]
+      members[from[better] + rows] <- members[from[better]] + k
+      best[from[better] + rows] <- gain[better]
+    }
   }
   a <- which(is.finite(best))[-1L] - 1L
-  a <- a[a <= n / 2]
   q <- best[a + 1L]
   impurity <- if (index == "gini") {
     # 1 - sum over both sides of (squared size of a class / side size) / n

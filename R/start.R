@@ -153,8 +153,8 @@ informed_most <- function(index, q, g, n) {
 
 # Starts for a split index that part a set of classes from the others: for
 # each such set (every one with up to seven classes, else each class and
-# each pair of classes against the rest; with two classes the one set under
-# several weights), the coefficients of a logistic regression of membership
+# pairs of classes against the rest, many_class_sets(); with two classes the
+# one set under several weights), the coefficients of a logistic regression of membership
 # on the variables, a direction for x / divisors.
 # With q = 1 the .split_starts directions the index rates best; with q = 2
 # and 3 the best .split_starts pairs and triples of the .split_pool best
@@ -170,7 +170,7 @@ class_split_starts <- function(data, q, divisors, index) {
   sets <- if (g <= 7L) {
     lapply(seq_len(2^(g - 1L) - 1L), function(m) which(bitwAnd(m, 2^(seq_len(g) - 1L)) > 0))
   } else {
-    c(as.list(seq_len(g)), utils::combn(g, 2L, simplify = FALSE))
+    many_class_sets(data, divisors)
   }
   # On large data the regressions see evenly spaced rows only, so that they
   # cost little and hold little memory beside the data.
@@ -275,6 +275,27 @@ kept_columns <- function(x) {
   f <- qr(cbind(1, x[, seq_len(first), drop = FALSE]), tol = 1e-11)
   if (f$rank < n && first < ncol(x)) f <- qr(cbind(1, x), tol = 1e-11)
   sort(f$pivot[seq_len(f$rank)])
+}
+
+# The sets of classes class_split_starts() parts from the others where there
+# are more than seven classes: each class and each pair, where those are at
+# most .split_sets; else each class and the pairs of classes whose means (of
+# x / divisors) lie nearest, nearest first, to .split_sets sets in all; with
+# .split_sets classes or more, the .split_sets largest classes alone (the
+# first of equal sizes). Every class and pair of 250 classes made 31375
+# regressions: 27 s before any search.
+many_class_sets <- function(data, divisors) {
+  sizes <- data$sizes
+  g <- length(sizes)
+  if (g + g * (g - 1) / 2 <= .split_sets)
+    return(c(as.list(seq_len(g)), utils::combn(g, 2L, simplify = FALSE)))
+  if (g >= .split_sets) return(as.list(sort(order(-sizes)[seq_len(.split_sets)])))
+  means <- class_pass(data)$means
+  if (!is.null(divisors)) means <- sweep(means, 2L, divisors, "/")
+  apart <- as.matrix(stats::dist(means))
+  pairs <- which(upper.tri(apart), arr.ind = TRUE)
+  pairs <- pairs[order(apart[pairs])[seq_len(.split_sets - g)], , drop = FALSE]
+  c(as.list(seq_len(g)), lapply(seq_len(nrow(pairs)), function(k) sort(unname(pairs[k, ]))))
 }
 
 # The coefficients of the logistic regression of y (0 or 1) on the columns

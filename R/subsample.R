@@ -26,12 +26,16 @@ check_subsample <- function(subsample) {
 # .subsample_class_floor rows, or an equal part of `size` where that is
 # fewer (all of a smaller class): a class of a few rows
 # among many would otherwise be left out or reduced to a handful, and the
-# search would not see it.
+# search would not see it. Never fewer than two rows of a class (with a
+# single row a class has no within-class spread, and every rating of the
+# determinant and Lr indices vanishes): where that leaves no fewer rows
+# than there are, all rows (NULL).
 subsample_rows <- function(codes, sizes, size) {
   n <- length(codes)
   if (n <= size) return(NULL)
-  floor <- min(.subsample_class_floor, size %/% length(sizes))
+  floor <- max(2L, min(.subsample_class_floor, size %/% length(sizes)))
   take <- pmin(sizes, pmax(round(size * sizes / n), floor))
+  if (sum(take) >= n) return(NULL)
   rows <- unlist(lapply(seq_along(sizes), function(k) {
     members <- which(codes == k)
     members[sample.int(length(members), take[k])]

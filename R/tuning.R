@@ -64,6 +64,9 @@
 .split_rows <- 5000L
 .split_weights <- c(0.1, 0.2, 0.5, 1, 2, 5, 10)
 .split_screen <- 6L
+# The most sets of classes the regressions part from the others ("Class
+# sets for many classes"): every class and every pair up to 27 classes.
+.split_sets <- 400L
 .screen_moves <- 20L
 .screen_tries <- 10L
 

@@ -361,7 +361,9 @@ pp_optimize(x, ...)
     second from the best of 48 directions in the plane of the two leading
     LDA eigenvectors. The split indices with \code{q} of 1 to 3 get two
     more: for each set of classes (all sets with up to seven classes, else
-    each class and each pair; with two classes the one set, its class
+    each class and each pair, up to 400 sets: beyond 27 classes each
+    class and the pairs whose class means lie nearest, and from 400
+    classes on the 400 largest classes alone; with two classes the one set, its class
     weighed 0.1 to 10 times the other), the coefficients of a logistic
     regression of membership on the variables (on at most 5000 evenly
     spaced rows) give a direction that parts those classes from the

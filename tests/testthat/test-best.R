@@ -569,6 +569,28 @@ test_that("the class-parting logistic starts of a split index are its best direc
   expect_identical(fit$informed_from, c("lda", "split", "split"))
 })
 
+test_that("many classes give at most .split_sets class sets, every class among them", {
+  sets_of <- function(sizes, shift = 0) {
+    codes <- rep(seq_along(sizes), sizes)
+    x <- cbind(codes + shift * (codes %% 3), sin(codes))
+    quorvik:::many_class_sets(quorvik:::class_data(x, codes, sizes), NULL)
+  }
+  # every class and pair up to 27 classes
+  expect_length(sets_of(rep(3L, 26)), 351L)
+  # 40 classes: each class, then the nearest pairs of means, nearest first
+  sets <- sets_of(rep(3L, 40))
+  expect_length(sets, 400L)
+  expect_identical(sets[1:40], as.list(1:40))
+  expect_true(all(lengths(sets[-(1:40)]) == 2L))
+  expect_false(anyDuplicated(sets) > 0L)
+  means <- cbind(1:40, sin(1:40))
+  gap <- vapply(sets[-(1:40)], function(k) sqrt(sum((means[k[1], ] - means[k[2], ])^2)), 1)
+  expect_false(is.unsorted(gap))
+  # 450 classes: the 400 largest alone
+  sizes <- rep(c(2L, 3L), c(100L, 350L))
+  expect_identical(sets_of(sizes), as.list(c(seq_len(50L), 101:450)))
+})
+
 test_that("a default call runs the random and informed searches the README counts", {
   # index, q, random restarts (NA: the adaptive restarts of a split index),
   # informed starts by where they come from. The split indices on the glass

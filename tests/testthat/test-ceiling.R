@@ -37,6 +37,10 @@ test_that("the knapsack over class sizes finds the best pure parting", {
   }
   expect_equal(quorvik:::split_ceiling(rep(10, 26), "entropy")$value, 1 - log(13) / log(26))
   expect_equal(quorvik:::split_ceiling(rep(10, 26), "gini")$value, 20 / 260)
+  # 1e5 classes (one at a time the knapsack took hours), equal and mixed
+  expect_equal(quorvik:::split_ceiling(rep(2, 1e5), "gini")$value, 2 / 1e5)
+  mixed <- quorvik:::split_ceiling(c(rep(2, 5e4), rep(3, 5e4), 7), "gini")
+  expect_identical(sum(mixed$groups), 100001L)
   crabs <- MASS::crabs
   group <- interaction(crabs$sp, crabs$sex)
   for (index in c("gini", "entropy"))

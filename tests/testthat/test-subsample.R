@@ -25,6 +25,12 @@ test_that("the subsample keeps every class, its share and a floor, drawn from R'
   before <- .Random.seed
   expect_null(quorvik:::subsample_rows(codes, c(1000L, 190L, 10L), 1200))
   expect_identical(.Random.seed, before)
+  # More classes than the size holds at two rows: never one row of a class
+  # (its within-class spread is 0), and all rows where two of each are all.
+  many <- rep(1:600, each = 3)
+  rows <- quorvik:::subsample_rows(many, rep(3L, 600), 1000)
+  expect_identical(tabulate(many[rows], 600L), rep(2L, 600))
+  expect_null(quorvik:::subsample_rows(rep(1:600, each = 2), rep(2L, 600), 1000))
 })
 
 test_that("a subsampled search is rated on all rows and reproducible under every plan", {
