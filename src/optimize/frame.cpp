@@ -80,6 +80,7 @@ void close_search(Search &s, double *index, double *projection) {
     for (int c = 0; c < s.cells; ++c) give_back(s.cell[c]);
     give_back(s.scratch);
     if (s.terms) give_back(s.terms);
+    if (s.blocked) give_back(s.blocks.means);
     s = Search{};
 }
 
@@ -106,7 +107,7 @@ void reject_search(int p, int q, double *index, double *projection) {
 }
 
 void run_search(SearchKind which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads, bool tables, Cuts cuts) {
+                double *projection, int threads, bool tables, Cuts cuts, bool blocked) {
     Search s{};
     s.cuts = cuts;
     s.n = *o.n;
@@ -128,6 +129,11 @@ void run_search(SearchKind which, const Opening &o, const Tuning &t, double *ind
         return;
     }
     if (tables) open_terms(s);
+    if (blocked && s.method == QUORVIK_LR && s.n >= kBlockedRows) {
+        s.blocked = true;
+        double *memory = take<double>(lr_blocks_doubles(s.n, s.p, s.q, s.g));
+        s.blocks = lr_blocks_open(s.n, s.p, s.q, s.g, s.r, s.x, s.codes, s.sizes, memory, nullptr);
+    }
 
     GetRNGstate();
     if (o.start) {
@@ -137,10 +143,18 @@ void run_search(SearchKind which, const Opening &o, const Tuning &t, double *ind
             for (int j = 0; j < s.q; ++j) s.current[i + static_cast<long>(j) * s.p] = norm_rand();
     }
     orthonormalise(s, s.current);
-    project(s, s.current);
-    rate(s, s.cell[0]);
+    if (s.blocked) {
+        write_rating(blocked_rating(s, nullptr, s.current, s.projected), s.cell[0]);
+    } else {
+        project(s, s.current);
+        rate(s, s.cell[0]);
+    }
 
     search_loop(which, s, t, threads);
+    if (s.blocked) {  // the value returned is the library's rating
+        project(s, s.current);
+        rate(s, s.cell[0]);
+    }
     close_search(s, index, projection);
 }
 
@@ -159,6 +173,11 @@ Rating rating_of(const Search &s, const double *y, double *scratch) {
 }
 
 long index_scratch(const Search &s) { return index_scratch(s.method, s.n, s.q, s.g); }
+
+Rating blocked_rating(const Search &s, Workers *workers, const double *a, double *y) {
+    const double between = lr_blocks_between(s.blocks, a);
+    return lr_parts(between, lr_blocks_within(s.blocks, a, y, workers), s.r);
+}
 
 void rate(const Search &s, double *value) {
     if (!rates(s)) return;  // no index: the value cell keeps what it held

@@ -10,6 +10,7 @@
 
 #include "quorvik.h"
 #include "../indices/layer.h"
+#include "lr_blocks.h"
 #include "workers.h"
 
 namespace quorvik {
@@ -74,6 +75,11 @@ struct Search {
     // exported optimizers, only those between distinct values for the R
     // layer's searches and ratings.
     Cuts cuts;
+    // The R layer's Lr searches on many rows (run_search's `blocked`): the
+    // candidates are rated by the blocked index (lr_blocks.h), whose class
+    // means of the data are taken here; its memory starts at blocks.means.
+    bool blocked;
+    LrBlocks blocks;
 };
 
 // One whole search: guard, open, start, rating of the start into cell[0],
@@ -86,9 +92,24 @@ struct Search {
 // the entropy index on data of a few thousand rows takes its table of split
 // terms besides (the same result without a log call a rating); the exported
 // optimizers take exactly the work arrays above. `cuts` is the split
-// indices' rule (layer.h).
+// indices' rule (layer.h). With `blocked`, the R layer's, an Lr search on at
+// least kBlockedRows rows rates the start and every candidate by the blocked
+// index (blocked_rating()), the same on any number of threads, one candidate
+// at a time with its blocks of rows on the threads; the index returned is
+// then the library's rating of the projection returned (rating_of()).
 void run_search(SearchKind which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads = 1, bool tables = false, Cuts cuts = Cuts::kEvery);
+                double *projection, int threads = 1, bool tables = false, Cuts cuts = Cuts::kEvery,
+                bool blocked = false);
+
+// From this many rows on, the R layer's Lr searches rate by the blocked
+// index: two blocks of rows at least, and below it a search's ratings are
+// too short to share out (bench/DECISIONS.md).
+constexpr int kBlockedRows = 2048;
+
+// The blocked Lr rating (lr_blocks.h) of the candidate a (p x q), projected
+// into y (n x q), its blocks of rows on the pool where one is given, by the
+// library's rule from the two parts (lr_parts()).
+Rating blocked_rating(const Search &s, Workers *workers, const double *a, double *y);
 
 // The answer to arguments outside the contract: index NaN and, where p and
 // q give it a size, a projection of NaN.

@@ -263,6 +263,12 @@ void project_jointly(const Search &s, Workers &workers, Lanes &lanes, long from,
 // out instead; every element is still summed by one thread in increasing k,
 // so the bits are those of one thread.
 void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
+    if (s.blocked) {  // one lane: its blocks of rows on the threads
+        Lane &lane = lanes[from];
+        build_lane(s, lane);
+        lane.rating = blocked_rating(s, &workers, lane.candidate, lane.projected);
+        return;
+    }
     if (to - from == 1 && workers.size() > 1 && rows_pay(s)) {
         Lane &lane = lanes[from];
         build_lane(s, lane);
@@ -469,11 +475,15 @@ int threads_in_memory(const Search &s, int threads) {
 
 void search_loop(SearchKind which, Search &s, const Tuning &t, int requested) {
     // A method that selects no index rates nothing: nothing to share out.
-    const int threads = requested > 1 && rates(s) ? threads_in_memory(s, requested) : 1;
+    // A blocked search rates one candidate at a time on every thread.
+    const int threads = requested <= 1 || !rates(s) ? 1
+                        : s.blocked                 ? requested
+                                                    : threads_in_memory(s, requested);
     // The halving search rates the four candidates of a pass side by side
     // whenever it has threads; the others as many passes as threads.
-    const int lanes =
-        which == SearchKind::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1) : threads;
+    const int lanes = s.blocked                      ? 1
+                      : which == SearchKind::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1)
+                                                     : threads;
     Lanes memory(s, lanes);  // taken before any thread starts
     Guesses guesses(which == SearchKind::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
     Workers workers(threads);

@@ -29,6 +29,7 @@
 #include "../indices/layer.h"
 #include "../indices/zero_variance.h"
 #include "frame.h"
+#include "lr_blocks.h"
 #include "search.h"
 
 namespace quorvik {
@@ -50,21 +51,16 @@ constexpr double kRankLoss = 1e-8;
 constexpr long kOverrun = 2, kOverrunRatings = 400;
 // The step of the forward differences on the angles.
 constexpr double kDifferenceStep = 1e-6;
-// The rows of a block of the polish's own Lr value: its within part is
-// summed block by block, the blocks' sums then in block order, whatever
-// the threads that form them.
-constexpr int kValueRows = 512;
 
 // The data, the index and the work memory of one polish.
 struct Polish {
     int n, p, q, g, r;
     const double *x;
     const int *codes, *sizes;
-    double *means;    // p x g: column c is the mean of class c + 1
-    double *between;  // p x g: the class means less the overall mean
+    // The class means and the Lr index's blocks (lr_blocks.h); its sums
+    // (g x q) take the class sums of the rows' power terms in the gradient.
+    LrBlocks lr;
     double *y;        // n x q: projected data, then the rows' power terms
-    double *d;        // g x q: the projected class means' deviations
-    double *sums;     // g x q: class sums of the rows' power terms
     double *scratch;  // the index's
     long budget;
     long used;  // ratings spent; an Lr gradient counts as two
@@ -79,8 +75,6 @@ struct Polish {
     // from first[c] to first[c + 1] - 1 (g + 1 offsets), for the gradient's
     // class sums; else nullptr.
     int *class_rows, *first;
-    // The Lr index: the blocks' within sums of the polish's own value.
-    double *blocks;
 };
 
 // The projections near a as a function of the angles.
@@ -212,63 +206,18 @@ double power_term(double v, int r) {
     return r == 1 ? s : r == 2 ? v : s * std::pow(std::fabs(v), r - 1);
 }
 
-// The Lr index's between part B = sum n_c |D|^r of the projection b, with
-// the projected class means' deviations D into P.d and the projected class
-// means into P.sums (g x q each).
-double lr_between(Polish &P, const double *b) {
-    const int p = P.p, q = P.q, g = P.g, r = P.r;
-    double bsum = 0.0;
-    for (int j = 0; j < q; ++j) {
-        const double *bj = b + static_cast<long>(j) * p;
-        for (int c = 0; c < g; ++c) {
-            const double dev = dot(P.between + static_cast<long>(c) * p, bj, p);
-            P.d[c + static_cast<long>(j) * g] = dev;
-            bsum += P.sizes[c] * std::pow(std::fabs(dev), r);
-            P.sums[c + static_cast<long>(j) * g] = dot(P.means + static_cast<long>(c) * p, bj, p);
-        }
-    }
-    return bsum;
-}
-
-// |v|^r: pow's, which is |v| itself for r = 1.
-inline double abs_power(double v, int r) {
-    const double a = std::fabs(v);
-    return r == 1 ? a : std::pow(a, r);
-}
-
-// The polish's own value of the Lr index at b, (B / W)^(1 / r) from the class
-// means of the data projected (lr_gradient's B and W): one pass over the
-// rows, in blocks of kValueRows on the pool where there is one, the blocks'
-// within sums added in block order, so the same value on any number of
-// threads. It differs from the library's rating (whose means are sums of
-// quotients) by rounding only; the polish climbs on it, and the projection
-// it returns is rated by the library. -Inf where B or W is not positive and
-// finite.
+// The polish's own value of the Lr index at b, (B / W)^(1 / r) from the
+// blocked parts (lr_blocks.h, lr_gradient's B and W), on the pool where
+// there is one: the same value on any number of threads. The polish climbs
+// on it, and the projection it returns is rated by the library. -Inf where
+// B or W is not positive and finite.
 double lr_value(Polish &P, const double *b) {
     ++P.used;
-    const int n = P.n, p = P.p, q = P.q, g = P.g, r = P.r;
-    const double bsum = lr_between(P, b);
-    const int blocks = (n + kValueRows - 1) / kValueRows;
-    const auto block = [&](int k) {
-        const int lo = k * kValueRows, hi = n - lo < kValueRows ? n : lo + kValueRows;
-        project_rows(n, p, q, P.x, b, P.y, lo, hi, Kernel::Best);
-        double w = 0.0;
-        for (int j = 0; j < q; ++j) {
-            const double *yj = P.y + static_cast<long>(j) * n;
-            const double *mean = P.sums + static_cast<long>(j) * g;
-            for (int i = lo; i < hi; ++i) w += abs_power(yj[i] - mean[P.codes[i] - 1], r);
-        }
-        P.blocks[k] = w;
-    };
-    if (P.workers)
-        P.workers->run(blocks, block);
-    else
-        for (int k = 0; k < blocks; ++k) block(k);
-    double wsum = 0.0;
-    for (int k = 0; k < blocks; ++k) wsum += P.blocks[k];
+    const double bsum = lr_blocks_between(P.lr, b);
+    const double wsum = lr_blocks_within(P.lr, b, P.y, P.workers);
     if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
         return kMinusInfinity;
-    const double value = std::pow(bsum / wsum, 1.0 / r);
+    const double value = std::pow(bsum / wsum, 1.0 / P.r);
     return std::isfinite(value) ? value : kMinusInfinity;
 }
 
@@ -297,8 +246,8 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
         else
             part(0, n);
     };
-    // the projected class means in P.sums, for the rows' deviations below
-    const double bsum = lr_between(P, b);
+    // the projected class means in P.lr.sums, for the rows' deviations below
+    const double bsum = lr_blocks_between(P.lr, b);
     // The rows' |E|^r into `powers` (with a pool) or summed at once, in the
     // same order.
     double *powers = P.terms;
@@ -307,7 +256,7 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
         project_rows(n, p, q, P.x, b, P.y, lo, hi, Kernel::Best);
         for (int j = 0; j < q; ++j) {
             double *yj = P.y + static_cast<long>(j) * n;
-            const double *mean = P.sums + static_cast<long>(j) * g;
+            const double *mean = P.lr.sums + static_cast<long>(j) * g;
             for (int i = lo; i < hi; ++i) {
                 const double e = yj[i] - mean[P.codes[i] - 1];
                 const double power = std::pow(std::fabs(e), r);
@@ -335,11 +284,11 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
             const double *yj = P.y + static_cast<long>(j) * n;
             double s = 0.0;
             for (int k = P.first[c]; k < P.first[c + 1]; ++k) s += yj[P.class_rows[k]];
-            P.sums[c + static_cast<long>(j) * g] = s;
+            P.lr.sums[c + static_cast<long>(j) * g] = s;
         });
     } else {
         for (int j = 0; j < q; ++j) {
-            double *sums = P.sums + static_cast<long>(j) * g;
+            double *sums = P.lr.sums + static_cast<long>(j) * g;
             for (int c = 0; c < g; ++c) sums[c] = 0.0;
             const double *yj = P.y + static_cast<long>(j) * n;
             for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
@@ -351,14 +300,14 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
     // The slope of each variable k, its dot products whole on one thread.
     const auto slope_of = [&](int k) {
         for (int j = 0; j < q; ++j) {
-            const double *sums = P.sums + static_cast<long>(j) * g;
+            const double *sums = P.lr.sums + static_cast<long>(j) * g;
             const double *yj = P.y + static_cast<long>(j) * n;
             const double dw = dot(P.x + static_cast<long>(k) * n, yj, n);
             double class_part = 0.0, db = 0.0;
             for (int c = 0; c < g; ++c) {
-                class_part += P.means[k + static_cast<long>(c) * p] * sums[c];
-                db += P.between[k + static_cast<long>(c) * p] * P.sizes[c] *
-                      power_term(P.d[c + static_cast<long>(j) * g], r);
+                class_part += P.lr.means[k + static_cast<long>(c) * p] * sums[c];
+                db += P.lr.between[k + static_cast<long>(c) * p] * P.sizes[c] *
+                      power_term(P.lr.d[c + static_cast<long>(j) * g], r);
             }
             slope[k + static_cast<long>(j) * p] = value * (db / bsum - (dw - class_part) / wsum);
         }
@@ -581,11 +530,10 @@ public:
         const long pq = static_cast<long>(p) * q;
         const int outward = rest * q;
         const long size = outward + (within ? q * (q - 1) / 2 : 0);
-        const long gp = static_cast<long>(p) * g, gq = static_cast<long>(g) * q;
-        block_ = take<double>(2 * gp + static_cast<long>(n) * q + 2 * gq +
-                              index_scratch(method, n, q, g) + 6 * pq +
-                              static_cast<long>(p) * rest + 2L * q * q + q + size * size +
-                              7 * size + (n + kValueRows - 1) / kValueRows);
+        const long blocked = lr_blocks_doubles(n, p, q, g);
+        block_ = take<double>(blocked + static_cast<long>(n) * q + index_scratch(method, n, q, g) +
+                              6 * pq + static_cast<long>(p) * rest + 2L * q * q + q + size * size +
+                              7 * size);
         double *at = block_;
         const auto carve = [&at](long count) {
             double *part = at;
@@ -600,17 +548,13 @@ public:
                    x,
                    codes,
                    sizes,
-                   carve(gp),
-                   carve(gp),
+                   LrBlocks{},
                    carve(static_cast<long>(n) * q),
-                   carve(gq),
-                   carve(gq),
                    carve(index_scratch(method, n, q, g)),
                    budget > 0 ? budget : 1,
                    0,
                    false,
                    Search{},
-                   nullptr,
                    nullptr,
                    nullptr,
                    nullptr,
@@ -660,37 +604,10 @@ public:
                   carve(size)};
         householder = carve(pq + q);
         start = carve(pq);
-        P.blocks = carve((n + kValueRows - 1) / kValueRows);
         w = Metric{carve(size * size), carve(size), carve(size), carve(size),
                    carve(size),        carve(size), carve(size), carve(pq)};
-        // The class means column by column, each column's sums in the order
-        // of the rows, the columns shared out among the threads: a column's
-        // class sums go to g doubles of its own in `between` (g x p) and its
-        // overall sum to `householder` (p of its p q + q doubles), which no
-        // other column's thread writes, then to their places.
-        const auto column_sums = [&](int k) {
-            const double *xk = x + static_cast<long>(k) * n;
-            double *sums = P.between + static_cast<long>(k) * g;
-            double overall = 0.0;
-            for (int i = 0; i < n; ++i) {
-                sums[codes[i] - 1] += xk[i];
-                overall += xk[i];
-            }
-            householder[k] = overall / n;
-        };
-        if (P.workers)
-            P.workers->run(p, column_sums);
-        else
-            for (int k = 0; k < p; ++k) column_sums(k);
-        for (int k = 0; k < p; ++k)
-            for (int cl = 0; cl < g; ++cl)
-                P.means[k + static_cast<long>(cl) * p] = P.between[cl + static_cast<long>(k) * g];
-        for (int k = 0; k < p; ++k)
-            for (int cl = 0; cl < g; ++cl) {
-                double &m = P.means[k + static_cast<long>(cl) * p];
-                m = sizes[cl] > 0 ? m / sizes[cl] : 0.0;
-                P.between[k + static_cast<long>(cl) * p] = m - householder[k];
-            }
+        // The class means, their columns shared out among the threads.
+        P.lr = lr_blocks_open(n, p, q, g, r, x, codes, sizes, carve(blocked), P.workers);
     }
     ~Work() {
         pool_.reset();  // the helpers joined before their memory goes
