@@ -15,12 +15,6 @@ double dot(const double *u, const double *v, int len) {
     return s;
 }
 
-// |v|^r: pow's, which is |v| itself for r = 1.
-inline double abs_power(double v, int r) {
-    const double a = std::fabs(v);
-    return r == 1 ? a : std::pow(a, r);
-}
-
 }  // namespace
 
 long lr_blocks_doubles(int n, int p, int q, int g) {
@@ -101,7 +95,7 @@ double lr_blocks_within(const LrBlocks &L, const double *b, double *y, Workers *
         for (int j = 0; j < q; ++j) {
             const double *yj = y + static_cast<long>(j) * n;
             const double *mean = L.sums + static_cast<long>(j) * g;
-            for (int i = lo; i < hi; ++i) w += abs_power(yj[i] - mean[L.codes[i] - 1], r);
+            for (int i = lo; i < hi; ++i) w += lr_power(yj[i] - mean[L.codes[i] - 1], r);
         }
         L.blocks[k] = w;
     };

@@ -10,6 +10,8 @@
 #ifndef QUORVIK_LR_BLOCKS_H
 #define QUORVIK_LR_BLOCKS_H
 
+#include <cmath>
+
 #include "workers.h"
 
 namespace quorvik {
@@ -28,6 +30,12 @@ struct LrBlocks {
     double *sums;     // g x q: the projected class means
     double *blocks;   // the blocks' within sums
 };
+
+// |v|^r, a term of the within part: pow's, which is |v| itself for r = 1.
+inline double lr_power(double v, int r) {
+    const double a = std::fabs(v);
+    return r == 1 ? a : std::pow(a, r);
+}
 
 // The blocks of n rows.
 inline int lr_block_count(int n) { return (n + kLrBlockRows - 1) / kLrBlockRows; }

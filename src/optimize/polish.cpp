@@ -67,14 +67,11 @@ struct Polish {
     bool stopped;
     Search index;  // the index as the frame rates it: method, r, lambda
     // On threads (rows_pay()): the pool, and 2 n q doubles for the Lr
-    // index's quotients and terms (rate_on_rows()) and the gradient's
-    // powers; else nullptr.
+    // index's quotients and terms (rate_on_rows()); else nullptr.
     Workers *workers;
     double *terms;
-    // On threads: the rows of each class in increasing order, class c's
-    // from first[c] to first[c + 1] - 1 (g + 1 offsets), for the gradient's
-    // class sums; else nullptr.
-    int *class_rows, *first;
+    // The Lr gradient's parts, gradient_part() doubles a block of rows.
+    double *parts;
 };
 
 // The projections near a as a function of the angles.
@@ -200,6 +197,27 @@ double rate(Polish &P, const double *b) {
     return std::isfinite(value) ? value : kMinusInfinity;
 }
 
+// The doubles of a block's part of an Lr gradient: its sum of powers, its
+// class sums of the terms (g x q) and its dot products (p x q).
+long gradient_part(int p, int q, int g) {
+    return 1 + static_cast<long>(g) * q + static_cast<long>(p) * q;
+}
+
+// The dot product of u and v (len each) in four interleaved sums, added
+// pairwise at the end: a fixed order, without one chain of len additions.
+double dot_rows(const double *u, const double *v, int len) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        s0 += u[i] * v[i];
+        s1 += u[i + 1] * v[i + 1];
+        s2 += u[i + 2] * v[i + 2];
+        s3 += u[i + 3] * v[i + 3];
+    }
+    for (; i < len; ++i) s0 += u[i] * v[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
 // sign(v) |v|^(r - 1)
 double power_term(double v, int r) {
     const double s = v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
@@ -237,72 +255,63 @@ double climb_value(Polish &P, const double *b) {
 // False where B or W is not positive and finite.
 bool lr_gradient(Polish &P, const double *b, double *slope) {
     const int n = P.n, p = P.p, q = P.q, g = P.g, r = P.r;
-    // The rows' work (the projection, the powers of their deviations, the
-    // dot products with the data's columns) on the pool where there is one;
-    // every sum is made whole by one thread in its order.
-    const auto by_rows = [&](const auto &part) {
-        if (P.workers)
-            on_rows(*P.workers, n, part);
-        else
-            part(0, n);
-    };
+    const long gq = static_cast<long>(g) * q, pq = static_cast<long>(p) * q;
+    const long stride = gradient_part(p, q, g);
     // the projected class means in P.lr.sums, for the rows' deviations below
     const double bsum = lr_blocks_between(P.lr, b);
-    // The rows' |E|^r into `powers` (with a pool) or summed at once, in the
-    // same order.
-    double *powers = P.terms;
-    double wsum = 0.0;
-    by_rows([&](int lo, int hi) {
+    // A block of rows at a time (lr_blocks.h), on the pool where there is
+    // one: the rows projected, their powers |E|^r summed as lr_value() sums
+    // them, their terms T = |E|^(r-1) sign E summed by class, and the dot
+    // products of the data's columns with the terms, each block's sums into
+    // its own part.
+    const int blocks = lr_block_count(n);
+    const auto block = [&](int k) {
+        const int lo = k * kLrBlockRows, hi = n - lo < kLrBlockRows ? n : lo + kLrBlockRows;
+        double *part = P.parts + stride * k;
+        for (long e = 0; e < stride; ++e) part[e] = 0.0;
         project_rows(n, p, q, P.x, b, P.y, lo, hi, Kernel::Best);
+        double w = 0.0;
         for (int j = 0; j < q; ++j) {
             double *yj = P.y + static_cast<long>(j) * n;
             const double *mean = P.lr.sums + static_cast<long>(j) * g;
+            double *class_sums = part + 1 + static_cast<long>(j) * g;
             for (int i = lo; i < hi; ++i) {
                 const double e = yj[i] - mean[P.codes[i] - 1];
-                const double power = std::pow(std::fabs(e), r);
-                if (powers)
-                    powers[i + static_cast<long>(j) * n] = power;
-                else
-                    wsum += power;
+                w += lr_power(e, r);
                 yj[i] = power_term(e, r);
+                class_sums[P.codes[i] - 1] += yj[i];
             }
         }
-    });
-    if (powers) {
-        // The sum of the powers and each class sum of each column's terms
-        // are chains apart, each a job of its own in the order of the rows:
-        // the sum of the powers column by column, a class sum over the
-        // class's rows in increasing order, as one thread adds them below.
-        P.workers->run(1 + q * g, [&](int job) {
-            if (job == 0) {
-                double s = 0.0;
-                for (long e = 0; e < static_cast<long>(n) * q; ++e) s += powers[e];
-                wsum = s;
-                return;
-            }
-            const int j = (job - 1) / g, c = (job - 1) % g;
-            const double *yj = P.y + static_cast<long>(j) * n;
-            double s = 0.0;
-            for (int k = P.first[c]; k < P.first[c + 1]; ++k) s += yj[P.class_rows[k]];
-            P.lr.sums[c + static_cast<long>(j) * g] = s;
-        });
-    } else {
-        for (int j = 0; j < q; ++j) {
-            double *sums = P.lr.sums + static_cast<long>(j) * g;
-            for (int c = 0; c < g; ++c) sums[c] = 0.0;
-            const double *yj = P.y + static_cast<long>(j) * n;
-            for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
-        }
+        part[0] = w;
+        double *dots = part + 1 + gq;
+        for (int v = 0; v < p; ++v)
+            for (int j = 0; j < q; ++j)
+                dots[v + static_cast<long>(j) * p] =
+                    dot_rows(P.x + static_cast<long>(v) * n + lo,
+                             P.y + static_cast<long>(j) * n + lo, hi - lo);
+    };
+    if (P.workers)
+        P.workers->run(blocks, block);
+    else
+        for (int k = 0; k < blocks; ++k) block(k);
+    // The blocks' sums in block order: the powers' into wsum, the class
+    // sums of the terms into P.lr.sums, the dot products into slope.
+    double wsum = 0.0;
+    for (long e = 0; e < gq; ++e) P.lr.sums[e] = 0.0;
+    for (long e = 0; e < pq; ++e) slope[e] = 0.0;
+    for (int k = 0; k < blocks; ++k) {
+        const double *part = P.parts + stride * k;
+        wsum += part[0];
+        for (long e = 0; e < gq; ++e) P.lr.sums[e] += part[1 + e];
+        for (long e = 0; e < pq; ++e) slope[e] += part[1 + gq + e];
     }
     if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
         return false;
     const double value = std::pow(bsum / wsum, 1.0 / r);
-    // The slope of each variable k, its dot products whole on one thread.
-    const auto slope_of = [&](int k) {
+    for (int k = 0; k < p; ++k)
         for (int j = 0; j < q; ++j) {
             const double *sums = P.lr.sums + static_cast<long>(j) * g;
-            const double *yj = P.y + static_cast<long>(j) * n;
-            const double dw = dot(P.x + static_cast<long>(k) * n, yj, n);
+            const double dw = slope[k + static_cast<long>(j) * p];
             double class_part = 0.0, db = 0.0;
             for (int c = 0; c < g; ++c) {
                 class_part += P.lr.means[k + static_cast<long>(c) * p] * sums[c];
@@ -311,11 +320,6 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
             }
             slope[k + static_cast<long>(j) * p] = value * (db / bsum - (dw - class_part) / wsum);
         }
-    };
-    if (P.workers)
-        P.workers->run(p, slope_of);
-    else
-        for (int k = 0; k < p; ++k) slope_of(k);
     return true;
 }
 
@@ -531,9 +535,10 @@ public:
         const int outward = rest * q;
         const long size = outward + (within ? q * (q - 1) / 2 : 0);
         const long blocked = lr_blocks_doubles(n, p, q, g);
-        block_ = take<double>(blocked + static_cast<long>(n) * q + index_scratch(method, n, q, g) +
-                              6 * pq + static_cast<long>(p) * rest + 2L * q * q + q + size * size +
-                              7 * size);
+        const long parts = method == QUORVIK_LR ? gradient_part(p, q, g) * lr_block_count(n) : 0;
+        block_ = take<double>(
+            blocked + parts + static_cast<long>(n) * q + index_scratch(method, n, q, g) + 6 * pq +
+            static_cast<long>(p) * rest + 2L * q * q + q + size * size + 7 * size);
         double *at = block_;
         const auto carve = [&at](long count) {
             double *part = at;
@@ -557,7 +562,6 @@ public:
                    Search{},
                    nullptr,
                    nullptr,
-                   nullptr,
                    nullptr};
         // The frame's rating of n x q projected data (rating_of).
         P.index.n = n;
@@ -575,20 +579,10 @@ public:
         const int lanes = thread_lanes(threads, rows_pay(P.index) ? kMaxThreads : 1);
         if (lanes > 1) {
             terms_ = take<double>(2L * n * q);
-            rows_ = take<int>(static_cast<long>(n) + g + 1);
             pool_.reset(new Workers(lanes));
             if (pool_->size() > 1) {
                 P.workers = pool_.get();
                 P.terms = terms_;
-                P.class_rows = rows_;
-                P.first = rows_ + n;
-                // The rows sorted by class, each class's in increasing order.
-                for (int cl = 0; cl <= g; ++cl) P.first[cl] = 0;
-                for (int i = 0; i < n; ++i) ++P.first[codes[i]];
-                for (int cl = 0; cl < g; ++cl) P.first[cl + 1] += P.first[cl];
-                for (int i = 0; i < n; ++i) P.class_rows[P.first[codes[i] - 1]++] = i;
-                for (int cl = g; cl > 0; --cl) P.first[cl] = P.first[cl - 1];
-                P.first[0] = 0;
             }
         }
         c = Chart{p,
@@ -606,13 +600,13 @@ public:
         start = carve(pq);
         w = Metric{carve(size * size), carve(size), carve(size), carve(size),
                    carve(size),        carve(size), carve(size), carve(pq)};
+        P.parts = carve(parts);
         // The class means, their columns shared out among the threads.
         P.lr = lr_blocks_open(n, p, q, g, r, x, codes, sizes, carve(blocked), P.workers);
     }
     ~Work() {
         pool_.reset();  // the helpers joined before their memory goes
         if (terms_) give_back(terms_);
-        if (rows_) give_back(rows_);
         give_back(block_);
     }
     Work(const Work &) = delete;
@@ -633,7 +627,6 @@ public:
 private:
     double *block_;
     double *terms_ = nullptr;
-    int *rows_ = nullptr;
     std::unique_ptr<Workers> pool_;
 };
 
