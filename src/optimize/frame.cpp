@@ -175,7 +175,7 @@ Rating rating_of(const Search &s, const double *y, double *scratch) {
 long index_scratch(const Search &s) { return index_scratch(s.method, s.n, s.q, s.g); }
 
 Rating blocked_rating(const Search &s, Workers *workers, const double *a, double *y) {
-    const double between = lr_blocks_between(s.blocks, a);
+    const double between = lr_blocks_between(s.blocks, a, s.blocks.sums, nullptr);
     return lr_parts(between, lr_blocks_within(s.blocks, a, y, workers), s.r);
 }
 

@@ -106,6 +106,11 @@ struct Lane {
     double log_pass;  // annealing: ln k of the pass
     float uniform;    // annealing: the own generator's deviate of the pass
     Rating rating;
+    // A blocked search's (lr_blocks.h): the candidate's projected class
+    // means (g x q), its between part and its blocks' within sums.
+    double *means;
+    double between;
+    double *block_sums;
 };
 
 class Lanes {
@@ -118,8 +123,10 @@ public:
 
     Lanes(const Search &s, int count) : count_(count) {
         if (count == 1) {  // the search's own arrays
-            single_ = Lane{nullptr, s.candidate, s.projected, s.scratch,         nullptr,
-                           0.0,     0.0,         0.0f,        Rating{0.0, false}};
+            single_ = Lane{nullptr,       s.candidate, s.projected,
+                           s.scratch,     nullptr,     0.0,
+                           0.0,           0.0f,        Rating{0.0, false},
+                           s.blocks.sums, 0.0,         s.blocks.blocks};
             lanes_ = &single_;
             return;
         }
@@ -144,6 +151,10 @@ public:
             l.coef = reinterpret_cast<float *>(l.scratch + scratch);
             l.candidate = candidates_ + s.pq * i;
             l.projected = projected_ + nq * i;
+            if (s.blocked) {
+                l.means = l.scratch + scratch + floats(s);
+                l.block_sums = l.means + static_cast<long>(s.g) * s.q;
+            }
         }
     }
     ~Lanes() {
@@ -165,9 +176,10 @@ public:
     }
 
 private:
+    static long floats(const Search &s) { return (s.q + 1) / 2; }  // q floats in doubles
     static long per_lane(const Search &s) {
-        const long floats = (s.q + 1) / 2;  // q floats in doubles
-        return s.pq + index_scratch(s) + floats;
+        const long blocked = s.blocked ? static_cast<long>(s.g) * s.q + lr_block_count(s.n) : 0;
+        return s.pq + index_scratch(s) + floats(s) + blocked;
     }
 
     int count_;
@@ -258,15 +270,53 @@ void project_jointly(const Search &s, Workers &workers, Lanes &lanes, long from,
     });
 }
 
+// A blocked search's passes from .. to - 1 (lr_blocks.h): each candidate's
+// between part on this thread, then one job a block of rows, which projects
+// the block's rows for every candidate of the batch at once (as
+// project_jointly()) and sums each candidate's within part over them; each
+// candidate's blocks then in block order. Whichever thread takes a block,
+// and however many candidates go together, a candidate's rating is the one
+// it has rated alone on one thread.
+void rate_blocked(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
+    int first = static_cast<int>(from % lanes.count());
+    int m = static_cast<int>(to - from);
+    if (first + m > lanes.count()) {
+        first = 0;
+        m = lanes.count();
+    }
+    for (long pass = from; pass < to; ++pass) {
+        Lane &lane = lanes[pass];
+        build_lane(s, lane);
+        lane.between = lr_blocks_between(s.blocks, lane.candidate, lane.means, nullptr);
+    }
+    const int columns = m * s.q;
+    const double *a = m == 1 ? lanes[from].candidate : lanes.candidates(first, s);
+    double *out = m == 1 ? lanes[from].projected : lanes.projected(first, s);
+    const int blocks = lr_block_count(s.n);
+    workers.run(blocks, [&](int k) {
+        int lo, hi;
+        lr_block_rows(s.n, k, &lo, &hi);
+        project_rows(s.n, s.p, columns, s.x, a, out, lo, hi, Kernel::Best);
+        for (long pass = from; pass < to; ++pass) {
+            Lane &lane = lanes[pass];
+            lane.block_sums[k] = lr_block_within(s.blocks, lane.projected, lane.means, k);
+        }
+    });
+    for (long pass = from; pass < to; ++pass) {
+        Lane &lane = lanes[pass];
+        double within = 0.0;
+        for (int k = 0; k < blocks; ++k) within += lane.block_sums[k];
+        lane.rating = lr_parts(lane.between, within, s.r);
+    }
+}
+
 // Rates passes from .. to - 1 side by side. A single pass on large data (the
 // annealing below its temperature floor) has its projection's rows shared
 // out instead; every element is still summed by one thread in increasing k,
 // so the bits are those of one thread.
 void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
-    if (s.blocked) {  // one lane: its blocks of rows on the threads
-        Lane &lane = lanes[from];
-        build_lane(s, lane);
-        lane.rating = blocked_rating(s, &workers, lane.candidate, lane.projected);
+    if (s.blocked) {
+        rate_blocked(s, workers, lanes, from, to);
         return;
     }
     if (to - from == 1 && workers.size() > 1 && rows_pay(s)) {
@@ -475,15 +525,11 @@ int threads_in_memory(const Search &s, int threads) {
 
 void search_loop(SearchKind which, Search &s, const Tuning &t, int requested) {
     // A method that selects no index rates nothing: nothing to share out.
-    // A blocked search rates one candidate at a time on every thread.
-    const int threads = requested <= 1 || !rates(s) ? 1
-                        : s.blocked                 ? requested
-                                                    : threads_in_memory(s, requested);
+    const int threads = requested > 1 && rates(s) ? threads_in_memory(s, requested) : 1;
     // The halving search rates the four candidates of a pass side by side
     // whenever it has threads; the others as many passes as threads.
-    const int lanes = s.blocked                      ? 1
-                      : which == SearchKind::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1)
-                                                     : threads;
+    const int lanes =
+        which == SearchKind::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1) : threads;
     Lanes memory(s, lanes);  // taken before any thread starts
     Guesses guesses(which == SearchKind::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
     Workers workers(threads);

@@ -70,34 +70,42 @@ LrBlocks lr_blocks_open(int n, int p, int q, int g, int r, const double *x, cons
     return L;
 }
 
-double lr_blocks_between(const LrBlocks &L, const double *b) {
+double lr_blocks_between(const LrBlocks &L, const double *b, double *means, double *d) {
     const int p = L.p, q = L.q, g = L.g, r = L.r;
     double bsum = 0.0;
     for (int j = 0; j < q; ++j) {
         const double *bj = b + static_cast<long>(j) * p;
         for (int c = 0; c < g; ++c) {
             const double dev = dot(L.between + static_cast<long>(c) * p, bj, p);
-            L.d[c + static_cast<long>(j) * g] = dev;
+            if (d) d[c + static_cast<long>(j) * g] = dev;
             bsum += L.sizes[c] * std::pow(std::fabs(dev), r);
-            L.sums[c + static_cast<long>(j) * g] = dot(L.means + static_cast<long>(c) * p, bj, p);
+            means[c + static_cast<long>(j) * g] = dot(L.means + static_cast<long>(c) * p, bj, p);
         }
     }
     return bsum;
 }
 
+double lr_block_within(const LrBlocks &L, const double *y, const double *means, int k) {
+    const int n = L.n, q = L.q, g = L.g, r = L.r;
+    int lo, hi;
+    lr_block_rows(n, k, &lo, &hi);
+    double w = 0.0;
+    for (int j = 0; j < q; ++j) {
+        const double *yj = y + static_cast<long>(j) * n;
+        const double *mean = means + static_cast<long>(j) * g;
+        for (int i = lo; i < hi; ++i) w += lr_power(yj[i] - mean[L.codes[i] - 1], r);
+    }
+    return w;
+}
+
 double lr_blocks_within(const LrBlocks &L, const double *b, double *y, Workers *workers) {
-    const int n = L.n, p = L.p, q = L.q, g = L.g, r = L.r;
+    const int n = L.n, p = L.p, q = L.q;
     const int blocks = lr_block_count(n);
     const auto block = [&](int k) {
-        const int lo = k * kLrBlockRows, hi = n - lo < kLrBlockRows ? n : lo + kLrBlockRows;
+        int lo, hi;
+        lr_block_rows(n, k, &lo, &hi);
         project_rows(n, p, q, L.x, b, y, lo, hi, Kernel::Best);
-        double w = 0.0;
-        for (int j = 0; j < q; ++j) {
-            const double *yj = y + static_cast<long>(j) * n;
-            const double *mean = L.sums + static_cast<long>(j) * g;
-            for (int i = lo; i < hi; ++i) w += lr_power(yj[i] - mean[L.codes[i] - 1], r);
-        }
-        L.blocks[k] = w;
+        L.blocks[k] = lr_block_within(L, y, L.sums, k);
     };
     if (workers)
         workers->run(blocks, block);

@@ -51,14 +51,25 @@ LrBlocks lr_blocks_open(int n, int p, int q, int g, int r, const double *x, cons
                         const int *sizes, double *memory, Workers *workers);
 
 // The between part sum n_c |D_c|^r of the projection b (p x q), D_c the
-// projected class means' deviations from the projected overall mean; D
-// into L.d and the projected class means into L.sums.
-double lr_blocks_between(const LrBlocks &L, const double *b);
+// projected class means' deviations from the projected overall mean; the
+// projected class means into means (g x q), D into d (g x q) where given.
+double lr_blocks_between(const LrBlocks &L, const double *b, double *means, double *d);
+
+// The within part's sum over block k of the projected data y (n x q, the
+// block's rows projected): |y - m_c|^r column by column, the rows in
+// order, m_c from the projected class means `means` (g x q).
+double lr_block_within(const LrBlocks &L, const double *y, const double *means, int k);
 
 // The within part sum |y - m_c|^r over the rows, y := x b (into y, n x q)
-// and m_c the projected class means lr_blocks_between() left in L.sums,
-// block by block on the pool where one is given.
+// and m_c the projected class means in L.sums, block by block on the pool
+// where one is given, the blocks' sums (into L.blocks) then in block order.
 double lr_blocks_within(const LrBlocks &L, const double *b, double *y, Workers *workers);
+
+// The rows lo .. hi - 1 of block k.
+inline void lr_block_rows(int n, int k, int *lo, int *hi) {
+    *lo = k * kLrBlockRows;
+    *hi = n - *lo < kLrBlockRows ? n : *lo + kLrBlockRows;
+}
 
 }  // namespace quorvik
 

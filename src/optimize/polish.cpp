@@ -231,7 +231,7 @@ double power_term(double v, int r) {
 // B or W is not positive and finite.
 double lr_value(Polish &P, const double *b) {
     ++P.used;
-    const double bsum = lr_blocks_between(P.lr, b);
+    const double bsum = lr_blocks_between(P.lr, b, P.lr.sums, P.lr.d);
     const double wsum = lr_blocks_within(P.lr, b, P.y, P.workers);
     if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
         return kMinusInfinity;
@@ -258,7 +258,7 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
     const long gq = static_cast<long>(g) * q, pq = static_cast<long>(p) * q;
     const long stride = gradient_part(p, q, g);
     // the projected class means in P.lr.sums, for the rows' deviations below
-    const double bsum = lr_blocks_between(P.lr, b);
+    const double bsum = lr_blocks_between(P.lr, b, P.lr.sums, P.lr.d);
     // A block of rows at a time (lr_blocks.h), on the pool where there is
     // one: the rows projected, their powers |E|^r summed as lr_value() sums
     // them, their terms T = |E|^(r-1) sign E summed by class, and the dot
@@ -266,23 +266,21 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
     // its own part.
     const int blocks = lr_block_count(n);
     const auto block = [&](int k) {
-        const int lo = k * kLrBlockRows, hi = n - lo < kLrBlockRows ? n : lo + kLrBlockRows;
+        int lo, hi;
+        lr_block_rows(n, k, &lo, &hi);
         double *part = P.parts + stride * k;
         for (long e = 0; e < stride; ++e) part[e] = 0.0;
         project_rows(n, p, q, P.x, b, P.y, lo, hi, Kernel::Best);
-        double w = 0.0;
+        part[0] = lr_block_within(P.lr, P.y, P.lr.sums, k);
         for (int j = 0; j < q; ++j) {
             double *yj = P.y + static_cast<long>(j) * n;
             const double *mean = P.lr.sums + static_cast<long>(j) * g;
             double *class_sums = part + 1 + static_cast<long>(j) * g;
             for (int i = lo; i < hi; ++i) {
-                const double e = yj[i] - mean[P.codes[i] - 1];
-                w += lr_power(e, r);
-                yj[i] = power_term(e, r);
+                yj[i] = power_term(yj[i] - mean[P.codes[i] - 1], r);
                 class_sums[P.codes[i] - 1] += yj[i];
             }
         }
-        part[0] = w;
         double *dots = part + 1 + gq;
         for (int v = 0; v < p; ++v)
             for (int j = 0; j < q; ++j)
