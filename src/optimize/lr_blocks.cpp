@@ -89,11 +89,15 @@ double lr_block_within(const LrBlocks &L, const double *y, const double *means, 
     const int n = L.n, q = L.q, g = L.g, r = L.r;
     int lo, hi;
     lr_block_rows(n, k, &lo, &hi);
+    const int *codes = L.codes;
     double w = 0.0;
     for (int j = 0; j < q; ++j) {
         const double *yj = y + static_cast<long>(j) * n;
         const double *mean = means + static_cast<long>(j) * g;
-        for (int i = lo; i < hi; ++i) w += lr_power(yj[i] - mean[L.codes[i] - 1], r);
+        if (r == 1)  // the deviations themselves, without a test a term
+            for (int i = lo; i < hi; ++i) w += std::fabs(yj[i] - mean[codes[i] - 1]);
+        else
+            for (int i = lo; i < hi; ++i) w += lr_power(yj[i] - mean[codes[i] - 1], r);
     }
     return w;
 }
