@@ -80,7 +80,6 @@ void close_search(Search &s, double *index, double *projection) {
     for (int c = 0; c < s.cells; ++c) give_back(s.cell[c]);
     give_back(s.scratch);
     if (s.terms) give_back(s.terms);
-    if (s.blocked) give_back(s.blocks.means);
     s = Search{};
 }
 
@@ -129,11 +128,7 @@ void run_search(SearchKind which, const Opening &o, const Tuning &t, double *ind
         return;
     }
     if (tables) open_terms(s);
-    if (blocked && s.method == QUORVIK_LR && s.n >= kBlockedRows) {
-        s.blocked = true;
-        double *memory = take<double>(lr_blocks_doubles(s.n, s.p, s.q, s.g));
-        s.blocks = lr_blocks_open(s.n, s.p, s.q, s.g, s.r, s.x, s.codes, s.sizes, memory, nullptr);
-    }
+    s.blocked = blocked && s.method == QUORVIK_LR && s.n >= kBlockedRows;
 
     GetRNGstate();
     if (o.start) {
@@ -143,9 +138,7 @@ void run_search(SearchKind which, const Opening &o, const Tuning &t, double *ind
             for (int j = 0; j < s.q; ++j) s.current[i + static_cast<long>(j) * s.p] = norm_rand();
     }
     orthonormalise(s, s.current);
-    if (s.blocked) {
-        write_rating(blocked_rating(s, nullptr, s.current, s.projected), s.cell[0]);
-    } else {
+    if (!s.blocked) {
         project(s, s.current);
         rate(s, s.cell[0]);
     }
@@ -173,11 +166,6 @@ Rating rating_of(const Search &s, const double *y, double *scratch) {
 }
 
 long index_scratch(const Search &s) { return index_scratch(s.method, s.n, s.q, s.g); }
-
-Rating blocked_rating(const Search &s, Workers *workers, const double *a, double *y) {
-    const double between = lr_blocks_between(s.blocks, a, s.blocks.sums, nullptr);
-    return lr_parts(between, lr_blocks_within(s.blocks, a, y, workers), s.r);
-}
 
 void rate(const Search &s, double *value) {
     if (!rates(s)) return;  // no index: the value cell keeps what it held

@@ -10,10 +10,11 @@
 
 #include "quorvik.h"
 #include "../indices/layer.h"
-#include "lr_blocks.h"
 #include "workers.h"
 
 namespace quorvik {
+
+struct LrBlocks;  // lr_blocks.h
 
 // The three searches of optimize1, optimize2 and optimize3: the header's
 // search kinds (the search argument of quorvik_search), scoped.
@@ -76,10 +77,10 @@ struct Search {
     // layer's searches and ratings.
     Cuts cuts;
     // The R layer's Lr searches on many rows (run_search's `blocked`): the
-    // candidates are rated by the blocked index (lr_blocks.h), whose class
-    // means of the data are taken here; its memory starts at blocks.means.
+    // start and the candidates are rated by the blocked index, which the
+    // loop opens (search_loop).
     bool blocked;
-    LrBlocks blocks;
+    const LrBlocks *blocks;
 };
 
 // One whole search: guard, open, start, rating of the start into cell[0],
@@ -94,31 +95,25 @@ struct Search {
 // optimizers take exactly the work arrays above. `cuts` is the split
 // indices' rule (layer.h). With `blocked`, the R layer's, an Lr search on at
 // least kBlockedRows rows rates the start and every candidate by the blocked
-// index (blocked_rating()), the same on any number of threads, one candidate
-// at a time with its blocks of rows on the threads; the index returned is
-// then the library's rating of the projection returned (rating_of()).
+// index (lr_blocks.h), the same on any number of threads, the candidates'
+// blocks of rows shared out among the threads (search_loop); the index
+// returned is then the library's rating of the projection returned.
 void run_search(SearchKind which, const Opening &o, const Tuning &t, double *index,
                 double *projection, int threads = 1, bool tables = false, Cuts cuts = Cuts::kEvery,
                 bool blocked = false);
 
 // From this many rows on, the R layer's Lr searches rate by the blocked
-// index: two blocks of rows at least, and below it a search's ratings are
-// too short to share out (bench/DECISIONS.md).
+// index: four blocks of rows (bench/DECISIONS.md).
 constexpr int kBlockedRows = 2048;
-
-// The blocked Lr rating (lr_blocks.h) of the candidate a (p x q), projected
-// into y (n x q), its blocks of rows on the pool where one is given, by the
-// library's rule from the two parts (lr_parts()).
-Rating blocked_rating(const Search &s, Workers *workers, const double *a, double *y);
 
 // The answer to arguments outside the contract: index NaN and, where p and
 // q give it a size, a projection of NaN.
 void reject_search(int p, int q, double *index, double *projection);
 
 // The loop of `which` (loops.cpp), starting with the current projection
-// rated into cell[0] and leaving the value of the projection it returns
-// there: one candidate at a time with threads 1, the ratings of several side
-// by side on that many threads otherwise, with the same result, the same
+// rated into cell[0] (for a blocked search, rated by the loop itself) and
+// leaving the value of the projection it returns there: one candidate at a time with threads 1, the
+// ratings of several side by side on that many threads otherwise, with the same result, the same
 // draws and the same lines written.
 void search_loop(SearchKind which, Search &s, const Tuning &t, int threads);
 

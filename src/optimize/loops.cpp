@@ -37,6 +37,7 @@
 #include <cmath>
 
 #include "frame.h"
+#include "lr_blocks.h"
 #include "rules.h"
 #include "workers.h"
 #include "../control/control.h"
@@ -123,10 +124,18 @@ public:
 
     Lanes(const Search &s, int count) : count_(count) {
         if (count == 1) {  // the search's own arrays
-            single_ = Lane{nullptr,       s.candidate, s.projected,
-                           s.scratch,     nullptr,     0.0,
-                           0.0,           0.0f,        Rating{0.0, false},
-                           s.blocks.sums, 0.0,         s.blocks.blocks};
+            single_ = Lane{nullptr,
+                           s.candidate,
+                           s.projected,
+                           s.scratch,
+                           nullptr,
+                           0.0,
+                           0.0,
+                           0.0f,
+                           Rating{0.0, false},
+                           s.blocked ? s.blocks->sums : nullptr,
+                           0.0,
+                           s.blocked ? s.blocks->blocks : nullptr};
             lanes_ = &single_;
             return;
         }
@@ -287,7 +296,7 @@ void rate_blocked(const Search &s, Workers &workers, Lanes &lanes, long from, lo
     for (long pass = from; pass < to; ++pass) {
         Lane &lane = lanes[pass];
         build_lane(s, lane);
-        lane.between = lr_blocks_between(s.blocks, lane.candidate, lane.means, nullptr);
+        lane.between = lr_blocks_between(*s.blocks, lane.candidate, lane.means, nullptr);
     }
     const int columns = m * s.q;
     const double *a = m == 1 ? lanes[from].candidate : lanes.candidates(first, s);
@@ -299,7 +308,7 @@ void rate_blocked(const Search &s, Workers &workers, Lanes &lanes, long from, lo
         project_rows(s.n, s.p, columns, s.x, a, out, lo, hi, Kernel::Best);
         for (long pass = from; pass < to; ++pass) {
             Lane &lane = lanes[pass];
-            lane.block_sums[k] = lr_block_within(s.blocks, lane.projected, lane.means, k);
+            lane.block_sums[k] = lr_block_within(*s.blocks, lane.projected, lane.means, k);
         }
     });
     for (long pass = from; pass < to; ++pass) {
@@ -514,6 +523,31 @@ void halving(Search &s, Workers &workers, Lanes &lanes) {
 // 20000 x 50.)
 constexpr long kLaneMemoryFloor = 1L << 20;  // 8 MB
 
+// The blocked index of a blocked search (Search::blocked), opened for the
+// loop and the start rated by it into cell[0]; its memory is given back when
+// the loop ends.
+class Blocked {
+public:
+    explicit Blocked(Search &s) {
+        if (!s.blocked) return;
+        memory_ = take<double>(lr_blocks_doubles(s.n, s.p, s.q, s.g));
+        blocks_ = lr_blocks_open(s.n, s.p, s.q, s.g, s.r, s.x, s.codes, s.sizes, memory_, nullptr);
+        s.blocks = &blocks_;
+        const double between = lr_blocks_between(blocks_, s.current, blocks_.sums, nullptr);
+        const double within = lr_blocks_within(blocks_, s.current, s.projected, nullptr);
+        write_rating(lr_parts(between, within, s.r), s.cell[0]);
+    }
+    ~Blocked() {
+        if (memory_) give_back(memory_);
+    }
+    Blocked(const Blocked &) = delete;
+    Blocked &operator=(const Blocked &) = delete;
+
+private:
+    double *memory_ = nullptr;
+    LrBlocks blocks_{};
+};
+
 int threads_in_memory(const Search &s, int threads) {
     const long data = static_cast<long>(s.n) * s.p;
     const long budget = data > kLaneMemoryFloor ? data : kLaneMemoryFloor;
@@ -530,6 +564,8 @@ void search_loop(SearchKind which, Search &s, const Tuning &t, int requested) {
     // whenever it has threads; the others as many passes as threads.
     const int lanes =
         which == SearchKind::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1) : threads;
+    // A blocked search: the class means of the data, then the start's rating.
+    Blocked blocked(s);
     Lanes memory(s, lanes);  // taken before any thread starts
     Guesses guesses(which == SearchKind::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
     Workers workers(threads);
@@ -538,6 +574,7 @@ void search_loop(SearchKind which, Search &s, const Tuning &t, int requested) {
         case SearchKind::Annealing: annealing(s, t, workers, memory, guesses); break;
         case SearchKind::Halving: halving(s, workers, memory); break;
     }
+    s.blocks = nullptr;
 }
 
 }  // namespace quorvik
