@@ -438,13 +438,16 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
             w.saved[i] = w.theta[i];
             w.saved_grad[i] = w.grad[i];
         }
-        double slope = 0.0;
-        for (long i = 0; i < n; ++i) {
-            double s = 0.0;
-            for (long j = 0; j < n; ++j) s -= w.H[i + j * n] * w.grad[j];
-            w.step[i] = s;
-            slope += s * w.grad[i];
+        // step := -H grad, each element's terms in increasing j; the loops
+        // run down H's columns, so that the n sums go side by side.
+        for (long i = 0; i < n; ++i) w.step[i] = 0.0;
+        for (long j = 0; j < n; ++j) {
+            const double gj = w.grad[j];
+            const double *hj = w.H + j * n;
+            for (long i = 0; i < n; ++i) w.step[i] -= hj[i] * gj;
         }
+        double slope = 0.0;
+        for (long i = 0; i < n; ++i) slope += w.step[i] * w.grad[i];
         // Downhill along a finite step; an estimate H gone infinite in the
         // updates gives an infinite step, taken as uphill below (a reset).
         if (slope < 0.0 && std::isfinite(slope)) {  // downhill
@@ -488,17 +491,19 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
                     d1 += w.step[i] * w.saved_grad[i];
                 }
                 if (d1 > 0) {
-                    // H y into saved, then the BFGS update of H
-                    double d2 = 0.0;
-                    for (long i = 0; i < n; ++i) {
-                        double s = 0.0;
-                        for (long j = 0; j < n; ++j) s += w.H[i + j * n] * w.saved_grad[j];
-                        w.saved[i] = s;
-                        d2 += s * w.saved_grad[i];
+                    // H y into saved (each element's terms in increasing j,
+                    // down H's columns as above), then the BFGS update of H
+                    for (long i = 0; i < n; ++i) w.saved[i] = 0.0;
+                    for (long j = 0; j < n; ++j) {
+                        const double yj = w.saved_grad[j];
+                        const double *hj = w.H + j * n;
+                        for (long i = 0; i < n; ++i) w.saved[i] += hj[i] * yj;
                     }
+                    double d2 = 0.0;
+                    for (long i = 0; i < n; ++i) d2 += w.saved[i] * w.saved_grad[i];
                     d2 = 1.0 + d2 / d1;
-                    for (long i = 0; i < n; ++i)
-                        for (long j = 0; j < n; ++j)
+                    for (long j = 0; j < n; ++j)
+                        for (long i = 0; i < n; ++i)
                             w.H[i + j * n] += (d2 * w.step[i] * w.step[j] - w.saved[i] * w.step[j] -
                                                w.step[i] * w.saved[j]) /
                                               d1;
