@@ -96,10 +96,6 @@ double lr_between_of(int n, int p, int g, const int *codes, const int *sizes, in
 void lr_terms(int n, int p, const double *x, const int *codes, int r, const double *scratch, int lo,
               int hi, double *terms);
 Rating lr_finish(int n, int p, int r, double between, const double *terms);
-// The Lr rating from its between and within parts, however they were
-// summed: flagged and 0 where the within part vanished (tested before its
-// root), else the r-th root of the between part over that of the within.
-Rating lr_parts(double between, double within, int r);
 // Whether the within terms are the deviations themselves (r = 1), cheaper to
 // form on the thread that sums them than to write out; lr_within_rating then
 // sums them from x and the means lr_between_of left in scratch, as lr_index

@@ -218,10 +218,6 @@ void lr_terms(int n, int p, const double *x, const int *codes, int power, const 
     }
 }
 
-Rating lr_parts(double between, double within, int power) {
-    return lr_rating(between, within, static_cast<double>(power));
-}
-
 Rating lr_finish(int n, int p, int power, double between, const double *terms) {
     double within = 0.0;
     const long count = static_cast<long>(n) * p;

@@ -106,7 +106,7 @@ void reject_search(int p, int q, double *index, double *projection) {
 }
 
 void run_search(SearchKind which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads, bool tables, Cuts cuts, bool blocked) {
+                double *projection, int threads, bool tables, Cuts cuts) {
     Search s{};
     s.cuts = cuts;
     s.n = *o.n;
@@ -128,7 +128,6 @@ void run_search(SearchKind which, const Opening &o, const Tuning &t, double *ind
         return;
     }
     if (tables) open_terms(s);
-    s.blocked = blocked && s.method == QUORVIK_LR && s.n >= kBlockedRows;
 
     GetRNGstate();
     if (o.start) {
@@ -138,16 +137,10 @@ void run_search(SearchKind which, const Opening &o, const Tuning &t, double *ind
             for (int j = 0; j < s.q; ++j) s.current[i + static_cast<long>(j) * s.p] = norm_rand();
     }
     orthonormalise(s, s.current);
-    if (!s.blocked) {
-        project(s, s.current);
-        rate(s, s.cell[0]);
-    }
+    project(s, s.current);
+    rate(s, s.cell[0]);
 
     search_loop(which, s, t, threads);
-    if (s.blocked) {  // the value returned is the library's rating
-        project(s, s.current);
-        rate(s, s.cell[0]);
-    }
     close_search(s, index, projection);
 }
 

@@ -14,8 +14,6 @@
 
 namespace quorvik {
 
-struct LrBlocks;  // lr_blocks.h
-
 // The three searches of optimize1, optimize2 and optimize3: the header's
 // search kinds (the search argument of quorvik_search), scoped.
 enum class SearchKind {
@@ -76,11 +74,6 @@ struct Search {
     // exported optimizers, only those between distinct values for the R
     // layer's searches and ratings.
     Cuts cuts;
-    // The R layer's Lr searches on many rows (run_search's `blocked`): the
-    // start and the candidates are rated by the blocked index, which the
-    // loop opens (search_loop).
-    bool blocked;
-    const LrBlocks *blocks;
 };
 
 // One whole search: guard, open, start, rating of the start into cell[0],
@@ -93,27 +86,18 @@ struct Search {
 // the entropy index on data of a few thousand rows takes its table of split
 // terms besides (the same result without a log call a rating); the exported
 // optimizers take exactly the work arrays above. `cuts` is the split
-// indices' rule (layer.h). With `blocked`, the R layer's, an Lr search on at
-// least kBlockedRows rows rates the start and every candidate by the blocked
-// index (lr_blocks.h), the same on any number of threads, the candidates'
-// blocks of rows shared out among the threads (search_loop); the index
-// returned is then the library's rating of the projection returned.
+// indices' rule (layer.h).
 void run_search(SearchKind which, const Opening &o, const Tuning &t, double *index,
-                double *projection, int threads = 1, bool tables = false, Cuts cuts = Cuts::kEvery,
-                bool blocked = false);
-
-// From this many rows on, the R layer's Lr searches rate by the blocked
-// index: four blocks of rows (bench/DECISIONS.md).
-constexpr int kBlockedRows = 2048;
+                double *projection, int threads = 1, bool tables = false, Cuts cuts = Cuts::kEvery);
 
 // The answer to arguments outside the contract: index NaN and, where p and
 // q give it a size, a projection of NaN.
 void reject_search(int p, int q, double *index, double *projection);
 
 // The loop of `which` (loops.cpp), starting with the current projection
-// rated into cell[0] (for a blocked search, rated by the loop itself) and
-// leaving the value of the projection it returns there: one candidate at a time with threads 1, the
-// ratings of several side by side on that many threads otherwise, with the same result, the same
+// rated into cell[0] and leaving the value of the projection it returns
+// there: one candidate at a time with threads 1, the ratings of several side
+// by side on that many threads otherwise, with the same result, the same
 // draws and the same lines written.
 void search_loop(SearchKind which, Search &s, const Tuning &t, int threads);
 

@@ -37,7 +37,6 @@
 #include <cmath>
 
 #include "frame.h"
-#include "lr_blocks.h"
 #include "rules.h"
 #include "workers.h"
 #include "../control/control.h"
@@ -107,11 +106,6 @@ struct Lane {
     double log_pass;  // annealing: ln k of the pass
     float uniform;    // annealing: the own generator's deviate of the pass
     Rating rating;
-    // A blocked search's (lr_blocks.h): the candidate's projected class
-    // means (g x q), its between part and its blocks' within sums.
-    double *means;
-    double between;
-    double *block_sums;
 };
 
 class Lanes {
@@ -124,18 +118,8 @@ public:
 
     Lanes(const Search &s, int count) : count_(count) {
         if (count == 1) {  // the search's own arrays
-            single_ = Lane{nullptr,
-                           s.candidate,
-                           s.projected,
-                           s.scratch,
-                           nullptr,
-                           0.0,
-                           0.0,
-                           0.0f,
-                           Rating{0.0, false},
-                           s.blocked ? s.blocks->sums : nullptr,
-                           0.0,
-                           s.blocked ? s.blocks->blocks : nullptr};
+            single_ = Lane{nullptr, s.candidate, s.projected, s.scratch,         nullptr,
+                           0.0,     0.0,         0.0f,        Rating{0.0, false}};
             lanes_ = &single_;
             return;
         }
@@ -160,10 +144,6 @@ public:
             l.coef = reinterpret_cast<float *>(l.scratch + scratch);
             l.candidate = candidates_ + s.pq * i;
             l.projected = projected_ + nq * i;
-            if (s.blocked) {
-                l.means = l.scratch + scratch + floats(s);
-                l.block_sums = l.means + static_cast<long>(s.g) * s.q;
-            }
         }
     }
     ~Lanes() {
@@ -185,10 +165,9 @@ public:
     }
 
 private:
-    static long floats(const Search &s) { return (s.q + 1) / 2; }  // q floats in doubles
     static long per_lane(const Search &s) {
-        const long blocked = s.blocked ? static_cast<long>(s.g) * s.q + lr_block_count(s.n) : 0;
-        return s.pq + index_scratch(s) + floats(s) + blocked;
+        const long floats = (s.q + 1) / 2;  // q floats in doubles
+        return s.pq + index_scratch(s) + floats;
     }
 
     int count_;
@@ -279,55 +258,11 @@ void project_jointly(const Search &s, Workers &workers, Lanes &lanes, long from,
     });
 }
 
-// A blocked search's passes from .. to - 1 (lr_blocks.h): each candidate's
-// between part on this thread, then one job a block of rows, which projects
-// the block's rows for every candidate of the batch at once (as
-// project_jointly()) and sums each candidate's within part over them; each
-// candidate's blocks then in block order. Whichever thread takes a block,
-// and however many candidates go together, a candidate's rating is the one
-// it has rated alone on one thread.
-void rate_blocked(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
-    int first = static_cast<int>(from % lanes.count());
-    int m = static_cast<int>(to - from);
-    if (first + m > lanes.count()) {
-        first = 0;
-        m = lanes.count();
-    }
-    for (long pass = from; pass < to; ++pass) {
-        Lane &lane = lanes[pass];
-        build_lane(s, lane);
-        lane.between = lr_blocks_between(*s.blocks, lane.candidate, lane.means, nullptr);
-    }
-    const int columns = m * s.q;
-    const double *a = m == 1 ? lanes[from].candidate : lanes.candidates(first, s);
-    double *out = m == 1 ? lanes[from].projected : lanes.projected(first, s);
-    const int blocks = lr_block_count(s.n);
-    workers.run(blocks, [&](int k) {
-        int lo, hi;
-        lr_block_rows(s.n, k, &lo, &hi);
-        project_rows(s.n, s.p, columns, s.x, a, out, lo, hi, Kernel::Best);
-        for (long pass = from; pass < to; ++pass) {
-            Lane &lane = lanes[pass];
-            lane.block_sums[k] = lr_block_within(*s.blocks, lane.projected, lane.means, k);
-        }
-    });
-    for (long pass = from; pass < to; ++pass) {
-        Lane &lane = lanes[pass];
-        double within = 0.0;
-        for (int k = 0; k < blocks; ++k) within += lane.block_sums[k];
-        lane.rating = lr_parts(lane.between, within, s.r);
-    }
-}
-
 // Rates passes from .. to - 1 side by side. A single pass on large data (the
 // annealing below its temperature floor) has its projection's rows shared
 // out instead; every element is still summed by one thread in increasing k,
 // so the bits are those of one thread.
 void rate_passes(const Search &s, Workers &workers, Lanes &lanes, long from, long to) {
-    if (s.blocked) {
-        rate_blocked(s, workers, lanes, from, to);
-        return;
-    }
     if (to - from == 1 && workers.size() > 1 && rows_pay(s)) {
         Lane &lane = lanes[from];
         build_lane(s, lane);
@@ -523,31 +458,6 @@ void halving(Search &s, Workers &workers, Lanes &lanes) {
 // 20000 x 50.)
 constexpr long kLaneMemoryFloor = 1L << 20;  // 8 MB
 
-// The blocked index of a blocked search (Search::blocked), opened for the
-// loop and the start rated by it into cell[0]; its memory is given back when
-// the loop ends.
-class Blocked {
-public:
-    explicit Blocked(Search &s) {
-        if (!s.blocked) return;
-        memory_ = take<double>(lr_blocks_doubles(s.n, s.p, s.q, s.g));
-        blocks_ = lr_blocks_open(s.n, s.p, s.q, s.g, s.r, s.x, s.codes, s.sizes, memory_, nullptr);
-        s.blocks = &blocks_;
-        const double between = lr_blocks_between(blocks_, s.current, blocks_.sums, nullptr);
-        const double within = lr_blocks_within(blocks_, s.current, s.projected, nullptr);
-        write_rating(lr_parts(between, within, s.r), s.cell[0]);
-    }
-    ~Blocked() {
-        if (memory_) give_back(memory_);
-    }
-    Blocked(const Blocked &) = delete;
-    Blocked &operator=(const Blocked &) = delete;
-
-private:
-    double *memory_ = nullptr;
-    LrBlocks blocks_{};
-};
-
 int threads_in_memory(const Search &s, int threads) {
     const long data = static_cast<long>(s.n) * s.p;
     const long budget = data > kLaneMemoryFloor ? data : kLaneMemoryFloor;
@@ -564,8 +474,6 @@ void search_loop(SearchKind which, Search &s, const Tuning &t, int requested) {
     // whenever it has threads; the others as many passes as threads.
     const int lanes =
         which == SearchKind::Halving ? (threads > 1 ? HalvingRule::kCandidates : 1) : threads;
-    // A blocked search: the class means of the data, then the start's rating.
-    Blocked blocked(s);
     Lanes memory(s, lanes);  // taken before any thread starts
     Guesses guesses(which == SearchKind::Annealing && lanes > 1 ? kGeneratorStateInts : 0);
     Workers workers(threads);
@@ -574,7 +482,6 @@ void search_loop(SearchKind which, Search &s, const Tuning &t, int requested) {
         case SearchKind::Annealing: annealing(s, t, workers, memory, guesses); break;
         case SearchKind::Halving: halving(s, workers, memory); break;
     }
-    s.blocks = nullptr;
 }
 
 }  // namespace quorvik

@@ -1,6 +1,6 @@
 // The Lr index of a projection from the class means of the data and sums
-// over fixed blocks of rows, for the polish's own value and the R layer's
-// searches on many rows: the projected class means are the class means of
+// over fixed blocks of rows, for the polish's own value and gradient: the
+// projected class means are the class means of
 // the data times the projection, and the within part is summed block by
 // block of kLrBlockRows rows, the blocks' sums then added in block order,
 // so every thread count gives the same bits. The rows of a block are

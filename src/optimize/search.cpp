@@ -59,7 +59,7 @@ extern "C" void quorvik_search(int *n, int *p, int *g, double *x, int *codes, in
     {
         Control control;
         run_search(static_cast<SearchKind>(which), opening, tuning, index, projection, lanes, true,
-                   Cuts::kDistinct, true);
+                   Cuts::kDistinct);
         control.write(status, counts);
         outcome = control.outcome();
     }

@@ -54,12 +54,7 @@ extern "C" {
 // as the R layer does: only the cuts between distinct projected values, so
 // that a rating depends neither on the order of the rows nor on the group
 // codes (where no two projected values are equal, the exported indices'
-// value). An Lr search on kBlockedRows rows or more (frame.h) then rates
-// by the blocked index (lr_blocks.h), which differs from the library's
-// rating by rounding only and is the same on every thread count, and
-// returns the library's rating of the projection it returns; its decisions
-// can differ from the optimizers' where a comparison falls within that
-// rounding. Otherwise a search not ended early gives the same result and
+// value). Otherwise a search not ended early gives the same result and
 // random-number use either way. Under controlled = 0 status and counts are
 // left as they are and the search is the optimizers' own, every position of
 // the sort rated.

@@ -12,10 +12,8 @@
 #include "support.h"
 #include "test_host.h"
 #include "control/control.h"
-#include "optimize/frame.h"
 #include "optimize/search.h"
 #include "indices/gini_scan.h"
-#include "search_fixture.h"
 
 namespace {
 
@@ -182,68 +180,6 @@ TEST_F(ControlTest, AControlledSearchRunToItsEndIsTheOptimizersOwn) {
                 EXPECT_GE(script.fractions[k], script.fractions[k - 1]);
             script = Script{};
         }
-}
-
-// An Lr search under control on kBlockedRows rows or more rates by the
-// blocked index: the same result and draws on every thread count, and the
-// index returned is the library's rating of the projection returned. On one
-// row fewer it is the optimizers' own search.
-TEST_F(ControlTest, ABlockedLrSearchIsTheSameOnEveryThreadCount) {
-    quorvik::set_pacing(quorvik::kDefaultPacing);
-    for (int n : {quorvik::kBlockedRows - 1, quorvik::kBlockedRows + 300}) {
-        DataSet d = search::random_classes(n, 4, 3, 41);
-        for (int which = 1; which <= 3; ++which)
-            for (int r : {1, 3}) {
-                SCOPED_TRACE(testing::Message() << "n " << n << " search " << which << " r " << r);
-                SearchSettings c = settings();
-                c.search = which;
-                c.method = QUORVIK_LR;
-                c.r = r;
-                c.decay = 0.8;
-                host::reset(7);
-                randomval = 11;
-                const Result one = search(d, c, 1);
-                const int after_one = randomval;
-                EXPECT_EQ(one.status, 0);
-                // A rating for the start and one a candidate of p q deviates,
-                // and the blocked search's rating of its result besides.
-                const double passes = static_cast<double>(one.normals / (d.p * c.q));
-                EXPECT_EQ(one.counts[1], passes + (n < quorvik::kBlockedRows ? 0.0 : 1.0));
-                if (n < quorvik::kBlockedRows) {
-                    host::reset(7);
-                    randomval = 11;
-                    const Result theirs = exported(d, c);
-                    EXPECT_TRUE(same_bits(one.index, theirs.index));
-                    EXPECT_TRUE(same_bits(one.projection, theirs.projection));
-                    continue;
-                }
-                for (int threads : {2, 3, 4, 7}) {
-                    c.threads = threads;
-                    host::reset(7);
-                    randomval = 11;
-                    const Result more = search(d, c, 1);
-                    EXPECT_TRUE(same_bits(more.index, one.index)) << threads;
-                    EXPECT_TRUE(same_bits(more.projection, one.projection)) << threads;
-                    EXPECT_EQ(more.normals, one.normals) << threads;
-                    EXPECT_EQ(randomval, after_one) << threads;
-                }
-                // The library's rating of the data projected (its plain sums).
-                std::vector<double> y(static_cast<std::size_t>(n) * c.q, 0.0);
-                for (int j = 0; j < c.q; ++j)
-                    for (int i = 0; i < n; ++i) {
-                        double v = 0.0;
-                        for (int k = 0; k < d.p; ++k)
-                            v += d.x[i + static_cast<std::size_t>(k) * n] *
-                                 one.projection[k + static_cast<std::size_t>(j) * d.p];
-                        y[i + static_cast<std::size_t>(j) * n] = v;
-                    }
-                int status = -1, method = QUORVIK_LR, q = c.q;
-                double value = -1.0, counts[2];
-                quorvik_rate(&d.n, &q, &d.g, y.data(), d.codes.data(), d.sizes.data(), &method,
-                             &c.r, &c.lambda, &value, &status, counts);
-                EXPECT_TRUE(same_bits(one.index, value));
-            }
-    }
 }
 
 TEST_F(ControlTest, TheExportedFunctionsNeverAskTheHost) {

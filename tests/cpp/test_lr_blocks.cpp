@@ -1,5 +1,6 @@
-// The blocked Lr index (optimize/lr_blocks.h): the library's Lr rating up to
-// rounding, and the same bits whatever pool sums its blocks.
+// The blocked Lr index (optimize/lr_blocks.h), the polish's own value: the
+// library's Lr rating up to rounding, and the same bits whatever pool sums
+// its blocks.
 #include <cmath>
 #include <vector>
 
@@ -17,13 +18,16 @@ using reference::DataSet;
 
 class LrBlocksTest : public host::HostTest {};
 
-// The blocked rating of a projection: its parts by lr_parts().
-quorvik::Rating blocked(const quorvik::LrBlocks &L, const std::vector<double> &a,
-                        quorvik::Workers *workers) {
+// The blocked parts of a projection's index: between and within.
+struct Parts {
+    double between, within;
+    double value(int r) const { return std::pow(between / within, 1.0 / r); }
+};
+
+Parts blocked(const quorvik::LrBlocks &L, const std::vector<double> &a, quorvik::Workers *workers) {
     std::vector<double> y(static_cast<std::size_t>(L.n) * L.q);
     const double between = quorvik::lr_blocks_between(L, a.data(), L.sums, L.d);
-    return quorvik::lr_parts(between, quorvik::lr_blocks_within(L, a.data(), y.data(), workers),
-                             L.r);
+    return Parts{between, quorvik::lr_blocks_within(L, a.data(), y.data(), workers)};
 }
 
 // Rows that fill no last block, one block, and a single row's class of its
@@ -40,15 +44,14 @@ TEST_F(LrBlocksTest, IsTheLrIndexOnEveryPool) {
             const quorvik::LrBlocks L =
                 quorvik::lr_blocks_open(d.n, d.p, q, d.g, r, d.x.data(), d.codes.data(),
                                         d.sizes.data(), memory.data(), nullptr);
-            const quorvik::Rating alone = blocked(L, a, nullptr);
+            const Parts alone = blocked(L, a, nullptr);
             std::vector<double> y(static_cast<std::size_t>(d.n) * q),
                 scratch(quorvik::lr_scratch(d.n, q, d.g));
             quorvik::project_rows(d.n, d.p, q, d.x.data(), a.data(), y.data(), 0, d.n,
                                   quorvik::Kernel::Plain);
             const quorvik::Rating library = quorvik::lr_index(d.n, q, d.g, y.data(), d.codes.data(),
                                                               d.sizes.data(), r, scratch.data());
-            EXPECT_FALSE(alone.vanished);
-            EXPECT_NEAR(alone.value, library.value, 1e-12 * library.value);
+            EXPECT_NEAR(alone.value(r), library.value, 1e-12 * library.value);
             for (int threads : {1, 2, 4}) {
                 quorvik::Workers pool(threads);
                 // The class means made on the pool are the same too.
@@ -56,16 +59,16 @@ TEST_F(LrBlocksTest, IsTheLrIndexOnEveryPool) {
                 const quorvik::LrBlocks M =
                     quorvik::lr_blocks_open(d.n, d.p, q, d.g, r, d.x.data(), d.codes.data(),
                                             d.sizes.data(), other.data(), &pool);
-                const quorvik::Rating shared = blocked(M, a, &pool);
-                EXPECT_TRUE(support::same_bits(shared.value, alone.value)) << threads;
+                const Parts shared = blocked(M, a, &pool);
+                EXPECT_TRUE(support::same_bits(shared.between, alone.between)) << threads;
+                EXPECT_TRUE(support::same_bits(shared.within, alone.within)) << threads;
             }
         }
     }
 }
 
-// Every class constant: the within part vanishes, flagged as the library
-// flags it.
-TEST_F(LrBlocksTest, AVanishedWithinPartIsFlagged) {
+// Every class constant: the within part is 0, the between part not.
+TEST_F(LrBlocksTest, ConstantClassesHaveNoWithinPart) {
     DataSet d = search::random_classes(1100, 3, 2, 7);
     for (int i = 0; i < d.n; ++i)
         for (int k = 0; k < d.p; ++k)
@@ -74,9 +77,9 @@ TEST_F(LrBlocksTest, AVanishedWithinPartIsFlagged) {
     const quorvik::LrBlocks L =
         quorvik::lr_blocks_open(d.n, d.p, 1, d.g, 1, d.x.data(), d.codes.data(), d.sizes.data(),
                                 memory.data(), nullptr);
-    const quorvik::Rating r = blocked(L, {0.6, 0.8, 0.0}, nullptr);
-    EXPECT_TRUE(r.vanished);
-    EXPECT_EQ(r.value, 0.0);
+    const Parts parts = blocked(L, {0.6, 0.8, 0.0}, nullptr);
+    EXPECT_EQ(parts.within, 0.0);
+    EXPECT_GT(parts.between, 0.0);
 }
 
 }  // namespace

@@ -169,9 +169,9 @@ test_that("a polished Lr call whose polish shares its rows among threads gives t
   for (threads in 2:3) expect_identical(fit(threads), one, info = threads)
 })
 
-test_that("an Lr search on many rows gives the same bits on 1, 2, 3 and 4 threads", {
-  # From 2048 rows the Lr searches rate by sums over fixed blocks of rows;
-  # the value reported stays the library's rating on all rows.
+test_that("an Lr call on many rows gives the same bits on 1, 2, 3 and 4 threads", {
+  # Five blocks of rows for the polish's value and gradient, whose sums go to
+  # the threads; the value reported stays the library's rating on all rows.
   set.seed(5)
   n <- 2600
   big <- matrix(rnorm(n * 5), n, 5) + rep(c(0, 0.8, 1.6), length.out = n)
