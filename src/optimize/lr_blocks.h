@@ -1,9 +1,9 @@
 // The Lr index of a projection from the class means of the data and sums
 // over fixed blocks of rows, for the polish's own value and gradient: the
-// projected class means are the class means of
-// the data times the projection, and the within part is summed block by
-// block of kLrBlockRows rows, the blocks' sums then added in block order,
-// so every thread count gives the same bits. The rows of a block are
+// projected class means are the class means of the data times the
+// projection, and the within part is summed block by block of kLrBlockRows
+// rows, the blocks' sums then added in block order, so every thread count
+// gives the same bits. The rows of a block are
 // projected and summed by one thread; the blocks go to whatever threads the
 // pool has. It differs from the library's rating (whose means are sums of
 // quotients of the projected data) by rounding only.
