@@ -85,8 +85,9 @@
 # --- The class pass -----------------------------------------------------------
 # Numbers of data from which the class pass runs on the call's threads (a
 # pass of 2^20 numbers: 6.9 ms on one thread, 4.4 ms on two; "The exact path
-# in one native pass").
-.pass_threaded_length <- 2^20
+# in one native pass"; 20000 x 50: 6 ms on one, 3 ms on four, 10001 x 50: 3
+# and 2 ms, "Lr calls on threads in fixed blocks of rows").
+.pass_threaded_length <- 2^18
 
 # --- Searches on a subsample of the rows ---------------------------------------
 # ("Searches on a subsample of the rows"): the rows above which the searches

@@ -29,6 +29,7 @@
 #include "../indices/layer.h"
 #include "../indices/zero_variance.h"
 #include "frame.h"
+#include "lr_blocks.h"
 #include "search.h"
 
 namespace quorvik {
@@ -50,37 +51,27 @@ constexpr double kRankLoss = 1e-8;
 constexpr long kOverrun = 2, kOverrunRatings = 400;
 // The step of the forward differences on the angles.
 constexpr double kDifferenceStep = 1e-6;
-// The rows of a block of the polish's own Lr value: its within part is
-// summed block by block, the blocks' sums then in block order, whatever
-// the threads that form them.
-constexpr int kValueRows = 512;
 
 // The data, the index and the work memory of one polish.
 struct Polish {
     int n, p, q, g, r;
     const double *x;
     const int *codes, *sizes;
-    double *means;    // p x g: column c is the mean of class c + 1
-    double *between;  // p x g: the class means less the overall mean
+    // The class means and the Lr index's blocks (lr_blocks.h); its sums
+    // (g x q) take the class sums of the rows' power terms in the gradient.
+    LrBlocks lr;
     double *y;        // n x q: projected data, then the rows' power terms
-    double *d;        // g x q: the projected class means' deviations
-    double *sums;     // g x q: class sums of the rows' power terms
     double *scratch;  // the index's
     long budget;
     long used;  // ratings spent; an Lr gradient counts as two
     bool stopped;
     Search index;  // the index as the frame rates it: method, r, lambda
     // On threads (rows_pay()): the pool, and 2 n q doubles for the Lr
-    // index's quotients and terms (rate_on_rows()) and the gradient's
-    // powers; else nullptr.
+    // index's quotients and terms (rate_on_rows()); else nullptr.
     Workers *workers;
     double *terms;
-    // On threads: the rows of each class in increasing order, class c's
-    // from first[c] to first[c + 1] - 1 (g + 1 offsets), for the gradient's
-    // class sums; else nullptr.
-    int *class_rows, *first;
-    // The Lr index: the blocks' within sums of the polish's own value.
-    double *blocks;
+    // The Lr gradient's parts, gradient_part() doubles a block of rows.
+    double *parts;
 };
 
 // The projections near a as a function of the angles.
@@ -206,69 +197,45 @@ double rate(Polish &P, const double *b) {
     return std::isfinite(value) ? value : kMinusInfinity;
 }
 
+// The doubles of a block's part of an Lr gradient: its sum of powers, its
+// class sums of the terms (g x q) and its dot products (p x q).
+long gradient_part(int p, int q, int g) {
+    return 1 + static_cast<long>(g) * q + static_cast<long>(p) * q;
+}
+
+// The dot product of u and v (len each) in four interleaved sums, added
+// pairwise at the end: a fixed order, without one chain of len additions.
+double dot_rows(const double *u, const double *v, int len) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        s0 += u[i] * v[i];
+        s1 += u[i + 1] * v[i + 1];
+        s2 += u[i + 2] * v[i + 2];
+        s3 += u[i + 3] * v[i + 3];
+    }
+    for (; i < len; ++i) s0 += u[i] * v[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
 // sign(v) |v|^(r - 1)
 double power_term(double v, int r) {
     const double s = v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
     return r == 1 ? s : r == 2 ? v : s * std::pow(std::fabs(v), r - 1);
 }
 
-// The Lr index's between part B = sum n_c |D|^r of the projection b, with
-// the projected class means' deviations D into P.d and the projected class
-// means into P.sums (g x q each).
-double lr_between(Polish &P, const double *b) {
-    const int p = P.p, q = P.q, g = P.g, r = P.r;
-    double bsum = 0.0;
-    for (int j = 0; j < q; ++j) {
-        const double *bj = b + static_cast<long>(j) * p;
-        for (int c = 0; c < g; ++c) {
-            const double dev = dot(P.between + static_cast<long>(c) * p, bj, p);
-            P.d[c + static_cast<long>(j) * g] = dev;
-            bsum += P.sizes[c] * std::pow(std::fabs(dev), r);
-            P.sums[c + static_cast<long>(j) * g] = dot(P.means + static_cast<long>(c) * p, bj, p);
-        }
-    }
-    return bsum;
-}
-
-// |v|^r: pow's, which is |v| itself for r = 1.
-inline double abs_power(double v, int r) {
-    const double a = std::fabs(v);
-    return r == 1 ? a : std::pow(a, r);
-}
-
-// The polish's own value of the Lr index at b, (B / W)^(1 / r) from the class
-// means of the data projected (lr_gradient's B and W): one pass over the
-// rows, in blocks of kValueRows on the pool where there is one, the blocks'
-// within sums added in block order, so the same value on any number of
-// threads. It differs from the library's rating (whose means are sums of
-// quotients) by rounding only; the polish climbs on it, and the projection
-// it returns is rated by the library. -Inf where B or W is not positive and
-// finite.
+// The polish's own value of the Lr index at b, (B / W)^(1 / r) from the
+// blocked parts (lr_blocks.h, lr_gradient's B and W), on the pool where
+// there is one: the same value on any number of threads. The polish climbs
+// on it, and the projection it returns is rated by the library. -Inf where
+// B or W is not positive and finite.
 double lr_value(Polish &P, const double *b) {
     ++P.used;
-    const int n = P.n, p = P.p, q = P.q, g = P.g, r = P.r;
-    const double bsum = lr_between(P, b);
-    const int blocks = (n + kValueRows - 1) / kValueRows;
-    const auto block = [&](int k) {
-        const int lo = k * kValueRows, hi = n - lo < kValueRows ? n : lo + kValueRows;
-        project_rows(n, p, q, P.x, b, P.y, lo, hi, Kernel::Best);
-        double w = 0.0;
-        for (int j = 0; j < q; ++j) {
-            const double *yj = P.y + static_cast<long>(j) * n;
-            const double *mean = P.sums + static_cast<long>(j) * g;
-            for (int i = lo; i < hi; ++i) w += abs_power(yj[i] - mean[P.codes[i] - 1], r);
-        }
-        P.blocks[k] = w;
-    };
-    if (P.workers)
-        P.workers->run(blocks, block);
-    else
-        for (int k = 0; k < blocks; ++k) block(k);
-    double wsum = 0.0;
-    for (int k = 0; k < blocks; ++k) wsum += P.blocks[k];
+    const double bsum = lr_blocks_between(P.lr, b, P.lr.sums, P.lr.d);
+    const double wsum = lr_blocks_within(P.lr, b, P.y, P.workers);
     if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
         return kMinusInfinity;
-    const double value = std::pow(bsum / wsum, 1.0 / r);
+    const double value = std::pow(bsum / wsum, 1.0 / P.r);
     return std::isfinite(value) ? value : kMinusInfinity;
 }
 
@@ -288,85 +255,69 @@ double climb_value(Polish &P, const double *b) {
 // False where B or W is not positive and finite.
 bool lr_gradient(Polish &P, const double *b, double *slope) {
     const int n = P.n, p = P.p, q = P.q, g = P.g, r = P.r;
-    // The rows' work (the projection, the powers of their deviations, the
-    // dot products with the data's columns) on the pool where there is one;
-    // every sum is made whole by one thread in its order.
-    const auto by_rows = [&](const auto &part) {
-        if (P.workers)
-            on_rows(*P.workers, n, part);
-        else
-            part(0, n);
-    };
-    // the projected class means in P.sums, for the rows' deviations below
-    const double bsum = lr_between(P, b);
-    // The rows' |E|^r into `powers` (with a pool) or summed at once, in the
-    // same order.
-    double *powers = P.terms;
-    double wsum = 0.0;
-    by_rows([&](int lo, int hi) {
+    const long gq = static_cast<long>(g) * q, pq = static_cast<long>(p) * q;
+    const long stride = gradient_part(p, q, g);
+    // the projected class means in P.lr.sums, for the rows' deviations below
+    const double bsum = lr_blocks_between(P.lr, b, P.lr.sums, P.lr.d);
+    // A block of rows at a time (lr_blocks.h), on the pool where there is
+    // one: the rows projected, their powers |E|^r summed as lr_value() sums
+    // them, their terms T = |E|^(r-1) sign E summed by class, and the dot
+    // products of the data's columns with the terms, each block's sums into
+    // its own part.
+    const int blocks = lr_block_count(n);
+    const auto block = [&](int k) {
+        int lo, hi;
+        lr_block_rows(n, k, &lo, &hi);
+        double *part = P.parts + stride * k;
+        for (long e = 0; e < stride; ++e) part[e] = 0.0;
         project_rows(n, p, q, P.x, b, P.y, lo, hi, Kernel::Best);
+        part[0] = lr_block_within(P.lr, P.y, P.lr.sums, k);
         for (int j = 0; j < q; ++j) {
             double *yj = P.y + static_cast<long>(j) * n;
-            const double *mean = P.sums + static_cast<long>(j) * g;
+            const double *mean = P.lr.sums + static_cast<long>(j) * g;
+            double *class_sums = part + 1 + static_cast<long>(j) * g;
             for (int i = lo; i < hi; ++i) {
-                const double e = yj[i] - mean[P.codes[i] - 1];
-                const double power = std::pow(std::fabs(e), r);
-                if (powers)
-                    powers[i + static_cast<long>(j) * n] = power;
-                else
-                    wsum += power;
-                yj[i] = power_term(e, r);
+                yj[i] = power_term(yj[i] - mean[P.codes[i] - 1], r);
+                class_sums[P.codes[i] - 1] += yj[i];
             }
         }
-    });
-    if (powers) {
-        // The sum of the powers and each class sum of each column's terms
-        // are chains apart, each a job of its own in the order of the rows:
-        // the sum of the powers column by column, a class sum over the
-        // class's rows in increasing order, as one thread adds them below.
-        P.workers->run(1 + q * g, [&](int job) {
-            if (job == 0) {
-                double s = 0.0;
-                for (long e = 0; e < static_cast<long>(n) * q; ++e) s += powers[e];
-                wsum = s;
-                return;
-            }
-            const int j = (job - 1) / g, c = (job - 1) % g;
-            const double *yj = P.y + static_cast<long>(j) * n;
-            double s = 0.0;
-            for (int k = P.first[c]; k < P.first[c + 1]; ++k) s += yj[P.class_rows[k]];
-            P.sums[c + static_cast<long>(j) * g] = s;
-        });
-    } else {
-        for (int j = 0; j < q; ++j) {
-            double *sums = P.sums + static_cast<long>(j) * g;
-            for (int c = 0; c < g; ++c) sums[c] = 0.0;
-            const double *yj = P.y + static_cast<long>(j) * n;
-            for (int i = 0; i < n; ++i) sums[P.codes[i] - 1] += yj[i];
-        }
+        double *dots = part + 1 + gq;
+        for (int v = 0; v < p; ++v)
+            for (int j = 0; j < q; ++j)
+                dots[v + static_cast<long>(j) * p] =
+                    dot_rows(P.x + static_cast<long>(v) * n + lo,
+                             P.y + static_cast<long>(j) * n + lo, hi - lo);
+    };
+    if (P.workers)
+        P.workers->run(blocks, block);
+    else
+        for (int k = 0; k < blocks; ++k) block(k);
+    // The blocks' sums in block order: the powers' into wsum, the class
+    // sums of the terms into P.lr.sums, the dot products into slope.
+    double wsum = 0.0;
+    for (long e = 0; e < gq; ++e) P.lr.sums[e] = 0.0;
+    for (long e = 0; e < pq; ++e) slope[e] = 0.0;
+    for (int k = 0; k < blocks; ++k) {
+        const double *part = P.parts + stride * k;
+        wsum += part[0];
+        for (long e = 0; e < gq; ++e) P.lr.sums[e] += part[1 + e];
+        for (long e = 0; e < pq; ++e) slope[e] += part[1 + gq + e];
     }
     if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
         return false;
     const double value = std::pow(bsum / wsum, 1.0 / r);
-    // The slope of each variable k, its dot products whole on one thread.
-    const auto slope_of = [&](int k) {
+    for (int k = 0; k < p; ++k)
         for (int j = 0; j < q; ++j) {
-            const double *sums = P.sums + static_cast<long>(j) * g;
-            const double *yj = P.y + static_cast<long>(j) * n;
-            const double dw = dot(P.x + static_cast<long>(k) * n, yj, n);
+            const double *sums = P.lr.sums + static_cast<long>(j) * g;
+            const double dw = slope[k + static_cast<long>(j) * p];
             double class_part = 0.0, db = 0.0;
             for (int c = 0; c < g; ++c) {
-                class_part += P.means[k + static_cast<long>(c) * p] * sums[c];
-                db += P.between[k + static_cast<long>(c) * p] * P.sizes[c] *
-                      power_term(P.d[c + static_cast<long>(j) * g], r);
+                class_part += P.lr.means[k + static_cast<long>(c) * p] * sums[c];
+                db += P.lr.between[k + static_cast<long>(c) * p] * P.sizes[c] *
+                      power_term(P.lr.d[c + static_cast<long>(j) * g], r);
             }
             slope[k + static_cast<long>(j) * p] = value * (db / bsum - (dw - class_part) / wsum);
         }
-    };
-    if (P.workers)
-        P.workers->run(p, slope_of);
-    else
-        for (int k = 0; k < p; ++k) slope_of(k);
     return true;
 }
 
@@ -487,13 +438,16 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
             w.saved[i] = w.theta[i];
             w.saved_grad[i] = w.grad[i];
         }
-        double slope = 0.0;
-        for (long i = 0; i < n; ++i) {
-            double s = 0.0;
-            for (long j = 0; j < n; ++j) s -= w.H[i + j * n] * w.grad[j];
-            w.step[i] = s;
-            slope += s * w.grad[i];
+        // step := -H grad, each element's terms in increasing j; the loops
+        // run down H's columns, so that the n sums go side by side.
+        for (long i = 0; i < n; ++i) w.step[i] = 0.0;
+        for (long j = 0; j < n; ++j) {
+            const double gj = w.grad[j];
+            const double *hj = w.H + j * n;
+            for (long i = 0; i < n; ++i) w.step[i] -= hj[i] * gj;
         }
+        double slope = 0.0;
+        for (long i = 0; i < n; ++i) slope += w.step[i] * w.grad[i];
         // Downhill along a finite step; an estimate H gone infinite in the
         // updates gives an infinite step, taken as uphill below (a reset).
         if (slope < 0.0 && std::isfinite(slope)) {  // downhill
@@ -537,17 +491,19 @@ double variable_metric(Polish &P, const Chart &c, const Metric &w, long iteratio
                     d1 += w.step[i] * w.saved_grad[i];
                 }
                 if (d1 > 0) {
-                    // H y into saved, then the BFGS update of H
-                    double d2 = 0.0;
-                    for (long i = 0; i < n; ++i) {
-                        double s = 0.0;
-                        for (long j = 0; j < n; ++j) s += w.H[i + j * n] * w.saved_grad[j];
-                        w.saved[i] = s;
-                        d2 += s * w.saved_grad[i];
+                    // H y into saved (each element's terms in increasing j,
+                    // down H's columns as above), then the BFGS update of H
+                    for (long i = 0; i < n; ++i) w.saved[i] = 0.0;
+                    for (long j = 0; j < n; ++j) {
+                        const double yj = w.saved_grad[j];
+                        const double *hj = w.H + j * n;
+                        for (long i = 0; i < n; ++i) w.saved[i] += hj[i] * yj;
                     }
+                    double d2 = 0.0;
+                    for (long i = 0; i < n; ++i) d2 += w.saved[i] * w.saved_grad[i];
                     d2 = 1.0 + d2 / d1;
-                    for (long i = 0; i < n; ++i)
-                        for (long j = 0; j < n; ++j)
+                    for (long j = 0; j < n; ++j)
+                        for (long i = 0; i < n; ++i)
                             w.H[i + j * n] += (d2 * w.step[i] * w.step[j] - w.saved[i] * w.step[j] -
                                                w.step[i] * w.saved[j]) /
                                               d1;
@@ -581,11 +537,11 @@ public:
         const long pq = static_cast<long>(p) * q;
         const int outward = rest * q;
         const long size = outward + (within ? q * (q - 1) / 2 : 0);
-        const long gp = static_cast<long>(p) * g, gq = static_cast<long>(g) * q;
-        block_ = take<double>(2 * gp + static_cast<long>(n) * q + 2 * gq +
-                              index_scratch(method, n, q, g) + 6 * pq +
-                              static_cast<long>(p) * rest + 2L * q * q + q + size * size +
-                              7 * size + (n + kValueRows - 1) / kValueRows);
+        const long blocked = lr_blocks_doubles(n, p, q, g);
+        const long parts = method == QUORVIK_LR ? gradient_part(p, q, g) * lr_block_count(n) : 0;
+        block_ = take<double>(
+            blocked + parts + static_cast<long>(n) * q + index_scratch(method, n, q, g) + 6 * pq +
+            static_cast<long>(p) * rest + 2L * q * q + q + size * size + 7 * size);
         double *at = block_;
         const auto carve = [&at](long count) {
             double *part = at;
@@ -600,18 +556,13 @@ public:
                    x,
                    codes,
                    sizes,
-                   carve(gp),
-                   carve(gp),
+                   LrBlocks{},
                    carve(static_cast<long>(n) * q),
-                   carve(gq),
-                   carve(gq),
                    carve(index_scratch(method, n, q, g)),
                    budget > 0 ? budget : 1,
                    0,
                    false,
                    Search{},
-                   nullptr,
-                   nullptr,
                    nullptr,
                    nullptr,
                    nullptr};
@@ -631,20 +582,10 @@ public:
         const int lanes = thread_lanes(threads, rows_pay(P.index) ? kMaxThreads : 1);
         if (lanes > 1) {
             terms_ = take<double>(2L * n * q);
-            rows_ = take<int>(static_cast<long>(n) + g + 1);
             pool_.reset(new Workers(lanes));
             if (pool_->size() > 1) {
                 P.workers = pool_.get();
                 P.terms = terms_;
-                P.class_rows = rows_;
-                P.first = rows_ + n;
-                // The rows sorted by class, each class's in increasing order.
-                for (int cl = 0; cl <= g; ++cl) P.first[cl] = 0;
-                for (int i = 0; i < n; ++i) ++P.first[codes[i]];
-                for (int cl = 0; cl < g; ++cl) P.first[cl + 1] += P.first[cl];
-                for (int i = 0; i < n; ++i) P.class_rows[P.first[codes[i] - 1]++] = i;
-                for (int cl = g; cl > 0; --cl) P.first[cl] = P.first[cl - 1];
-                P.first[0] = 0;
             }
         }
         c = Chart{p,
@@ -660,42 +601,15 @@ public:
                   carve(size)};
         householder = carve(pq + q);
         start = carve(pq);
-        P.blocks = carve((n + kValueRows - 1) / kValueRows);
         w = Metric{carve(size * size), carve(size), carve(size), carve(size),
                    carve(size),        carve(size), carve(size), carve(pq)};
-        // The class means column by column, each column's sums in the order
-        // of the rows, the columns shared out among the threads: a column's
-        // class sums go to g doubles of its own in `between` (g x p) and its
-        // overall sum to `householder` (p of its p q + q doubles), which no
-        // other column's thread writes, then to their places.
-        const auto column_sums = [&](int k) {
-            const double *xk = x + static_cast<long>(k) * n;
-            double *sums = P.between + static_cast<long>(k) * g;
-            double overall = 0.0;
-            for (int i = 0; i < n; ++i) {
-                sums[codes[i] - 1] += xk[i];
-                overall += xk[i];
-            }
-            householder[k] = overall / n;
-        };
-        if (P.workers)
-            P.workers->run(p, column_sums);
-        else
-            for (int k = 0; k < p; ++k) column_sums(k);
-        for (int k = 0; k < p; ++k)
-            for (int cl = 0; cl < g; ++cl)
-                P.means[k + static_cast<long>(cl) * p] = P.between[cl + static_cast<long>(k) * g];
-        for (int k = 0; k < p; ++k)
-            for (int cl = 0; cl < g; ++cl) {
-                double &m = P.means[k + static_cast<long>(cl) * p];
-                m = sizes[cl] > 0 ? m / sizes[cl] : 0.0;
-                P.between[k + static_cast<long>(cl) * p] = m - householder[k];
-            }
+        P.parts = carve(parts);
+        // The class means, their columns shared out among the threads.
+        P.lr = lr_blocks_open(n, p, q, g, r, x, codes, sizes, carve(blocked), P.workers);
     }
     ~Work() {
         pool_.reset();  // the helpers joined before their memory goes
         if (terms_) give_back(terms_);
-        if (rows_) give_back(rows_);
         give_back(block_);
     }
     Work(const Work &) = delete;
@@ -716,7 +630,6 @@ public:
 private:
     double *block_;
     double *terms_ = nullptr;
-    int *rows_ = nullptr;
     std::unique_ptr<Workers> pool_;
 };
 

@@ -168,3 +168,25 @@ test_that("a polished Lr call whose polish shares its rows among threads gives t
   one <- fit(1L)
   for (threads in 2:3) expect_identical(fit(threads), one, info = threads)
 })
+
+test_that("an Lr call on many rows gives the same bits on 1, 2, 3 and 4 threads", {
+  # Five blocks of rows for the polish's value and gradient, whose sums go to
+  # the threads; the value reported stays the library's rating on all rows.
+  set.seed(5)
+  n <- 2600
+  big <- matrix(rnorm(n * 5), n, 5) + rep(c(0, 0.8, 1.6), length.out = n)
+  cl <- factor(rep(c("a", "b", "c"), length.out = n))
+  for (search in c("annealing", "halving")) {
+    fit <- function(threads) {
+      set.seed(9)
+      f <- pp_optimize(big, cl, index = "lr", q = 2, search = search, restarts = 1,
+                       decay = 0.95, threads = threads)
+      list(f$projection, f$index_value, .Random.seed)
+    }
+    one <- fit(1L)
+    for (threads in 2:4) expect_identical(fit(threads), one, info = paste(search, threads))
+    set.seed(9)
+    f <- pp_optimize(big, cl, index = "lr", q = 2, search = search, restarts = 1, decay = 0.95)
+    expect_identical(f$index_value, pp_index(predict(f, big)$x, cl, "lr"), info = search)
+  }
+})
