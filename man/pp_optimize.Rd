@@ -455,8 +455,9 @@ pp_optimize(x, ...)
     size, \code{FALSE} turns this off) the restarts and the informed
     starts work on a stratified subsample of about that many rows: each
     class keeps its share of the rows but at least 200 (or an equal part of
-    a smaller size; all rows of a smaller class), so that every class is
-    seen. The rows are drawn with \code{sample()} from R's stream before any
+    a smaller size, never fewer than two; all rows of a smaller class), so
+    that every class is seen with its spread; where that leaves as many
+    rows as there are, the searches run on all of them. The rows are drawn with \code{sample()} from R's stream before any
     search, so \code{set.seed()} reproduces them under every plan and
     thread count. The result is then confirmed on all rows: every search's
     projection is rated on them (\code{restart_values}), the best is
