@@ -244,15 +244,18 @@ subtitle_lines <- function(x, cex = 0.8) {
   strwrap(note, width = floor(nchar(note) * room / wide))
 }
 
-# graphics::plot() on the arguments `args` with x and y passed by name: the
-# default method deparses its x and y for axis labels it may not use, which
-# for the values themselves (as do.call() would pass them) takes seconds on a
-# million rows.
+# graphics::plot() on the arguments `args`, each passed by a name bound to
+# its value: the default method deparses its x and y for axis labels it may
+# not use, which for the values themselves (as do.call() would pass them)
+# takes seconds on a million rows, and a symbol or call given as a label
+# (plotmath) would be evaluated.
 plot_by_name <- function(args) {
-  env <- new.env(parent = baseenv())
-  for (v in intersect(c("x", "y"), names(args))) {
-    assign(v, args[[v]], envir = env)
-    args[[v]] <- as.name(v)
+  env <- new.env(parent = emptyenv())
+  names <- names(args)
+  for (k in seq_along(args)) {
+    bound <- if (names[k] %in% c("x", "y")) names[k] else paste0(".arg", k)
+    assign(bound, args[[k]], envir = env)
+    args[[k]] <- as.name(bound)
   }
   do.call(graphics::plot, args, envir = env)
 }

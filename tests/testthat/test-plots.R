@@ -163,7 +163,7 @@ test_that("autoplot shows the rows legend only with new rows, with opaque keys",
   expect_identical(as.character(layout$up), c("PP2", "PP2", "PP3", "PP3"))
 })
 
-test_that("plot() passes the projected rows by name, never deparsing their values", {
+test_that("plot() passes its arguments by name: no deparsed rows, plotmath labels as given", {
   # graphics' default method deparses its x and y for labels; given the
   # values themselves that took seconds on a million rows.
   set.seed(1)
@@ -181,4 +181,6 @@ test_that("plot() passes the projected rows by name, never deparsing their value
   on.exit(grDevices::dev.off(), add = TRUE)
   for (fit in fits) plot(fit)
   expect_identical(long$deparsed, 0L)
+  # labels in plotmath, a symbol and an expression, reach the plot as given
+  for (fit in fits) expect_silent(plot(fit, xlab = quote(beta), main = expression(alpha^2)))
 })
