@@ -244,12 +244,12 @@ subtitle_lines <- function(x, cex = 0.8) {
   strwrap(note, width = floor(nchar(note) * room / wide))
 }
 
-# graphics::plot() on the arguments `args`, each passed by a name bound to
-# its value: the default method deparses its x and y for axis labels it may
-# not use, which for the values themselves (as do.call() would pass them)
-# takes seconds on a million rows, and a symbol or call given as a label
-# (plotmath) would be evaluated.
-plot_by_name <- function(args) {
+# A graphics function (graphics::plot() unless given) on the arguments
+# `args`, each passed by a name bound to its value: plot's default method
+# deparses its x and y for axis labels it may not use, which for the values
+# themselves (as do.call() would pass them) takes seconds on a million rows,
+# and a symbol or call given as a label (plotmath) would be evaluated.
+plot_by_name <- function(args, fun = graphics::plot) {
   env <- new.env(parent = emptyenv())
   names <- names(args)
   for (k in seq_along(args)) {
@@ -257,7 +257,7 @@ plot_by_name <- function(args) {
     assign(bound, args[[k]], envir = env)
     args[[k]] <- as.name(bound)
   }
-  do.call(graphics::plot, args, envir = env)
+  do.call(fun, args, envir = env)
 }
 
 # The plot with its title drawn apart when it has a subtitle, or when a
@@ -525,7 +525,7 @@ plot_pairs <- function(x, rows, style, dots, alpha, title, where, key) {
   defaults <- list(x = all_z, col = col, pch = pch, cex = cex, main = title,
                    asp = 1, gap = 0.4, panel = panel,
                    oma = c(4, 4, 6 + 1.3 * length(subtitle), if (margin) 3 + width else 4))
-  do.call(graphics::pairs, merged(defaults, dots))
+  plot_by_name(merged(defaults, dots), graphics::pairs)
   if (length(subtitle))
     graphics::mtext(rev(subtitle), side = 3L, outer = TRUE, cex = 0.8,
                     line = 0.6 + 1.3 * (seq_along(subtitle) - 1L))

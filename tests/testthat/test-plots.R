@@ -170,7 +170,7 @@ test_that("plot() passes its arguments by name: no deparsed rows, plotmath label
   x <- matrix(rnorm(3000 * 3), ncol = 3)
   cl <- factor(rep(c("a", "b", "c"), 1000))
   x[, 1] <- x[, 1] + as.integer(cl)
-  fits <- list(pp_optimize(x, cl, q = 1), pp_optimize(x, cl, q = 2))
+  fits <- list(pp_optimize(x, cl, q = 1), pp_optimize(x, cl, q = 2), pp_optimize(x, cl, q = 3))
   long <- new.env()
   long$deparsed <- 0L
   quiet <- function(expr) invisible(utils::capture.output(suppressMessages(expr)))
@@ -182,5 +182,6 @@ test_that("plot() passes its arguments by name: no deparsed rows, plotmath label
   for (fit in fits) plot(fit)
   expect_identical(long$deparsed, 0L)
   # labels in plotmath, a symbol and an expression, reach the plot as given
-  for (fit in fits) expect_silent(plot(fit, xlab = quote(beta), main = expression(alpha^2)))
+  for (fit in fits[1:2]) expect_silent(plot(fit, xlab = quote(beta), main = expression(alpha^2)))
+  expect_silent(plot(fits[[3]], main = quote(alpha^2)))
 })
