@@ -251,9 +251,10 @@ subtitle_lines <- function(x, cex = 0.8) {
 # and a symbol or call given as a label (plotmath) would be evaluated.
 plot_by_name <- function(args, fun = graphics::plot) {
   env <- new.env(parent = emptyenv())
-  names <- names(args)
+  given <- names(args)
+  if (is.null(given)) given <- character(length(args))
   for (k in seq_along(args)) {
-    bound <- if (names[k] %in% c("x", "y")) names[k] else paste0(".arg", k)
+    bound <- if (given[k] %in% c("x", "y")) given[k] else paste0(".arg", k)
     assign(bound, args[[k]], envir = env)
     args[[k]] <- as.name(bound)
   }

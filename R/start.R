@@ -154,8 +154,8 @@ informed_most <- function(index, q, g, n) {
 # Starts for a split index that part a set of classes from the others: for
 # each such set (every one with up to seven classes, else each class and
 # pairs of classes against the rest, many_class_sets(); with two classes the
-# one set under several weights), the coefficients of a logistic regression of membership
-# on the variables, a direction for x / divisors.
+# one set under several weights), the coefficients of a logistic regression
+# of membership on the variables, a direction for x / divisors.
 # With q = 1 the .split_starts directions the index rates best; with q = 2
 # and 3 the best .split_starts pairs and triples of the .split_pool best
 # directions, each turned orthogonal to those before it (the regressions on at most
