@@ -78,7 +78,7 @@ double lr_blocks_between(const LrBlocks &L, const double *b, double *means, doub
         for (int c = 0; c < g; ++c) {
             const double dev = dot(L.between + static_cast<long>(c) * p, bj, p);
             if (d) d[c + static_cast<long>(j) * g] = dev;
-            bsum += L.sizes[c] * std::pow(std::fabs(dev), r);
+            bsum += L.sizes[c] * lr_power(dev, r);
             means[c + static_cast<long>(j) * g] = dot(L.means + static_cast<long>(c) * p, bj, p);
         }
     }

@@ -37,6 +37,14 @@ inline double lr_power(double v, int r) {
     return r == 1 ? a : std::pow(a, r);
 }
 
+// The index (B / W)^(1 / r) of its between and within parts; NaN where
+// either part is not positive and finite.
+inline double lr_blocks_index(double bsum, double wsum, int r) {
+    if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
+        return std::nan("");
+    return std::pow(bsum / wsum, 1.0 / r);
+}
+
 // The blocks of n rows.
 inline int lr_block_count(int n) { return (n + kLrBlockRows - 1) / kLrBlockRows; }
 

@@ -232,10 +232,7 @@ double power_term(double v, int r) {
 double lr_value(Polish &P, const double *b) {
     ++P.used;
     const double bsum = lr_blocks_between(P.lr, b, P.lr.sums, P.lr.d);
-    const double wsum = lr_blocks_within(P.lr, b, P.y, P.workers);
-    if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
-        return kMinusInfinity;
-    const double value = std::pow(bsum / wsum, 1.0 / P.r);
+    const double value = lr_blocks_index(bsum, lr_blocks_within(P.lr, b, P.y, P.workers), P.r);
     return std::isfinite(value) ? value : kMinusInfinity;
 }
 
@@ -303,9 +300,8 @@ bool lr_gradient(Polish &P, const double *b, double *slope) {
         for (long e = 0; e < gq; ++e) P.lr.sums[e] += part[1 + e];
         for (long e = 0; e < pq; ++e) slope[e] += part[1 + gq + e];
     }
-    if (!(bsum > 0.0) || !(wsum > 0.0) || !std::isfinite(bsum) || !std::isfinite(wsum))
-        return false;
-    const double value = std::pow(bsum / wsum, 1.0 / r);
+    const double value = lr_blocks_index(bsum, wsum, r);
+    if (std::isnan(value)) return false;
     for (int k = 0; k < p; ++k)
         for (int j = 0; j < q; ++j) {
             const double *sums = P.lr.sums + static_cast<long>(j) * g;
